@@ -2,9 +2,13 @@
 
 #include "app/CKestrinWnd.h"
 #include "app/GetModuleDirectory.h"
+#include "app/SingleWindowGuard.h"
 #include "store/Statements.h"
 #include "ui/kit/CPaintManagerUI.h"
+#include "ui/kit/MessageBox.h"
 #include "ui/kit/ScreenMessageBox.h"
+
+#include <QDir>
 
 #include <memory>
 
@@ -29,11 +33,37 @@ bool CKestrinApp::StartUp()
     // Database errors are shown in the program's own message box from here on.
     kit::InstallScreenMessageBox();
 
+    m_location = DataLocation::ForThisProcess();
+    DataLocation::SetInUse(m_location);
+
+    // A second window on the same register would split the scanner's
+    // keystrokes between two forms: the first program keeps the register.
+    std::unique_ptr<CKestrinWnd> window;
+    SingleWindowGuard guard(m_location.RegisterKey());
+    guard.SetActivationHandler([&window] {
+        if (!window || !window->GetHWND())
+            return;
+        window->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+        window->ShowWindow(true, true);
+    });
+    switch (guard.ClaimRegister()) {
+    case SingleWindowGuard::Claim::Owner:
+        break;
+    case SingleWindowGuard::Claim::OtherActivated:
+        return false;
+    case SingleWindowGuard::Claim::OtherBusy:
+        kit::ShowMessageBox(QStringLiteral("Kestrin 已经打开了这个发票数据库，但现在没有响应。请稍候再试。"));
+        return false;
+    }
+
     OpenDatabase();
 
+    // Layouts, images and the local start page: beside the program, or in
+    // the shared data folder of an installed one.
+    CPaintManagerUI::SetInstance(GetResourceDirectory());
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + QStringLiteral("skin"));
 
-    auto window = std::make_unique<CKestrinWnd>(m_connection);
+    window = std::make_unique<CKestrinWnd>(m_connection);
     window->Create(nullptr, QStringLiteral("KestrinWnd"), UI_WNDSTYLE_FRAME, 0, 0, 0, kMainWindowWidth,
                    kMainWindowHeight);
     window->CenterWindow();
@@ -43,9 +73,18 @@ bool CKestrinApp::StartUp()
 
 void CKestrinApp::OpenDatabase()
 {
-    const QString folder = GetModuleDirectory();
-    const QString connectionString = Statements::ConnectionString(folder + Statements::DatabaseFileName);
-    // A data link file beside the program, when there is one, names another
-    // database (a shared server); otherwise the encrypted file is used.
-    m_connection.Open(QString(), QString(), folder + QStringLiteral("invoice.udl"), -1, connectionString);
+    if (m_location.DataFolder().isEmpty())
+        m_location = DataLocation::ForThisProcess();
+    if (m_location.IsDatabaseMissing()) {
+        const QString question = QStringLiteral("没有找到发票数据库：\n%1\n\n现在新建一个空的发票数据库吗？")
+                                     .arg(QDir::toNativeSeparators(m_location.DatabaseFile()));
+        QString error;
+        if (kit::AskYesNo(question) && !m_location.CreateDatabase(&error))
+            kit::ShowMessageBox(QStringLiteral("无法新建发票数据库：%1").arg(error));
+    }
+    // A data link file, when the location has one, names another database
+    // (a shared server); otherwise the encrypted file is used. Declined or
+    // not made, a missing file is reported by the connection as before.
+    m_connection.Open(QString(), QString(), m_location.DataLinkFile(), -1,
+                      Statements::ConnectionString(m_location.DatabaseFile()));
 }
