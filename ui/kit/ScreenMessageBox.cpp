@@ -27,8 +27,8 @@ bool AskOnScreen(const QString& text)
         QMessageBox box(QMessageBox::Question, QStringLiteral("Kestrin"), text, QMessageBox::Yes | QMessageBox::No,
                         QApplication::activeWindow());
         box.setObjectName(QStringLiteral("KestrinQuestionBox"));
-        box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
-        box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
         // Enter alone must not agree: a scanner's Enter may still be on its way.
         box.setDefaultButton(QMessageBox::No);
         yes = box.exec() == QMessageBox::Yes;
