@@ -74,6 +74,10 @@ SingleWindowGuard::Claim SingleWindowGuard::ClaimRegister()
             m_server->listen(m_socketPath);
             return Claim::Owner;
         }
+        // No lock file can be made here (a folder that is not ours): the
+        // rule cannot be kept, but the clerk can still work.
+        if (m_lock.error() != QLockFile::LockFailedError)
+            return Claim::Owner;
         if (waited >= kStartingOwnerMs)
             return Claim::OtherBusy;
         QThread::msleep(kRetryMs);

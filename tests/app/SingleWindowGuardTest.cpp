@@ -107,8 +107,9 @@ TEST_F(SingleWindowGuardTest, OfSeveralStartsAtTheSameMomentExactlyOneOwnsTheReg
     EXPECT_EQ(owners, 1);
     EXPECT_EQ(handedOver, 5);
     for (auto& process : starts) {
-        if (process.get() != owner)
+        if (process.get() != owner) {
             EXPECT_TRUE(process->waitForFinished(15000));
+        }
     }
     if (owner) {
         int activations = 0;
@@ -137,6 +138,12 @@ TEST_F(SingleWindowGuardTest, AnythingButTheRequestIsIgnoredByTheOwner)
     EXPECT_EQ(QString::fromUtf8(second->readAllStandardOutput()).trimmed(), "activated-other");
     EXPECT_EQ(NextLine(*first), "activated");
     Kill(*first);
+}
+
+TEST(SingleWindowGuard, AFolderWhereNoLockCanBeMadeDoesNotKeepTheClerkOut)
+{
+    SingleWindowGuard guard(QStringLiteral("/srv/desk/invoice.ss"), QStringLiteral("/nonexistent/runtime"));
+    EXPECT_EQ(guard.ClaimRegister(), SingleWindowGuard::Claim::Owner);
 }
 
 } // namespace
