@@ -8,6 +8,7 @@
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/GuiThread.h"
 #include "ui/kit/MessageBox.h"
+#include "ui/kit/ScreenMessageBox.h"
 
 #include <QDir>
 
@@ -63,6 +64,8 @@ bool CKestrinApp::StartUp()
     // in the program's own prompt from here on.
     CPaintManagerUI::SetInstance(GetResourceDirectory());
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + QStringLiteral("skin"));
+    // Questions (yes or no) in the desktop's own message box.
+    kit::InstallScreenMessageBox();
     kit::SetMessageBoxHandler(ShowDatabaseError);
 
     m_location = DataLocation::ForThisProcess();
