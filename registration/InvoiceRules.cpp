@@ -4,8 +4,6 @@
 
 namespace InvoiceRules {
 
-namespace {
-
 bool IsDigits(const QString& text, qsizetype length)
 {
     if (text.size() != length)
@@ -16,8 +14,6 @@ bool IsDigits(const QString& text, qsizetype length)
     }
     return true;
 }
-
-} // namespace
 
 bool IsValidCode(const QString& code)
 {

@@ -7,6 +7,9 @@
 // scanner typed it, a clerk keyed it in or a file held it.
 namespace InvoiceRules {
 
+// Exactly `length` ASCII decimal digits (full-width digits are not).
+bool IsDigits(const QString& text, qsizetype length);
+
 // Empty (a fully digital e-invoice) or 10 or 12 decimal digits.
 bool IsValidCode(const QString& code);
 // 8 decimal digits, or 20 for a fully digital e-invoice.

@@ -19,13 +19,7 @@ constexpr qsizetype kMaximumPayloadLength = 512;
 
 bool IsDigitalInvoiceNumber(const QString& number)
 {
-    if (number.size() != kDigitalInvoiceNumberLength)
-        return false;
-    for (const QChar c : number) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
+    return InvoiceRules::IsDigits(number, kDigitalInvoiceNumberLength);
 }
 
 namespace {
@@ -33,18 +27,9 @@ namespace {
 // yyyymmdd becomes the date it names; anything else is no date.
 QDate DateFromPayload(const QString& text)
 {
-    if (text.size() != 8)
+    if (!InvoiceRules::IsDigits(text, 8))
         return {};
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return {};
-    }
     return QDate(text.left(4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt());
-}
-
-bool IsTwoDigits(const QString& text)
-{
-    return text.size() == 2 && text[0] >= u'0' && text[0] <= u'9' && text[1] >= u'0' && text[1] <= u'9';
 }
 
 bool HasControlCharacter(const QStringList& fields)
@@ -73,7 +58,7 @@ bool ParseScanPayload(const QString& payload, InvoiceRecord& invoice, const QDat
         return false;
     // The version and the type are two digits each: text in front of them
     // is the rest of something else, not part of this invoice.
-    if (!IsTwoDigits(fields[0]) || !IsTwoDigits(fields[1]))
+    if (!InvoiceRules::IsDigits(fields[0], 2) || !InvoiceRules::IsDigits(fields[1], 2))
         return false;
     if (!InvoiceRules::IsValidCode(fields[2]) || !InvoiceRules::IsValidNumber(fields[3])
         || !InvoiceRules::IsValidAmount(fields[4]))
