@@ -1,4 +1,4 @@
-#include "backup/BackupWorker.h"
+#include "app/BackupWorker.h"
 
 #include "ui/kit/GuiThread.h"
 

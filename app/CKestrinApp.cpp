@@ -2,8 +2,10 @@
 
 #include "app/CKestrinWnd.h"
 #include "app/GetModuleDirectory.h"
+#include "store/ErrorReporter.h"
 #include "store/Statements.h"
 #include "ui/kit/CPaintManagerUI.h"
+#include "ui/kit/MessageBox.h"
 #include "ui/kit/ScreenMessageBox.h"
 
 #include <memory>
@@ -17,11 +19,16 @@ constexpr int kMainWindowHeight = 572;
 
 } // namespace
 
-CKestrinApp::CKestrinApp() = default;
+CKestrinApp::CKestrinApp()
+{
+    // The database layer's errors reach the clerk in the program's message box.
+    m_previousReporter = SetErrorReporter([](const QString& text) { kit::ShowMessageBox(text); });
+}
 
 CKestrinApp::~CKestrinApp()
 {
     m_connection.Close();
+    SetErrorReporter(std::move(m_previousReporter));
 }
 
 bool CKestrinApp::StartUp()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/CAdoConnection.h"
+#include "store/ErrorReporter.h"
 
 #include <QString>
 
@@ -25,5 +26,6 @@ public:
     CAdoConnection& Connection() { return m_connection; }
 
 private:
+    ErrorReporter m_previousReporter;
     CAdoConnection m_connection;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/BackupWorker.h"
+#include "app/BackupWorker.h"
 #include "query/QueryRow.h"
 #include "registration/InvoiceRecord.h"
 #include "ui/kit/WindowImplBase.h"

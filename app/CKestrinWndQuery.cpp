@@ -1,37 +1,13 @@
 #include "app/CKestrinWnd.h"
 
-#include "store/CAdoConnection.h"
-#include "store/Statements.h"
-#include "store/engine/EngineError.h"
+#include "query/InvoiceQuery.h"
 #include "ui/kit/CListUI.h"
 #include "ui/kit/MessageBox.h"
-
-#include <QVariantList>
-
-#include <string_view>
 
 namespace {
 
 const QString kReversedRange = QStringLiteral("日期有误，截止日期不能早于起始日期！");
 const QString kNothingFound = QStringLiteral("未查询到符合条件的发票信息！");
-const QString kInvoiceTypeName = QStringLiteral("增值税电子普通发票");
-
-std::u16string_view CodeUnits(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
-}
-
-// Code unit by code unit: dates written yyyy-mm-dd order by time.
-bool OrdinalGreater(const QString& left, const QString& right)
-{
-    return CodeUnits(left) > CodeUnits(right);
-}
-
-QString ColumnText(const engine::Recordset& recordset, const QString& column)
-{
-    const engine::Variant value = recordset.Collect(column);
-    return value.IsNull() ? QString() : value.ToText();
-}
 
 } // namespace
 
@@ -49,67 +25,24 @@ bool CKestrinWnd::QueryInvoices()
     const QString start = startField != nullptr ? startField->GetText() : QString();
     const QString end = endField != nullptr ? endField->GetText() : QString();
 
-    if (!start.isEmpty() && !end.isEmpty() && OrdinalGreater(start, end)) {
-        Prompt(kReversedRange);
-        return false;
-    }
-
-    QString statement = Statements::SelectRegisteredInvoices;
-    QVariantList dates;
-    if (!start.isEmpty()) {
-        statement += Statements::AndInvoiceDateFrom;
-        dates << start;
-    }
-    if (!end.isEmpty()) {
-        statement += Statements::AndInvoiceDateTo;
-        dates << end;
-    }
-    if (!m_connection.OpenRecordset(Statements::Format(statement, dates)))
-        return false;
-
-    const std::shared_ptr<engine::Recordset> recordset = m_connection.GetRecordset();
-    if (!recordset)
-        return false;
-
-    // The connection reports errors of opening only; one raised while the
-    // rows are read is shown here, and no partial result is kept.
-    try {
-        if (recordset->IsEOF()) {
-            recordset->Close();
-            Prompt(kNothingFound);
-            return false;
-        }
-
-        const QString code = QStringLiteral("INV_CODE");
-        const QString number = QStringLiteral("INV_NUMBER");
-        const QString value = QStringLiteral("INV_VALUE");
-        const QString date = QStringLiteral("INV_DATE");
-        const QString opDate = QStringLiteral("INV_OPDATE");
-        const QString backup = QStringLiteral("INV_BACKUP");
-        const QString checkCode = QStringLiteral("INV_CHECKCODE");
-
-        int32_t rowNumber = 0;
-        for (; !recordset->IsEOF(); recordset->MoveNext()) {
-            QueryRow row;
-            row.Code = ColumnText(*recordset, code);
-            row.Number = ColumnText(*recordset, number);
-            row.Value = ColumnText(*recordset, value);
-            row.Date = ColumnText(*recordset, date);
-            row.OpDate = ColumnText(*recordset, opDate);
-            row.Backup = ColumnText(*recordset, backup);
-            row.CheckCode = ColumnText(*recordset, checkCode);
-            row.TypeName = kInvoiceTypeName;
-            m_mapQueryResult.emplace_hint(m_mapQueryResult.end(), rowNumber, std::move(row));
-            ++rowNumber;
-        }
-        recordset->Close();
+    const InvoiceQuery::Result result = InvoiceQuery(m_connection).Find(start, end, m_mapQueryResult);
+    switch (result.outcome) {
+    case InvoiceQuery::Outcome::Found:
         return true;
-    } catch (const engine::EngineError& error) {
-        recordset->Close();
-        m_mapQueryResult.clear();
-        kit::ShowMessageBox(error.Description());
-        return false;
+    case InvoiceQuery::Outcome::ReversedRange:
+        Prompt(kReversedRange);
+        break;
+    case InvoiceQuery::Outcome::NothingFound:
+        Prompt(kNothingFound);
+        break;
+    case InvoiceQuery::Outcome::QueryFailed:
+        // The connection has shown why.
+        break;
+    case InvoiceQuery::Outcome::ReadFailed:
+        kit::ShowMessageBox(result.error);
+        break;
     }
+    return false;
 }
 
 void CKestrinWnd::FillQueryList()
@@ -161,9 +94,7 @@ void CKestrinWnd::DeleteSelectedInvoice()
     // nothing is deleted rather than whatever matches an empty code.
     const auto entry = m_mapQueryResult.find(rowNumber);
     if (entry != m_mapQueryResult.end()) {
-        const QString statement =
-            Statements::Format(Statements::DeleteInvoice, {entry->second.Code, entry->second.Number});
-        if (m_connection.Execute(statement)) {
+        if (InvoiceQuery(m_connection).Delete(entry->second.Code, entry->second.Number)) {
             // Only the first listed entry goes, even when several rows shared
             // the code and number and the statement deleted them all.
             for (auto it = m_mapQueryResult.begin(); it != m_mapQueryResult.end(); ++it) {

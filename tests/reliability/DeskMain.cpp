@@ -22,6 +22,7 @@
 #include "app/CKestrinWnd.h"
 #include "backup/ImportPause.h"
 #include "store/CAdoConnection.h"
+#include "store/ErrorReporter.h"
 #include "store/Statements.h"
 #include "ui/CProgressDlg.h"
 #include "ui/kit/CControlUI.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv)
     const QString mode = args[1];
 
     kit::SetMessageBoxHandler([](const QString& text) { Report(QStringLiteral("MESSAGE"), text); });
+    SetErrorReporter([](const QString& text) { kit::ShowMessageBox(text); });
     kit::SetOpenUrlHandler([](const QString&) { return true; });
     CPaintManagerUI::SetResourcePath(QStringLiteral(KESTRIN_SKIN_DIR));
 
