@@ -1,6 +1,7 @@
 #include "app/CKestrinWnd.h"
 
 #include "backup/BackupFileName.h"
+#include "backup/BackupMessage.h"
 #include "backup/ImportPause.h"
 #include "backup/InvoiceExporter.h"
 #include "backup/InvoiceImporter.h"
@@ -40,35 +41,6 @@ unsigned ImportThreadProc(void* param)
     return 0;
 }
 
-QString ExportMessage(const InvoiceExporter::Result& result)
-{
-    using Outcome = InvoiceExporter::Outcome;
-    QString skipped;
-    if (result.rowsSkipped > 0) {
-        skipped = QStringLiteral("有%1条数据无法写入备份文件（%2），未导出！")
-                      .arg(result.rowsSkipped)
-                      .arg(result.skipReasons.join(QStringLiteral("；")));
-    }
-    switch (result.outcome) {
-    case Outcome::QueryFailed:
-        return QString();
-    case Outcome::FileFailed:
-    case Outcome::ReadFailed: {
-        QString text = QStringLiteral("导出失败：%1。").arg(result.error);
-        if (result.rowsWritten > 0)
-            text += QStringLiteral("已写入备份文件的%1条数据完整可用。").arg(result.rowsWritten);
-        return text + skipped;
-    }
-    case Outcome::Done:
-        break;
-    }
-    if (result.rowsWritten == 0 && result.rowsSkipped == 0)
-        return QStringLiteral("导出失败，未读取到有效数据！");
-    if (result.rowsWritten == 0)
-        return QStringLiteral("导出失败，") + skipped;
-    return QStringLiteral("导出成功，共计导出%1条数据！").arg(result.rowsWritten) + skipped;
-}
-
 } // namespace
 
 void CKestrinWnd::StartExport()
@@ -100,7 +72,7 @@ int CKestrinWnd::RunExport()
     // ended early leaves it open until now.
     if (!closeAsked)
         CloseProgress(dialog);
-    const QString message = ExportMessage(result);
+    const QString message = BackupMessage::ForExport(result);
     if (!message.isEmpty())
         Prompt(message);
     return result.rowsWritten;
@@ -140,32 +112,9 @@ bool CKestrinWnd::InvoiceExists(QString code, QString number)
 
 void CKestrinWnd::ShowImportResult(int code, int newInvoices, int duplicates)
 {
-    QString message;
-    switch (code) {
-    case InvoiceImporter::kFormatError:
-        message = QStringLiteral("备份文件格式有误，导入失败！");
-        break;
-    case InvoiceImporter::kNoLines:
-        message = QStringLiteral("解析文件有误，未找到正确的发票信息！");
-        break;
-    case InvoiceImporter::kAllStored:
-        message = QStringLiteral("文件中的发票信息都已存在，请勿重复导入！");
-        break;
-    case InvoiceImporter::kStored:
-        message = duplicates == 0
-            ? QStringLiteral("成功导入%1条数据！").arg(newInvoices)
-            : QStringLiteral("成功导入%1条数据,有%2条数据在系统中已经存在！").arg(newInvoices).arg(duplicates);
-        break;
-    case InvoiceImporter::kStoreFailed:
-        message = QStringLiteral("操作数据库出错，请重新尝试！");
-        break;
-    case InvoiceImporter::kOpenFailed:
-        message = QStringLiteral("打开备份文件失败！");
-        break;
-    default:
-        return;
-    }
-    Prompt(message);
+    const QString message = BackupMessage::ForImport(code, newInvoices, duplicates);
+    if (!message.isEmpty())
+        Prompt(message);
 }
 
 void CKestrinWnd::RunBackupWorker(const QString& progressText, unsigned (*threadProc)(void*))
