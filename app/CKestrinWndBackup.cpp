@@ -8,14 +8,15 @@
 #include "store/CAdoConnection.h"
 #include "ui/CProgressDlg.h"
 #include "ui/kit/DesktopServices.h"
-#include "ui/kit/GuiThread.h"
 
 #include <QDateTime>
 
+#include <memory>
+
 namespace {
 
-// The worker's touches of the progress dialog. The flag says whether the
-// dialog is still open; the dialog drops what reaches it after it closed.
+// The touches of the progress dialog by the worker's progress and result,
+// on the GUI thread. The flag says whether the dialog is still open.
 void MoveBar(CProgressDlg* dialog, int percent)
 {
     if (dialog != nullptr && g_bProgressOpen.load() == 1)
@@ -29,49 +30,34 @@ void CloseProgress(CProgressDlg* dialog)
         dialog->Close(1);
 }
 
-unsigned ExportThreadProc(void* param)
-{
-    static_cast<CKestrinWnd*>(param)->RunExport();
-    return 0;
-}
-
-unsigned ImportThreadProc(void* param)
-{
-    static_cast<CKestrinWnd*>(param)->RunImport();
-    return 0;
-}
+// What an import worker hands back to the window.
+struct ImportOutcome {
+    int code = 0;
+    int32_t newInvoices = 0;
+    int32_t duplicates = 0;
+};
 
 } // namespace
 
 void CKestrinWnd::StartExport()
 {
-    m_backupWorker.Wait();
+    m_backgroundTask.Wait();
     const QString folder = kit::PickFolder(GetHWND(), QStringLiteral("请选择路径:"));
     if (folder.isEmpty())
         return;
     m_strBackupDir = folder;
-    RunBackupWorker(QStringLiteral("数据导出进行中，请稍后……"), ExportThreadProc);
+    RunExport();
 }
 
 int CKestrinWnd::RunExport()
 {
     const QString path =
         BackupFileName::Join(m_strBackupDir, BackupFileName::For(QDateTime::currentDateTime()));
-    CProgressDlg* dialog = m_pProgressDlg;
-    bool closeAsked = false;
-    const InvoiceExporter::Result result =
-        InvoiceExporter::Export(m_connection, path, [dialog, &closeAsked](int percent) {
-            if (percent < 100) {
-                MoveBar(dialog, percent);
-            } else {
-                CloseProgress(dialog);
-                closeAsked = true;
-            }
+    CAdoConnection& connection = m_connection;
+    const InvoiceExporter::Result result = RunBackupWorker<InvoiceExporter::Result>(
+        QStringLiteral("数据导出进行中，请稍后……"), [&connection, path](const BackgroundTask::Progress& progress) {
+            return InvoiceExporter::Export(connection, path, progress);
         });
-    // The last row closes the dialog; an empty table or an export that
-    // ended early leaves it open until now.
-    if (!closeAsked)
-        CloseProgress(dialog);
     const QString message = BackupMessage::ForExport(result);
     if (!message.isEmpty())
         Prompt(message);
@@ -80,29 +66,32 @@ int CKestrinWnd::RunExport()
 
 void CKestrinWnd::StartImport()
 {
-    m_backupWorker.Wait();
+    m_backgroundTask.Wait();
     const QString file = kit::PickOpenFile(GetHWND());
     if (file.isEmpty())
         return;
     m_strImportFile = file;
-    RunBackupWorker(QStringLiteral("数据导入进行中，请稍后……"), ImportThreadProc);
+    RunImport();
 }
 
 int CKestrinWnd::RunImport()
 {
-    CProgressDlg* dialog = m_pProgressDlg;
-    InvoiceImporter importer(m_connection);
-    int code = importer.ReadFile(
-        m_strImportFile,
-        [this](const QString& code, const QString& number) { return InvoiceExists(code, number); },
-        [dialog](int percent) { MoveBar(dialog, percent); });
-    if (code == 0) {
-        ImportPause::Sleep();
-        code = importer.Store();
-    }
-    CloseProgress(dialog);
-    ShowImportResult(code, importer.NewInvoices(), importer.Duplicates());
-    return code;
+    CAdoConnection& connection = m_connection;
+    const QString file = m_strImportFile;
+    const ImportOutcome outcome = RunBackupWorker<ImportOutcome>(
+        QStringLiteral("数据导入进行中，请稍后……"), [&connection, file](const BackgroundTask::Progress& progress) {
+            InvoiceImporter importer(connection);
+            // The importer's own lookup (InvoiceImporter::IsStored, as
+            // InvoiceExists): the worker calls nothing of the window.
+            int code = importer.ReadFile(file, {}, progress);
+            if (code == 0) {
+                ImportPause::Sleep();
+                code = importer.Store();
+            }
+            return ImportOutcome{code, importer.NewInvoices(), importer.Duplicates()};
+        });
+    ShowImportResult(outcome.code, outcome.newInvoices, outcome.duplicates);
+    return outcome.code;
 }
 
 bool CKestrinWnd::InvoiceExists(QString code, QString number)
@@ -117,21 +106,46 @@ void CKestrinWnd::ShowImportResult(int code, int newInvoices, int duplicates)
         Prompt(message);
 }
 
-void CKestrinWnd::RunBackupWorker(const QString& progressText, unsigned (*threadProc)(void*))
+template <typename Result>
+Result CKestrinWnd::RunBackupWorker(const QString& progressText,
+                                    std::function<Result(const BackgroundTask::Progress&)> work)
 {
     m_pProgressDlg = new CProgressDlg;
     m_pProgressDlg->SetMessage(progressText);
     m_pProgressDlg->Create(GetHWND(), QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0);
     m_pProgressDlg->CenterWindow();
     g_bProgressOpen = 1;
-    m_backupWorker.Start([this, threadProc] { threadProc(this); });
+
+    // Progress and the result arrive on this thread, in order, while the
+    // dialog runs; only they touch the dialog, and only while it is open.
+    CProgressDlg* dialog = m_pProgressDlg;
+    auto closeAsked = std::make_shared<bool>(false);
+    Result result{};
+    m_backgroundTask.Start<Result>(
+        std::move(work),
+        [dialog, closeAsked](int percent) {
+            if (percent < 100) {
+                MoveBar(dialog, percent);
+            } else {
+                CloseProgress(dialog);
+                *closeAsked = true;
+            }
+        },
+        [dialog, closeAsked, &result](const Result& value) {
+            // The last row of an export closes the dialog; an empty table,
+            // an import or an export that ended early leave it open until now.
+            if (!*closeAsked)
+                CloseProgress(dialog);
+            result = value;
+        });
     m_pProgressDlg->ShowModal();
     // The dialog is gone (also when its window could not be made).
     g_bProgressOpen = 0;
     // The clerk may have closed the dialog early. The worker still uses the
-    // one database connection, so the window takes no commands until it has
-    // ended and its message has been dismissed.
-    m_backupWorker.Wait();
+    // one database connection, so the window takes no commands until its
+    // result has come; its message is shown after that.
+    m_backgroundTask.Wait();
     delete m_pProgressDlg;
     m_pProgressDlg = nullptr;
+    return result;
 }
