@@ -28,7 +28,7 @@
 #include "ui/kit/CControlUI.h"
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/DesktopServices.h"
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 #include "ui/kit/MessageBox.h"
 
 #include <QApplication>
