@@ -1,5 +1,6 @@
 #include "query/InvoiceQuery.h"
 
+#include "query/InvoiceLookup.h"
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
@@ -21,15 +22,7 @@ bool OrdinalGreater(const QString& left, const QString& right)
     return CodeUnits(left) > CodeUnits(right);
 }
 
-QString ColumnText(const engine::Recordset& recordset, const QString& column)
-{
-    const engine::Variant value = recordset.Collect(column);
-    return value.IsNull() ? QString() : value.ToText();
-}
-
 } // namespace
-
-const QString InvoiceQuery::kInvoiceTypeName = QStringLiteral("增值税电子普通发票");
 
 InvoiceQuery::InvoiceQuery(CAdoConnection& connection)
     : m_connection(connection)
@@ -71,26 +64,9 @@ InvoiceQuery::Result InvoiceQuery::Find(const QString& from, const QString& to, 
             return result;
         }
 
-        const QString code = QStringLiteral("INV_CODE");
-        const QString number = QStringLiteral("INV_NUMBER");
-        const QString value = QStringLiteral("INV_VALUE");
-        const QString date = QStringLiteral("INV_DATE");
-        const QString opDate = QStringLiteral("INV_OPDATE");
-        const QString backup = QStringLiteral("INV_BACKUP");
-        const QString checkCode = QStringLiteral("INV_CHECKCODE");
-
         int32_t rowNumber = 0;
         for (; !recordset->IsEOF(); recordset->MoveNext()) {
-            QueryRow row;
-            row.Code = ColumnText(*recordset, code);
-            row.Number = ColumnText(*recordset, number);
-            row.Value = ColumnText(*recordset, value);
-            row.Date = ColumnText(*recordset, date);
-            row.OpDate = ColumnText(*recordset, opDate);
-            row.Backup = ColumnText(*recordset, backup);
-            row.CheckCode = ColumnText(*recordset, checkCode);
-            row.TypeName = kInvoiceTypeName;
-            rows.emplace_hint(rows.end(), rowNumber, std::move(row));
+            rows.emplace_hint(rows.end(), rowNumber, ReadQueryRow(*recordset));
             ++rowNumber;
         }
         recordset->Close();

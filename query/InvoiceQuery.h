@@ -39,9 +39,6 @@ public:
     // been reported by the connection.
     bool Delete(const QString& code, const QString& number);
 
-    // The type shown for every listed invoice.
-    static const QString kInvoiceTypeName;
-
 private:
     CAdoConnection& m_connection;
 };
