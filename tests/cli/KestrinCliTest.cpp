@@ -138,7 +138,7 @@ TEST_F(KestrinCliTest, RegisterFromStandardInputAnswersEachLine)
 
 TEST_F(KestrinCliTest, AnOverlongLineIsRefusedWithoutBeingStored)
 {
-    const QByteArray input = QByteArray(1 << 20, '1') + '\n' + Payload("A1", "0001").toUtf8() + '\n';
+    const QByteArray input = QByteArray(1 << 20, '1') + '\n' + Payload("011001605111", "80100798").toUtf8() + '\n';
     const CliRun run = RunCli(On(m_database) << QStringLiteral("register") << QStringLiteral("-"), input);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.OutLines(), QStringList({QStringLiteral("二维码格式有误，解析失败！"), QStringLiteral("报销入库成功！")}));
