@@ -1,9 +1,9 @@
 #include "cli/CliDatabase.h"
 
+#include "app/DataLocation.h"
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -32,13 +32,12 @@ bool CliDatabase::Open(CAdoConnection& connection, const QString& choice, QStrin
 {
     error.clear();
     if (choice.isEmpty()) {
-        // As the window does: a data link file beside the program names
-        // another database (a shared server); otherwise the encrypted file.
-        const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-        const QString dataLink = folder + QStringLiteral("invoice.udl");
-        if (QFileInfo(dataLink).isFile())
-            return OpenDataLink(connection, dataLink, error);
-        return OpenFile(connection, folder + Statements::DatabaseFileName, error);
+        // The register the window opens for this user: a data link file
+        // names another database (a shared server); otherwise the encrypted file.
+        const DataLocation location = DataLocation::ForThisProcess();
+        if (!location.DataLinkFile().isEmpty())
+            return OpenDataLink(connection, location.DataLinkFile(), error);
+        return OpenFile(connection, location.DatabaseFile(), error);
     }
     // A path that names no file but holds "=" is a connection string.
     if (!QFileInfo::exists(choice) && choice.contains(QLatin1Char('=')))

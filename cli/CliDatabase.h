@@ -4,8 +4,8 @@
 
 class CAdoConnection;
 
-// Which database kestrin-cli opens: the window's own (invoice.udl beside
-// the program when there is one, else invoice.ss beside it), or the one
+// Which database kestrin-cli opens: the one the window opens for this user
+// (DataLocation: beside the program, or the user's data folder), or the one
 // given with --database: a data link file (*.udl), a connection string
 // (it holds "="), or an encrypted database file. A database file must
 // exist: the command line never makes a new register.

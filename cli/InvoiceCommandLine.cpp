@@ -75,6 +75,7 @@ int InvoiceCommandLine::Run(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption database(QStringLiteral("database"),
                                       QStringLiteral("使用的数据库：文件、数据链接文件或连接字符串"),
                                       QStringLiteral("PATH"));
@@ -94,6 +95,10 @@ int InvoiceCommandLine::Run(const QStringList& arguments)
     }
     if (parser.isSet(help)) {
         m_console.Out(parser.helpText());
+        return kExitDone;
+    }
+    if (parser.isSet(version)) {
+        m_console.Out(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
         return kExitDone;
     }
 

@@ -23,6 +23,7 @@ const char kUsage[] =
     "usage: kestrin-initdb PATH\n"
     "       kestrin-initdb \"Provider=PostgreSQL;Host=HOST;Port=PORT;Database=NAME;User ID=USER;Password=PASSWORD\"\n"
     "       kestrin-initdb FILE.udl\n"
+    "       kestrin-initdb --help | --version\n"
     "\n"
     "PATH: creates a new encrypted invoice database at PATH (normally invoice.ss\n"
     "beside kestrin). An existing file is refused and left untouched.\n"
@@ -95,6 +96,14 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString argument = QString::fromLocal8Bit(argv[1]);
+    if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argument == QLatin1String("--version") || argument == QLatin1String("-v")) {
+        std::printf("kestrin-initdb %s\n", KESTRIN_VERSION);
+        return 0;
+    }
 
     if (IsConnectionString(argument))
         return CreateOnServer(argument, QStringLiteral("the connection string"));
