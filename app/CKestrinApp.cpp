@@ -3,6 +3,7 @@
 #include "app/CKestrinWnd.h"
 #include "app/GetModuleDirectory.h"
 #include "app/SingleWindowGuard.h"
+#include "store/ErrorReporter.h"
 #include "store/Statements.h"
 #include "ui/CJsAlertDlg.h"
 #include "ui/kit/CPaintManagerUI.h"
@@ -50,11 +51,16 @@ void ShowDatabaseError(const QString& detail)
 
 } // namespace
 
-CKestrinApp::CKestrinApp() = default;
+CKestrinApp::CKestrinApp()
+{
+    // The database layer's errors reach the clerk in the program's message box.
+    m_previousReporter = SetErrorReporter([](const QString& text) { kit::ShowMessageBox(text); });
+}
 
 CKestrinApp::~CKestrinApp()
 {
     m_connection.Close();
+    SetErrorReporter(std::move(m_previousReporter));
 }
 
 bool CKestrinApp::StartUp()

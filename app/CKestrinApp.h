@@ -2,6 +2,7 @@
 
 #include "app/DataLocation.h"
 #include "store/CAdoConnection.h"
+#include "store/ErrorReporter.h"
 
 #include <QString>
 
@@ -32,6 +33,7 @@ public:
     CAdoConnection& Connection() { return m_connection; }
 
 private:
+    ErrorReporter m_previousReporter;
     CAdoConnection m_connection;
     DataLocation m_location;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/BackupWorker.h"
+#include "app/BackgroundTask.h"
 #include "query/QueryRow.h"
 #include "registration/InvoiceRecord.h"
 #include "registration/ScanBuffer.h"
@@ -100,9 +100,10 @@ private:
     void UpdateDeleteButton();
     // Shows a prompt modally over this window (any thread).
     void Prompt(const QString& message);
-    // Runs an export or import worker behind a new progress dialog and
-    // returns once the worker has ended.
-    void RunBackupWorker(const QString& progressText, unsigned (*threadProc)(void*));
+    // Runs an export or import on the background task behind a new
+    // progress dialog and returns its result once the task has ended.
+    template <typename Result>
+    Result RunBackupWorker(const QString& progressText, std::function<Result(const BackgroundTask::Progress&)> work);
 
     CAdoConnection& m_connection;
 
@@ -117,5 +118,5 @@ private:
     int32_t m_nCurTab = 0;
     CCustomWebEventHandler* m_pWebHandler = nullptr;
     // Declared last: destroyed first, it waits for a running worker.
-    BackupWorker m_backupWorker;
+    BackgroundTask m_backgroundTask;
 };

@@ -13,6 +13,7 @@
 // The tests' cluster runs without flushing to disk; here it is set to flush
 // every commit, as a real server does and as the encrypted file does.
 #include "store/CAdoConnection.h"
+#include "store/ErrorReporter.h"
 #include "store/Statements.h"
 #include "store/engine/Recordset.h"
 #include "store/engine/Variant.h"
@@ -187,6 +188,7 @@ int main(int argc, char** argv)
         // connection shows that refusal, counted here.
         const kit::MessageBoxHandler previous =
             kit::SetMessageBoxHandler([](const QString&) { ++g_messages; });
+        SetErrorReporter([](const QString& text) { kit::ShowMessageBox(text); });
 
         for (const ProviderKind kind : {ProviderKind::SqlCipher, ProviderKind::PostgreSql}) {
             benchmark::RegisterBenchmark((QStringLiteral("Register/") + Name(kind)).toUtf8().constData(),

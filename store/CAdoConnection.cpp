@@ -3,7 +3,7 @@
 #include "store/engine/Command.h"
 #include "store/engine/Connection.h"
 #include "store/engine/EngineError.h"
-#include "ui/kit/MessageBox.h"
+#include "store/ErrorReporter.h"
 
 #include <QFileInfo>
 
@@ -18,12 +18,13 @@ T& Require(const std::shared_ptr<T>& object)
     return *object;
 }
 
-void ShowError(const engine::EngineError& error)
-{
-    kit::ShowMessageBox(error.Description());
-}
-
 } // namespace
+
+void CAdoConnection::ShowError(const engine::EngineError& error)
+{
+    m_strLastError = error.Description();
+    ReportEngineError(m_strLastError);
+}
 
 CAdoConnection::CAdoConnection() = default;
 
@@ -52,7 +53,8 @@ bool CAdoConnection::Open(const QString& userId, const QString& password, const 
             m_pConnection->Open(QString(), userId, password, options);
         }
         if (m_pConnection->State() == engine::adStateClosed) {
-            kit::ShowMessageBox(QStringLiteral("连接失败!"));
+            m_strLastError = QStringLiteral("连接失败!");
+            ReportEngineError(m_strLastError);
             return false;
         }
 
@@ -104,8 +106,10 @@ bool CAdoConnection::RunStatement(const QString& statement, bool* alreadyStored)
         return true;
     } catch (const engine::EngineError& error) {
         m_nRecordCount = 0;
-        if (alreadyStored != nullptr && error.IsUniqueViolation())
+        if (alreadyStored != nullptr && error.IsUniqueViolation()) {
+            m_strLastError = error.Description();
             *alreadyStored = true;
+        }
         else
             ShowError(error);
         return false;

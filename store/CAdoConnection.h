@@ -12,11 +12,13 @@
 namespace engine {
 class Command;
 class Connection;
+class EngineError;
 } // namespace engine
 
 // The program's one database connection. Every engine error raised inside an
-// operation is caught there, shown once in the message box with the engine's
-// description, and turned into a false result.
+// operation is caught there, reported once with the engine's description
+// (through the reporter the front end installed, see ErrorReporter), kept as
+// LastError and turned into a false result.
 //
 // Reading a query: OpenRecordset, then GetRecordset; while !IsEOF(), read
 // columns with Collect(name) (skip IsNull() values, else ToText()), MoveNext;
@@ -50,13 +52,18 @@ public:
     int32_t GetRecordCount() const { return m_nRecordCount; }
     // Columns of the last opened result.
     int32_t GetFieldCount() const { return m_nFieldCount; }
+    // The description of the last engine error met, for callers that give
+    // the reason of a failure as a value.
+    const QString& LastError() const { return m_strLastError; }
 
 private:
     bool RunStatement(const QString& statement, bool* alreadyStored);
+    void ShowError(const engine::EngineError& error);
 
     int32_t m_nRecordCount = 0;
     int32_t m_nFieldCount = 0;
     std::shared_ptr<engine::Connection> m_pConnection;
     std::shared_ptr<engine::Command> m_pCommand;
     std::shared_ptr<engine::Recordset> m_pRecordset;
+    QString m_strLastError;
 };

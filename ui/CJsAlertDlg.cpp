@@ -56,11 +56,6 @@ QString CJsAlertDlg::SkinFile()
     return QStringLiteral("JsAlert.xml");
 }
 
-LRESULT CJsAlertDlg::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
-{
-    return WindowImplBase::OnClose(uMsg, wParam, lParam, bHandled);
-}
-
 void CJsAlertDlg::Notify(TNotifyUI& msg)
 {
     if (msg.sType == QLatin1String("click") && msg.pSender

@@ -31,7 +31,6 @@ public:
     void OnClick(TNotifyUI& msg) override;
     QString SkinFolder() override;
     QString SkinFile() override;
-    LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
     void Notify(TNotifyUI& msg) override;
     void OnFinalMessage(HWND hWnd) override;
 

@@ -6,7 +6,7 @@
 #include "tests/support/MessageBoxCapture.h"
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/CTabLayoutUI.h"
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -5,7 +5,7 @@
 #include "tests/support/MainWindowFixture.h"
 #include "ui/CCustomWebEventHandler.h"
 #include "ui/kit/CWebBrowserUI.h"
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "ui/CProgressDlg.h"
 #include "ui/kit/CControlUI.h"
 #include "ui/kit/DesktopServices.h"
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 
 #include <QDir>
 #include <QTimer>

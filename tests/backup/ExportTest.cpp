@@ -6,7 +6,7 @@
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/DesktopServices.h"
 #include "ui/CProgressDlg.h"
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 
 #include <QDateTime>
 #include <QDir>

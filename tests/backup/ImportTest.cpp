@@ -5,7 +5,7 @@
 #include "backup/BackupFileWriter.h"
 #include "backup/ImportPause.h"
 #include "ui/CProgressDlg.h"
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 
 #include <QDir>
 

@@ -6,7 +6,7 @@
 #include "store/engine/Connection.h"
 #include "store/engine/Variant.h"
 #include "ui/CProgressDlg.h"
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 
 #include <QDir>
 

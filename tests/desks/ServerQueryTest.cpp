@@ -4,7 +4,7 @@
 #include "backup/BackupField.h"
 #include "store/engine/Variant.h"
 #include "ui/kit/CListUI.h"
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 
 #include <QDate>
 

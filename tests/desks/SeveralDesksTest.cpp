@@ -37,12 +37,12 @@ using Invoice = ScannedInvoice;
 // beside it, as an office installs Kestrin at each desk.
 QString InstallDeskProgram(const QString& folder, const QString& connectionString)
 {
-    const QString program = QDir(folder).filePath(QStringLiteral("kestrin_desk_client"));
+    const QString program = QDir(folder).filePath(QStringLiteral("kestrin_test_desk"));
     // A hard link where the folders share a file system, else a copy: the
     // program finds its data link file beside its own path, not beside its target.
-    if (link(QFile::encodeName(QStringLiteral(KESTRIN_DESK_CLIENT)).constData(),
+    if (link(QFile::encodeName(QStringLiteral(KESTRIN_TEST_DESK)).constData(),
              QFile::encodeName(program).constData()) != 0
-        && !QFile::copy(QStringLiteral(KESTRIN_DESK_CLIENT), program))
+        && !QFile::copy(QStringLiteral(KESTRIN_TEST_DESK), program))
         return QString();
     if (!MainWindowFixture::WriteDataLinkFile(QDir(folder).filePath(QStringLiteral("invoice.udl")), connectionString))
         return QString();
@@ -96,7 +96,7 @@ TEST(SeveralDesksTest, DesksRegisteringAtOnceStoreEachInvoiceOnceAndTellTheOther
         const QString payloads = WritePayloadFile(
             QDir(database.Directory()).filePath(QStringLiteral("desk%1.txt").arg(d)), desk->scans);
         ASSERT_FALSE(payloads.isEmpty());
-        ASSERT_TRUE(desk->process.Start({payloads, go}));
+        ASSERT_TRUE(desk->process.Start({QStringLiteral("register"), QStringLiteral("-"), payloads, go}));
         desks.push_back(std::move(desk));
     }
     for (auto& desk : desks) {

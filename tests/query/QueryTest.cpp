@@ -2,7 +2,7 @@
 
 #include "store/engine/Variant.h"
 #include "ui/kit/CListUI.h"
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 
 #include <QDate>
 

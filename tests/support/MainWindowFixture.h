@@ -3,7 +3,7 @@
 #include "app/CKestrinWnd.h"
 #include "tests/support/SkinWithoutBrowser.h"
 #include "tests/support/TempInvoiceDatabase.h"
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 
 #include <QStringList>
 

@@ -1,3 +1,6 @@
+#include "store/ErrorReporter.h"
+#include "ui/kit/MessageBox.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -10,5 +13,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // As the application object does: database errors become message boxes,
+    // which the tests capture or show.
+    SetErrorReporter([](const QString& text) { kit::ShowMessageBox(text); });
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,7 @@
 #include "ui/CJsAlertDlg.h"
 #include "ui/kit/CLabelUI.h"
 #include "ui/kit/CPaintManagerUI.h"
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 

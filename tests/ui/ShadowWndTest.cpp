@@ -1,6 +1,6 @@
 #include "ui/CShadowWnd.h"
 #include "ui/kit/CPaintManagerUI.h"
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 #include "ui/kit/WindowWidget.h"
 
 #include <QImage>

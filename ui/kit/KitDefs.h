@@ -50,7 +50,6 @@ inline constexpr WPARAM SC_RESTORE = 0xF120;
 // WM_SIZE wParam.
 inline constexpr WPARAM SIZE_RESTORED = 0;
 inline constexpr WPARAM SIZE_MINIMIZED = 1;
-inline constexpr WPARAM SIZE_MAXIMIZED = 2;
 
 // WM_SETICON wParam; lParam carries a `const QIcon*` (copied by the window).
 inline constexpr WPARAM ICON_SMALL = 0;
@@ -59,13 +58,7 @@ inline constexpr WPARAM ICON_BIG = 1;
 // Window styles. Windows are skinned and frameless whatever the style; the
 // kit honours WS_VISIBLE, WS_EX_TOOLWINDOW (no taskbar entry) and
 // WS_EX_LAYERED (per-pixel alpha picture, see CWindowWnd::UpdateLayered).
-inline constexpr DWORD WS_POPUP = 0x80000000;
 inline constexpr DWORD WS_VISIBLE = 0x10000000;
-inline constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
-inline constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
-inline constexpr DWORD WS_CAPTION = 0x00C00000;
-inline constexpr DWORD WS_SYSMENU = 0x00080000;
-inline constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
 inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 inline constexpr DWORD WS_EX_LAYERED = 0x00080000;
 // Style of prompts and the progress dialog (popup, visible, caption, system menu).
@@ -114,30 +107,15 @@ inline constexpr WPARAM VK_LEFT = 0x25;
 inline constexpr WPARAM VK_UP = 0x26;
 inline constexpr WPARAM VK_RIGHT = 0x27;
 inline constexpr WPARAM VK_DOWN = 0x28;
-inline constexpr WPARAM VK_PRINT = 0x2A;
 inline constexpr WPARAM VK_SNAPSHOT = 0x2C;
 inline constexpr WPARAM VK_INSERT = 0x2D;
 inline constexpr WPARAM VK_DELETE = 0x2E;
 inline constexpr WPARAM VK_HELP = 0x2F;
 inline constexpr WPARAM VK_LWIN = 0x5B;
 inline constexpr WPARAM VK_APPS = 0x5D;
-inline constexpr WPARAM VK_NUMPAD0 = 0x60;
 inline constexpr WPARAM VK_MULTIPLY = 0x6A;
-inline constexpr WPARAM VK_ADD = 0x6B;
-inline constexpr WPARAM VK_SUBTRACT = 0x6D;
-inline constexpr WPARAM VK_DECIMAL = 0x6E;
-inline constexpr WPARAM VK_DIVIDE = 0x6F;
 inline constexpr WPARAM VK_F1 = 0x70;
-inline constexpr WPARAM VK_F2 = 0x71;
-inline constexpr WPARAM VK_F3 = 0x72;
-inline constexpr WPARAM VK_F4 = 0x73;
 inline constexpr WPARAM VK_F5 = 0x74;
-inline constexpr WPARAM VK_F6 = 0x75;
-inline constexpr WPARAM VK_F7 = 0x76;
-inline constexpr WPARAM VK_F8 = 0x77;
-inline constexpr WPARAM VK_F9 = 0x78;
-inline constexpr WPARAM VK_F10 = 0x79;
-inline constexpr WPARAM VK_F11 = 0x7A;
 inline constexpr WPARAM VK_F12 = 0x7B;
 inline constexpr WPARAM VK_NUMLOCK = 0x90;
 inline constexpr WPARAM VK_SCROLL = 0x91;

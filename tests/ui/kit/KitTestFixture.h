@@ -2,7 +2,7 @@
 
 #include "tests/ui/kit/KitTestWindow.h"
 #include "ui/kit/CPaintManagerUI.h"
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/CRenderEngine.h"
 #include "ui/kit/DesktopServices.h"
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 #include "ui/kit/MessageBox.h"
 #include "ui/kit/ScreenMessageBox.h"
 

@@ -1,6 +1,8 @@
 // A clerk's desk in a process of its own, for the tests that run several
 // desks on one database or kill one in the middle of its work. It opens the
-// database file as the program does, shows the real main window on the
+// database file <database> as the program opens its own, or, with "-" for
+// <database>, the register start-up opens (so an "invoice.udl" beside this
+// executable names a server database); it shows the real main window on the
 // offscreen platform and works it with real key events and menu commands:
 //
 //   kestrin_test_desk register <database> <payload file> [<go file>]
@@ -19,6 +21,7 @@
 //   BAR <tab> percent          the import's progress bar, when it changes;
 //   PROMPT <tab> text          a prompt (the import's result);
 //   DONE                       all work ended; the process exits with 0.
+#include "app/CKestrinApp.h"
 #include "app/CKestrinWnd.h"
 #include "backup/ImportPause.h"
 #include "store/CAdoConnection.h"
@@ -27,7 +30,7 @@
 #include "ui/kit/CControlUI.h"
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/DesktopServices.h"
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 #include "ui/kit/MessageBox.h"
 
 #include <QApplication>
@@ -129,8 +132,12 @@ int main(int argc, char** argv)
     kit::SetOpenUrlHandler([](const QString&) { return true; });
     CPaintManagerUI::SetResourcePath(QStringLiteral(KESTRIN_SKIN_DIR));
 
-    CAdoConnection connection;
-    if (!connection.Open(QString(), QString(), QString(), -1, Statements::ConnectionString(args[2])))
+    // The application object makes database errors message boxes, as in the program.
+    CKestrinApp desk;
+    CAdoConnection& connection = desk.Connection();
+    if (args[2] == QLatin1String("-"))
+        desk.OpenDatabase();
+    else if (!connection.Open(QString(), QString(), QString(), -1, Statements::ConnectionString(args[2])))
         return 3;
     int result = 2;
     {

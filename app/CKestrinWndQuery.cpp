@@ -1,24 +1,21 @@
 #include "app/CKestrinWnd.h"
 
 #include "query/InvoiceLookup.h"
+#include "query/InvoiceQuery.h"
+#include "registration/RegistrationMessage.h"
 #include "registration/ScanPayload.h"
-#include "store/CAdoConnection.h"
-#include "store/Statements.h"
-#include "store/engine/EngineError.h"
 #include "ui/CConfirmDlg.h"
 #include "ui/kit/CLabelUI.h"
 #include "ui/kit/CListUI.h"
 #include "ui/kit/MessageBox.h"
 
-#include <QVariantList>
-
-#include <string_view>
+#include <vector>
 
 namespace {
 
 const QString kReversedRange = QStringLiteral("日期有误，截止日期不能早于起始日期！");
 const QString kNothingFound = QStringLiteral("未查询到符合条件的发票信息！");
-const QString kScanRejected = QStringLiteral("二维码格式有误，解析失败！");
+const QString kScanRejected = RegistrationMessage::ScanRejected();
 const QString kLookUpStored = QStringLiteral("该发票已于【%1】报销入库");
 const QString kLookUpNotStored = QStringLiteral("该发票尚未报销入库");
 const QString kLookUpFailed = QStringLiteral("数据库操作失败，未能查询该发票。");
@@ -26,17 +23,6 @@ constexpr DWORD kStateRed = 0xFFFF0000;
 constexpr DWORD kStateGreen = 0xFF008000;
 // The numbers a deletion prompt names before it only counts the rest.
 constexpr int kNumbersNamed = 3;
-
-std::u16string_view CodeUnits(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
-}
-
-// Code unit by code unit: dates written yyyy-mm-dd order by time.
-bool OrdinalGreater(const QString& left, const QString& right)
-{
-    return CodeUnits(left) > CodeUnits(right);
-}
 
 } // namespace
 
@@ -54,50 +40,24 @@ bool CKestrinWnd::QueryInvoices()
     const QString start = startField != nullptr ? startField->GetText() : QString();
     const QString end = endField != nullptr ? endField->GetText() : QString();
 
-    if (!start.isEmpty() && !end.isEmpty() && OrdinalGreater(start, end)) {
-        Prompt(kReversedRange);
-        return false;
-    }
-
-    QString statement = Statements::SelectRegisteredInvoices;
-    QVariantList dates;
-    if (!start.isEmpty()) {
-        statement += Statements::AndInvoiceDateFrom;
-        dates << start;
-    }
-    if (!end.isEmpty()) {
-        statement += Statements::AndInvoiceDateTo;
-        dates << end;
-    }
-    if (!m_connection.OpenRecordset(Statements::Format(statement, dates)))
-        return false;
-
-    const std::shared_ptr<engine::Recordset> recordset = m_connection.GetRecordset();
-    if (!recordset)
-        return false;
-
-    // The connection reports errors of opening only; one raised while the
-    // rows are read is shown here, and no partial result is kept.
-    try {
-        if (recordset->IsEOF()) {
-            recordset->Close();
-            Prompt(kNothingFound);
-            return false;
-        }
-
-        int32_t rowNumber = 0;
-        for (; !recordset->IsEOF(); recordset->MoveNext()) {
-            m_mapQueryResult.emplace_hint(m_mapQueryResult.end(), rowNumber, ReadQueryRow(*recordset));
-            ++rowNumber;
-        }
-        recordset->Close();
+    const InvoiceQuery::Result result = InvoiceQuery(m_connection).Find(start, end, m_mapQueryResult);
+    switch (result.outcome) {
+    case InvoiceQuery::Outcome::Found:
         return true;
-    } catch (const engine::EngineError& error) {
-        recordset->Close();
-        m_mapQueryResult.clear();
-        kit::ShowMessageBox(error.Description());
-        return false;
+    case InvoiceQuery::Outcome::ReversedRange:
+        Prompt(kReversedRange);
+        break;
+    case InvoiceQuery::Outcome::NothingFound:
+        Prompt(kNothingFound);
+        break;
+    case InvoiceQuery::Outcome::QueryFailed:
+        // The connection has shown why.
+        break;
+    case InvoiceQuery::Outcome::ReadFailed:
+        kit::ShowMessageBox(result.error);
+        break;
     }
+    return false;
 }
 
 void CKestrinWnd::FillQueryList()
@@ -176,9 +136,7 @@ void CKestrinWnd::DeleteSelectedInvoice()
         const auto entry = m_mapQueryResult.find(shown.rowNumber);
         if (entry == m_mapQueryResult.end())
             continue;
-        const QString statement =
-            Statements::Format(Statements::DeleteInvoice, {entry->second.Code, entry->second.Number});
-        if (!m_connection.Execute(statement))
+        if (!InvoiceQuery(m_connection).Delete(entry->second.Code, entry->second.Number))
             break;
         // Only the first listed entry goes, even when several rows shared
         // the code and number and the statement deleted them all.

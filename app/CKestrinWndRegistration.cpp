@@ -1,56 +1,18 @@
 #include "app/CKestrinWnd.h"
 
 #include "registration/InvoiceFormCheck.h"
+#include "registration/InvoiceRegistrar.h"
+#include "registration/RegistrationMessage.h"
 #include "registration/ScanPayload.h"
-#include "store/CAdoConnection.h"
-#include "store/Statements.h"
-#include "store/engine/EngineError.h"
-#include "ui/kit/MessageBox.h"
 #include "ui/kit/CDateTimeUI.h"
 #include "ui/kit/CLabelUI.h"
-
-#include <QDate>
 
 namespace {
 
 constexpr DWORD kStateRed = 0xFFFF0000;
 constexpr DWORD kStateGreen = 0xFF008000;
 
-const QString kScanRejected = QStringLiteral("二维码格式有误，解析失败！");
-const QString kAlreadyStored = QStringLiteral("发票已存在,入库日期【%1】");
-const QString kStored = QStringLiteral("报销入库成功！");
-const QString kStoreFailed = QStringLiteral("入库失败，请重新操作！");
-
-// A date of one blank stands for an invoice without a date.
-const QString kNoInvoiceDate = QStringLiteral(" ");
-
-// Looks the invoice up by number and code. True when it is stored; its
-// registration date is then in `invoice.OpDate` (empty when the row has none).
-// A failed lookup has been shown by the connection and counts as not found.
-bool FindStoredInvoice(CAdoConnection& connection, InvoiceRecord& invoice)
-{
-    const QString lookup =
-        Statements::Format(Statements::SelectInvoiceByNumberAndCode, {invoice.Number, invoice.Code});
-    if (!connection.OpenRecordset(lookup))
-        return false;
-    bool found = false;
-    try {
-        const auto recordset = connection.GetRecordset();
-        if (recordset && !recordset->IsEOF()) {
-            found = true;
-            const engine::Variant opDate = recordset->Collect(QStringLiteral("INV_OPDATE"));
-            if (!opDate.IsNull())
-                invoice.OpDate = opDate.ToText();
-        }
-        if (recordset)
-            recordset->Close();
-    } catch (const engine::EngineError& error) {
-        // Reading the found row failed; the insert still refuses a stored
-        // invoice through the unique key.
-        kit::ShowMessageBox(error.Description());
-    }
-    return found;
-}
+const QString kScanRejected = RegistrationMessage::ScanRejected();
 
 } // namespace
 
@@ -171,37 +133,15 @@ void CKestrinWnd::Register(int autoScan)
 {
     // The remark in the form belongs to this invoice, not to the next scan.
     m_bRemarkTyped = false;
-    if (FindStoredInvoice(m_connection, m_invoice)) {
-        ShowState(kAlreadyStored.arg(m_invoice.OpDate), kStateError);
-        return;
-    }
-
-    bool alreadyStored = false;
-    if (InsertInvoice(autoScan, &alreadyStored)) {
-        ShowState(kStored, kStateSuccess);
-    } else if (alreadyStored) {
-        // Another desk stored it between the lookup and the insert: it is a
-        // duplicate all the same, registered on that desk's date.
-        FindStoredInvoice(m_connection, m_invoice);
-        ShowState(kAlreadyStored.arg(m_invoice.OpDate), kStateError);
-    } else {
-        ShowState(kStoreFailed, kStateError);
-    }
+    // An engine failure has been shown in its message box before the state.
+    const RegistrationResult result = InvoiceRegistrar(m_connection).Register(m_invoice, autoScan);
+    if (result.outcome == RegistrationResult::Outcome::AlreadyStored)
+        m_invoice.OpDate = result.opDate;
+    ShowState(RegistrationMessage::For(result),
+              RegistrationMessage::IsError(result) ? kStateError : kStateSuccess);
 }
 
 bool CKestrinWnd::InsertInvoice(int autoScan, bool* alreadyStored)
 {
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const InvoiceRecord& r = m_invoice;
-    const QString statement =
-        r.Date == kNoInvoiceDate
-            ? Statements::Format(Statements::InsertInvoiceWithoutDate,
-                                 {r.TopType, r.SubType, r.Code, r.Number, r.Value, r.CheckCode, r.CheckBit,
-                                  today, autoScan, r.Backup})
-            : Statements::Format(Statements::InsertInvoiceWithDate,
-                                 {r.TopType, r.SubType, r.Code, r.Number, r.Value, r.Date, r.CheckCode,
-                                  r.CheckBit, today, autoScan, r.Backup});
-    if (alreadyStored == nullptr)
-        return m_connection.Execute(statement);
-    return m_connection.ExecuteInsert(statement, *alreadyStored);
+    return InvoiceRegistrar(m_connection).Insert(m_invoice, autoScan, alreadyStored);
 }

@@ -1,4 +1,4 @@
-#include "ui/kit/KitTestSupport.h"
+#include "tests/support/KitTestSupport.h"
 
 #include "ui/kit/CButtonUI.h"
 #include "ui/kit/CContainerUI.h"

@@ -1,0 +1,332 @@
+#include "cli/InvoiceCommandLine.h"
+
+#include "backup/BackupFileName.h"
+#include "backup/BackupMessage.h"
+#include "backup/InvoiceExporter.h"
+#include "backup/InvoiceImporter.h"
+#include "cli/CliDatabase.h"
+#include "cli/ExitCode.h"
+#include "cli/ListFormatter.h"
+#include "query/InvoiceQuery.h"
+#include "registration/InvoiceRegistrar.h"
+#include "registration/RegistrationMessage.h"
+#include "registration/ScanPayload.h"
+#include "store/ErrorReporter.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// A scanner payload is some hundred characters; a longer line is no invoice,
+// and reading it whole would let a hostile input take any amount of memory.
+constexpr qint64 kMaxPayloadLine = 4096;
+
+const char* const kDescription =
+    "发票报销登记的命令行：与窗口使用同一数据库、同一规则。\n"
+    "\n"
+    "命令:\n"
+    "  export DIR              把全部发票导出为 DIR 中的备份文件（与窗口导出的文件相同）\n"
+    "  import FILE             导入备份文件（与窗口导入的规则相同）\n"
+    "  register PAYLOAD...     登记二维码内容；- 表示从标准输入逐行读取\n"
+    "  list                    按开票日期列出已登记的发票\n"
+    "\n"
+    "退出码:\n"
+    "  0  全部完成\n"
+    "  1  部分被拒绝（发票已存在、二维码格式有误、数据无法导出或没有数据）\n"
+    "  2  输入有误（参数、日期、文件）\n"
+    "  3  数据库错误（无法打开或操作失败）\n"
+    "\n"
+    "数据库：默认使用程序旁的 invoice.udl 或 invoice.ss；--database 可指定\n"
+    "数据库文件、数据链接文件（*.udl）或连接字符串。";
+
+bool IsIsoDate(const QString& text)
+{
+    return text.size() == 10 && QDate::fromString(text, Qt::ISODate).isValid();
+}
+
+} // namespace
+
+InvoiceCommandLine::InvoiceCommandLine()
+{
+    // Engine errors go to standard error, one line each, and decide the exit code.
+    SetErrorReporter([this](const QString& description) {
+        m_bDatabaseError = true;
+        m_console.Err(description.isEmpty() ? QStringLiteral("数据库错误：操作失败")
+                                             : QStringLiteral("数据库错误：%1").arg(description));
+    });
+}
+
+InvoiceCommandLine::~InvoiceCommandLine()
+{
+    m_connection.Close();
+    SetErrorReporter({});
+}
+
+int InvoiceCommandLine::Run(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption database(QStringLiteral("database"),
+                                      QStringLiteral("使用的数据库：文件、数据链接文件或连接字符串"),
+                                      QStringLiteral("PATH"));
+    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("起始开票日期 (list)"),
+                                  QStringLiteral("yyyy-mm-dd"));
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("截止开票日期 (list)"),
+                                QStringLiteral("yyyy-mm-dd"));
+    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("输出格式 (list)：table、csv 或 json"),
+                                    QStringLiteral("table|csv|json"), QStringLiteral("table"));
+    parser.addOptions({database, from, to, format});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("export、import、register 或 list"),
+                                 QStringLiteral("command [arguments]"));
+
+    if (!parser.parse(arguments)) {
+        m_console.Err(parser.errorText());
+        return kExitBadInput;
+    }
+    if (parser.isSet(help)) {
+        m_console.Out(parser.helpText());
+        return kExitDone;
+    }
+    if (parser.isSet(version)) {
+        m_console.Out(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
+        return kExitDone;
+    }
+
+    QStringList positional = parser.positionalArguments();
+    const QString command = positional.isEmpty() ? QString() : positional.takeFirst();
+    const bool oneArgument = positional.size() == 1;
+    ListFormatter::Format listFormat = ListFormatter::Format::Table;
+    QString usageError;
+    if (command == QLatin1String("export") || command == QLatin1String("import")) {
+        if (!oneArgument)
+            usageError = QStringLiteral("%1 需要一个参数").arg(command);
+    } else if (command == QLatin1String("register")) {
+        if (positional.isEmpty())
+            usageError = QStringLiteral("register 需要二维码内容或 -");
+    } else if (command == QLatin1String("list")) {
+        if (!positional.isEmpty())
+            usageError = QStringLiteral("list 不接受其他参数");
+        for (const QCommandLineOption* date : {&from, &to}) {
+            if (parser.isSet(*date) && !IsIsoDate(parser.value(*date)))
+                usageError = QStringLiteral("日期格式有误，应为 yyyy-mm-dd：%1").arg(parser.value(*date));
+        }
+        if (!ListFormatter::ParseFormat(parser.value(format), listFormat))
+            usageError = QStringLiteral("未知的输出格式：%1").arg(parser.value(format));
+    } else {
+        usageError = command.isEmpty() ? QStringLiteral("缺少命令") : QStringLiteral("未知的命令：%1").arg(command);
+    }
+    if (!usageError.isEmpty()) {
+        m_console.Err(usageError + QStringLiteral("（见 --help）"));
+        return kExitBadInput;
+    }
+
+    QString openError;
+    if (!CliDatabase::Open(m_connection, parser.value(database), openError)) {
+        // The engine's reason has been reported already when there is one.
+        if (!openError.isEmpty())
+            m_console.Err(openError);
+        return kExitDatabaseError;
+    }
+
+    if (command == QLatin1String("export"))
+        return Export(positional.first());
+    if (command == QLatin1String("import"))
+        return Import(positional.first());
+    if (command == QLatin1String("register"))
+        return Register(positional);
+    return List(parser.value(from), parser.value(to), parser.value(format));
+}
+
+int InvoiceCommandLine::Export(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir()) {
+        m_console.Err(QStringLiteral("备份路径不存在：%1").arg(folder));
+        return kExitBadInput;
+    }
+    const QString path = BackupFileName::Join(folder, BackupFileName::For(QDateTime::currentDateTime()));
+    // The lines go into a file of their own that takes the backup's name
+    // only when the export is complete: a failed export leaves nothing
+    // behind. A backup of the same second is kept and added to, as the
+    // window does.
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (QFileInfo::exists(path) && !QFile::copy(path, partial)) {
+        m_console.Err(QStringLiteral("导出失败：无法写入备份文件%1。").arg(partial));
+        return kExitBadInput;
+    }
+
+    const QString label = QStringLiteral("数据导出进行中");
+    const InvoiceExporter::Result result = InvoiceExporter::Export(
+        m_connection, partial, [this, &label](int percent) { m_console.Progress(label, percent); });
+
+    const bool complete = result.outcome == InvoiceExporter::Outcome::Done && result.rowsWritten > 0;
+    if (complete && std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(partial);
+        m_console.Err(QStringLiteral("导出失败：无法写入备份文件%1。").arg(path));
+        return kExitBadInput;
+    }
+    if (!complete)
+        QFile::remove(partial);
+
+    const QString message = BackupMessage::ForExport(result, false);
+    switch (result.outcome) {
+    case InvoiceExporter::Outcome::QueryFailed:
+    case InvoiceExporter::Outcome::ReadFailed:
+        if (!message.isEmpty())
+            m_console.Err(message);
+        return kExitDatabaseError;
+    case InvoiceExporter::Outcome::FileFailed:
+        m_console.Err(message);
+        return kExitBadInput;
+    case InvoiceExporter::Outcome::Done:
+        break;
+    }
+    if (!complete || result.rowsSkipped > 0) {
+        m_console.Err(message);
+        return WithDatabaseErrors(kExitRefused);
+    }
+    m_console.Out(message);
+    m_console.Out(path);
+    return WithDatabaseErrors(kExitDone);
+}
+
+int InvoiceCommandLine::Import(const QString& path)
+{
+    const QString label = QStringLiteral("数据导入进行中");
+    InvoiceImporter importer(m_connection);
+    // The clerk is not there to watch the bar: no pause between reading and storing.
+    int code = importer.ReadFile(path, {}, [this, &label](int percent) { m_console.Progress(label, percent); });
+    if (code == 0)
+        code = importer.Store();
+    m_console.Progress(label, 100);
+
+    const QString message = BackupMessage::ForImport(code, importer.NewInvoices(), importer.Duplicates());
+    int exitCode = kExitDone;
+    switch (code) {
+    case InvoiceImporter::kStored:
+        exitCode = importer.Duplicates() == 0 ? kExitDone : kExitRefused;
+        break;
+    case InvoiceImporter::kAllStored:
+        exitCode = kExitRefused;
+        break;
+    case InvoiceImporter::kStoreFailed:
+        exitCode = kExitDatabaseError;
+        break;
+    default: // the file: unreadable, not a backup, empty
+        exitCode = kExitBadInput;
+        break;
+    }
+    exitCode = WithDatabaseErrors(exitCode);
+    if (exitCode == kExitDone)
+        m_console.Out(message);
+    else
+        m_console.Err(message);
+    return exitCode;
+}
+
+int InvoiceCommandLine::Register(const QStringList& payloads)
+{
+    int exitCode = kExitDone;
+    for (const QString& payload : payloads) {
+        const int code = payload == QLatin1String("-") ? RegisterStandardInput() : RegisterOne(payload);
+        exitCode = std::max(exitCode, code);
+    }
+    return exitCode;
+}
+
+int InvoiceCommandLine::RegisterOne(const QString& payload)
+{
+    InvoiceRecord invoice;
+    if (!ParseScanPayload(payload, invoice)) {
+        m_console.Out(RegistrationMessage::ScanRejected());
+        return kExitRefused;
+    }
+    const RegistrationResult result = InvoiceRegistrar(m_connection).Register(invoice, 1);
+    m_console.Out(RegistrationMessage::For(result));
+    switch (result.outcome) {
+    case RegistrationResult::Outcome::Stored:
+        return kExitDone;
+    case RegistrationResult::Outcome::AlreadyStored:
+        return kExitRefused;
+    case RegistrationResult::Outcome::Failed:
+        break;
+    }
+    return kExitDatabaseError;
+}
+
+int InvoiceCommandLine::RegisterStandardInput()
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly)) {
+        m_console.Err(QStringLiteral("无法读取标准输入"));
+        return kExitBadInput;
+    }
+    int exitCode = kExitDone;
+    for (;;) {
+        QByteArray line = input.readLine(kMaxPayloadLine + 1);
+        if (line.isEmpty())
+            break; // the end of the input
+        bool tooLong = false;
+        while (!line.endsWith('\n')) {
+            // The rest of an overlong line is read and dropped, a piece at a time.
+            const QByteArray rest = input.readLine(kMaxPayloadLine + 1);
+            if (rest.isEmpty())
+                break;
+            tooLong = true;
+            line = rest;
+        }
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() && !tooLong)
+            continue; // an empty line is no payload
+        if (tooLong || line.size() > kMaxPayloadLine) {
+            m_console.Out(RegistrationMessage::ScanRejected());
+            exitCode = std::max<int>(exitCode, kExitRefused);
+            continue;
+        }
+        exitCode = std::max(exitCode, RegisterOne(QString::fromUtf8(line)));
+    }
+    return exitCode;
+}
+
+int InvoiceCommandLine::List(const QString& from, const QString& to, const QString& formatName)
+{
+    ListFormatter::Format format = ListFormatter::Format::Table;
+    ListFormatter::ParseFormat(formatName, format);
+    std::map<int32_t, QueryRow> rows;
+    const InvoiceQuery::Result result = InvoiceQuery(m_connection).Find(from, to, rows);
+    switch (result.outcome) {
+    case InvoiceQuery::Outcome::ReversedRange:
+        m_console.Err(QStringLiteral("日期有误，截止日期不能早于起始日期！"));
+        return kExitBadInput;
+    case InvoiceQuery::Outcome::QueryFailed:
+        return kExitDatabaseError;
+    case InvoiceQuery::Outcome::ReadFailed:
+        m_console.Err(QStringLiteral("数据库错误：%1").arg(result.error));
+        return kExitDatabaseError;
+    case InvoiceQuery::Outcome::NothingFound:
+        // Scripts still get a well-formed, empty result.
+        m_console.OutRaw(ListFormatter::Write(rows, format));
+        m_console.Err(QStringLiteral("未查询到符合条件的发票信息！"));
+        return kExitDone;
+    case InvoiceQuery::Outcome::Found:
+        break;
+    }
+    m_console.OutRaw(ListFormatter::Write(rows, format));
+    return kExitDone;
+}
+
+int InvoiceCommandLine::WithDatabaseErrors(int code) const
+{
+    return m_bDatabaseError ? std::max<int>(code, kExitDatabaseError) : code;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "cli/CliConsole.h"
+#include "store/CAdoConnection.h"
+
+#include <QStringList>
+
+#include <cstdio>
+
+// kestrin-cli: the register's export, import, registration and listing for
+// scripts, through the same services and with the same words as the window.
+// Run parses the arguments, opens the database and gives the exit code
+// (see ExitCode.h and --help).
+class InvoiceCommandLine {
+public:
+    InvoiceCommandLine();
+    ~InvoiceCommandLine();
+    InvoiceCommandLine(const InvoiceCommandLine&) = delete;
+    InvoiceCommandLine& operator=(const InvoiceCommandLine&) = delete;
+
+    int Run(const QStringList& arguments);
+
+private:
+    int Export(const QString& folder);
+    int Import(const QString& path);
+    int Register(const QStringList& payloads);
+    int List(const QString& from, const QString& to, const QString& format);
+
+    // The message and code of one payload.
+    int RegisterOne(const QString& payload);
+    // Payloads of standard input, one a line, each handed to RegisterOne.
+    int RegisterStandardInput();
+    // `code`, raised to the database error when one was reported meanwhile.
+    int WithDatabaseErrors(int code) const;
+
+    CliConsole m_console;
+    CAdoConnection m_connection;
+    bool m_bDatabaseError = false;
+};

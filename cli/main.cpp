@@ -1,0 +1,12 @@
+#include "cli/InvoiceCommandLine.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kestrin-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.1"));
+    InvoiceCommandLine commandLine;
+    return commandLine.Run(QCoreApplication::arguments());
+}

@@ -1,0 +1,84 @@
+#include "registration/InvoiceRegistrar.h"
+
+#include "store/CAdoConnection.h"
+#include "store/ErrorReporter.h"
+#include "store/Statements.h"
+#include "store/engine/EngineError.h"
+
+#include <QDate>
+
+namespace {
+
+// A date of one blank stands for an invoice without a date.
+const QString kNoInvoiceDate = QStringLiteral(" ");
+
+} // namespace
+
+InvoiceRegistrar::InvoiceRegistrar(CAdoConnection& connection)
+    : m_connection(connection)
+{
+}
+
+RegistrationResult InvoiceRegistrar::Register(const InvoiceRecord& invoice, int autoScan)
+{
+    RegistrationResult result;
+    if (FindStored(invoice.Code, invoice.Number, result.opDate)) {
+        result.outcome = RegistrationResult::Outcome::AlreadyStored;
+        return result;
+    }
+
+    bool alreadyStored = false;
+    if (Insert(invoice, autoScan, &alreadyStored)) {
+        result.outcome = RegistrationResult::Outcome::Stored;
+    } else if (alreadyStored) {
+        // Another desk stored it between the lookup and the insert: it is a
+        // duplicate all the same, registered on that desk's date.
+        result.outcome = RegistrationResult::Outcome::AlreadyStored;
+        result.opDate.clear();
+        FindStored(invoice.Code, invoice.Number, result.opDate);
+    } else {
+        result.outcome = RegistrationResult::Outcome::Failed;
+        result.error = m_connection.LastError();
+    }
+    return result;
+}
+
+bool InvoiceRegistrar::FindStored(const QString& code, const QString& number, QString& opDate)
+{
+    const QString lookup = Statements::Format(Statements::SelectInvoiceByNumberAndCode, {number, code});
+    if (!m_connection.OpenRecordset(lookup))
+        return false;
+    bool found = false;
+    try {
+        const auto recordset = m_connection.GetRecordset();
+        if (recordset && !recordset->IsEOF()) {
+            found = true;
+            const engine::Variant stored = recordset->Collect(QStringLiteral("INV_OPDATE"));
+            if (!stored.IsNull())
+                opDate = stored.ToText();
+        }
+        if (recordset)
+            recordset->Close();
+    } catch (const engine::EngineError& error) {
+        // Reading the found row failed: reported like any engine error; the
+        // insert still refuses a stored invoice through the unique key.
+        ReportEngineError(error.Description());
+    }
+    return found;
+}
+
+bool InvoiceRegistrar::Insert(const InvoiceRecord& r, int autoScan, bool* alreadyStored)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString statement =
+        r.Date == kNoInvoiceDate
+            ? Statements::Format(Statements::InsertInvoiceWithoutDate,
+                                 {r.TopType, r.SubType, r.Code, r.Number, r.Value, r.CheckCode, r.CheckBit,
+                                  today, autoScan, r.Backup})
+            : Statements::Format(Statements::InsertInvoiceWithDate,
+                                 {r.TopType, r.SubType, r.Code, r.Number, r.Value, r.Date, r.CheckCode,
+                                  r.CheckBit, today, autoScan, r.Backup});
+    if (alreadyStored == nullptr)
+        return m_connection.Execute(statement);
+    return m_connection.ExecuteInsert(statement, *alreadyStored);
+}

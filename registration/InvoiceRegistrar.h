@@ -1,0 +1,48 @@
+#pragma once
+
+#include "registration/InvoiceRecord.h"
+
+#include <QString>
+
+class CAdoConnection;
+
+// What became of one invoice record given to registration.
+struct RegistrationResult {
+    enum class Outcome {
+        Stored,        // a new row, registered today
+        AlreadyStored, // refused: stored before, on OpDate
+        Failed         // nothing stored; Error holds the engine's reason
+    };
+
+    Outcome outcome = Outcome::Failed;
+    // The registration day of the stored row (empty when it has none).
+    QString opDate;
+    // The engine's description of the failure (may be empty).
+    QString error;
+};
+
+// Registers invoice records exactly once: looks the invoice up by number and
+// code and stores it with today's date unless it is there already. Another
+// desk may store the same invoice between the lookup and the insert; the
+// unique key then refuses the insert and the invoice counts as already
+// stored, with that desk's date. Engine errors are also reported through the
+// connection, once each, as every database operation does.
+class InvoiceRegistrar {
+public:
+    explicit InvoiceRegistrar(CAdoConnection& connection);
+
+    // `autoScan` is 1 for a scanned invoice, 0 for a typed one.
+    RegistrationResult Register(const InvoiceRecord& invoice, int autoScan);
+
+    // The lookup alone: true when an invoice with this number and code is
+    // stored, its registration day then in `opDate`. A failed lookup counts
+    // as not found; the insert still refuses a stored invoice by its key.
+    bool FindStored(const QString& code, const QString& number, QString& opDate);
+
+    // The insert alone, dated today. With `alreadyStored`, a unique key's
+    // refusal is reported there and not through the connection.
+    bool Insert(const InvoiceRecord& invoice, int autoScan, bool* alreadyStored);
+
+private:
+    CAdoConnection& m_connection;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "registration/InvoiceRegistrar.h"
+
+#include <QString>
+
+// The clerk's words for registration, the same in every front end.
+class RegistrationMessage {
+public:
+    // "stored", "already stored on day D" or "failed, try again".
+    static QString For(const RegistrationResult& result);
+    // True for the outcomes shown as an error (in red in the window).
+    static bool IsError(const RegistrationResult& result);
+
+    // A scanner payload that is not an invoice.
+    static QString ScanRejected();
+};

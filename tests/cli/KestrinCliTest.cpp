@@ -1,0 +1,257 @@
+#include "backup/InvoiceExporter.h"
+#include "query/InvoiceQuery.h"
+#include "store/Statements.h"
+#include "tests/backup/BackupTestFiles.h"
+#include "tests/support/TempInvoiceDatabase.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <csv.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+
+    QStringList OutLines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    QStringList ErrLines() const { return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+};
+
+CliRun RunCli(const QStringList& arguments, const QByteArray& input = QByteArray())
+{
+    QProcess process;
+    process.start(QStringLiteral(KESTRIN_CLI), arguments);
+    CliRun run;
+    if (!process.waitForStarted(10000))
+        return run;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString Payload(const QString& code, const QString& number)
+{
+    return QStringLiteral("01,10,%1,%2,64.90,20161018,85342965681116380258").arg(code, number);
+}
+
+// Every stored invoice, each row as the texts of the columns a backup file
+// carries (not the remark), in one order.
+QStringList AllRows(const TempInvoiceDatabase& database)
+{
+    QStringList rows;
+    for (const auto& row : database.ReadRows(QStringLiteral("select * from INVOICE"))) {
+        QStringList cells;
+        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            if (it.key() != QLatin1String("INV_ID") && it.key() != QLatin1String("INV_BACKUP"))
+                cells << it.key() + QLatin1Char('=') + (it.value().IsNull() ? QStringLiteral("<null>") : it.value().ToText());
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    rows.sort();
+    return rows;
+}
+
+class KestrinCliTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_database.IsValid()) << m_database.Error().toStdString(); }
+
+    QStringList On(const TempInvoiceDatabase& database) const
+    {
+        return {QStringLiteral("--database"), database.Path()};
+    }
+
+    void Store(const QString& code, const QString& number, const QString& date, const QString& backup) const
+    {
+        m_database.Run(Statements::Format(Statements::InsertInvoiceWithDate,
+                                          {"01", "10", code, number, "12.50", date, "654321", "", "2024-06-30", 0,
+                                           backup}));
+    }
+
+    TempInvoiceDatabase m_database{engine::ProviderKind::SqlCipher};
+};
+
+TEST_F(KestrinCliTest, ExportThenImportIntoAFreshDatabaseGivesTheSameRows)
+{
+    Store("A1", "0001", "2019-01-01", QStringLiteral("差旅"));
+    Store("A2", "0002", "2019-06-15", QStringLiteral("会议 'B'"));
+    Store("A3", "0003", "2019-12-31", QString());
+    const QString folder = m_database.Directory() + QStringLiteral("/backup");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    const CliRun exported = RunCli(On(m_database) << QStringLiteral("export") << folder);
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Backup\\d{14}\\.dat$")).match(files.first()).hasMatch());
+    EXPECT_EQ(exported.OutLines().first(), QStringLiteral("导出成功，共计导出3条数据！"));
+    const QString backupFile = QDir(folder).filePath(files.first());
+
+    // The same bytes the window's exporter writes.
+    const QString windowFile = m_database.Directory() + QStringLiteral("/window.dat");
+    ASSERT_EQ(InvoiceExporter::Export(m_database.Connection(), windowFile, {}).rowsWritten, 3);
+    EXPECT_EQ(ReadBytes(backupFile), ReadBytes(windowFile));
+
+    TempInvoiceDatabase fresh(engine::ProviderKind::SqlCipher);
+    ASSERT_TRUE(fresh.IsValid());
+    const CliRun imported = RunCli(On(fresh) << QStringLiteral("import") << backupFile);
+    EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    EXPECT_EQ(imported.OutLines(), QStringList(QStringLiteral("成功导入3条数据！")));
+    EXPECT_EQ(AllRows(fresh).join('\n').toStdString(), AllRows(m_database).join('\n').toStdString());
+
+    // Again: every invoice is there already, in the window's words.
+    const CliRun again = RunCli(On(fresh) << QStringLiteral("import") << backupFile);
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.ErrLines(), QStringList(QStringLiteral("文件中的发票信息都已存在，请勿重复导入！")));
+}
+
+TEST_F(KestrinCliTest, RegisterFromStandardInputAnswersEachLine)
+{
+    ASSERT_EQ(RunCli(On(m_database) << QStringLiteral("register") << Payload("011001605111", "80100798")).exitCode, 0);
+    const QString today = m_database.ReadRows(QStringLiteral("select * from INVOICE")).first().value("INV_OPDATE").ToText();
+
+    const QByteArray input = (Payload("011001605111", "80100798") + QStringLiteral("\r\n") +
+                              Payload("011001605111", "80100799") + QStringLiteral("\n\n") +
+                              QStringLiteral("01,10,only,four\n"))
+                                 .toUtf8();
+    const CliRun run = RunCli(On(m_database) << QStringLiteral("register") << QStringLiteral("-"), input);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(run.OutLines(), QStringList({QStringLiteral("发票已存在,入库日期【%1】").arg(today),
+                                           QStringLiteral("报销入库成功！"),
+                                           QStringLiteral("二维码格式有误，解析失败！")}));
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_EQ(m_database.ReadRows(QStringLiteral("select * from INVOICE")).size(), 2);
+}
+
+TEST_F(KestrinCliTest, AnOverlongLineIsRefusedWithoutBeingStored)
+{
+    const QByteArray input = QByteArray(1 << 20, '1') + '\n' + Payload("011001605111", "80100798").toUtf8() + '\n';
+    const CliRun run = RunCli(On(m_database) << QStringLiteral("register") << QStringLiteral("-"), input);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.OutLines(), QStringList({QStringLiteral("二维码格式有误，解析失败！"), QStringLiteral("报销入库成功！")}));
+}
+
+// libcsv hands over fields and row ends; rows collects them.
+void OnField(void* text, size_t length, void* data)
+{
+    auto* rows = static_cast<QList<QStringList>*>(data);
+    rows->last() << QString::fromUtf8(static_cast<const char*>(text), static_cast<qsizetype>(length));
+}
+
+void OnRowEnd(int, void* data)
+{
+    static_cast<QList<QStringList>*>(data)->append(QStringList());
+}
+
+QList<QStringList> ReadCsv(const QByteArray& bytes)
+{
+    QList<QStringList> rows{QStringList()};
+    csv_parser parser;
+    csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
+    const bool parsed = csv_parse(&parser, bytes.constData(), static_cast<size_t>(bytes.size()), OnField, OnRowEnd,
+                                  &rows) == static_cast<size_t>(bytes.size()) &&
+                        csv_fini(&parser, OnField, OnRowEnd, &rows) == 0;
+    csv_free(&parser);
+    if (!parsed)
+        return {};
+    rows.removeLast(); // the row begun after the last row end
+    return rows;
+}
+
+TEST_F(KestrinCliTest, ListAsCsvReadsBackAsTheQueryRows)
+{
+    Store("A1", "0001", "2019-01-01", QStringLiteral("差旅, 住宿"));
+    Store("A2", "0002", "2019-06-15", QStringLiteral("\"会议\""));
+    Store("A3", "0003", "2019-12-31", QString());
+    Store("A4", "0004", "2020-01-01", QString());
+
+    const CliRun run = RunCli(On(m_database) << QStringLiteral("list") << QStringLiteral("--from")
+                                             << QStringLiteral("2019-01-01") << QStringLiteral("--to")
+                                             << QStringLiteral("2019-12-31") << QStringLiteral("--format")
+                                             << QStringLiteral("csv"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QStringList> csv = ReadCsv(run.out.toUtf8());
+    ASSERT_EQ(csv.size(), 4) << run.out.toStdString();
+    EXPECT_EQ(csv.first().first(), QStringLiteral("序号"));
+
+    std::map<int32_t, QueryRow> rows;
+    ASSERT_EQ(InvoiceQuery(m_database.Connection()).Find("2019-01-01", "2019-12-31", rows).outcome,
+              InvoiceQuery::Outcome::Found);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& [number, row] : rows) {
+        const QStringList expected = {QString::number(number), row.Code,     row.Number, row.Value,    row.Date,
+                                      row.OpDate,              row.TypeName, row.Backup, row.CheckCode};
+        EXPECT_EQ(csv.at(number + 1), expected);
+    }
+}
+
+TEST_F(KestrinCliTest, AWrongDatabaseGivesExitThreeAndOneLine)
+{
+    const QString garbage = m_database.Directory() + QStringLiteral("/garbage.ss");
+    ASSERT_TRUE(WriteBytes(garbage, QByteArray(4096, 'x')));
+    for (const QString& database : {m_database.Directory() + QStringLiteral("/missing.ss"), garbage,
+                                    m_database.Directory() + QStringLiteral("/missing.udl")}) {
+        SCOPED_TRACE(database.toStdString());
+        const CliRun run = RunCli({QStringLiteral("--database"), database, QStringLiteral("list")});
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.ErrLines().size(), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    // Nothing was made where there was no database.
+    EXPECT_FALSE(QFile::exists(m_database.Directory() + QStringLiteral("/missing.ss")));
+}
+
+TEST_F(KestrinCliTest, BadInputGivesExitTwo)
+{
+    const QString missingFile = m_database.Directory() + QStringLiteral("/missing.dat");
+    const QStringList cases[] = {
+        {QStringLiteral("list"), QStringLiteral("--from"), QStringLiteral("2019-12-31"), QStringLiteral("--to"),
+         QStringLiteral("2019-01-01")},
+        {QStringLiteral("list"), QStringLiteral("--from"), QStringLiteral("2019-02-30")},
+        {QStringLiteral("list"), QStringLiteral("--format"), QStringLiteral("xml")},
+        {QStringLiteral("import"), missingFile},
+        {QStringLiteral("export"), m_database.Directory() + QStringLiteral("/no-such-folder")},
+        {QStringLiteral("frobnicate")},
+        {},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const CliRun run = RunCli(On(m_database) + arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.ErrLines().size(), 1) << run.err.toStdString();
+    }
+}
+
+// A disk that fills up part-way: the export fails and leaves no file behind.
+TEST_F(KestrinCliTest, AFailedExportLeavesNothingHalfWritten)
+{
+    for (int i = 0; i < 40; ++i)
+        Store(QStringLiteral("C%1").arg(i), QStringLiteral("N%1").arg(i), "2019-01-01", QStringLiteral("备注"));
+    const QString folder = m_database.Directory() + QStringLiteral("/backup");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    FileSizeLimit limit(1000); // the child process inherits it
+    ASSERT_TRUE(limit.IsActive());
+    const CliRun run = RunCli(On(m_database) << QStringLiteral("export") << folder);
+    limit.Lift();
+
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("导出失败："))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("完整可用")));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+} // namespace

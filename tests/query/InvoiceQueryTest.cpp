@@ -1,0 +1,132 @@
+#include "query/InvoiceQuery.h"
+#include "store/Statements.h"
+#include "store/engine/Variant.h"
+#include "tests/support/ProviderParameters.h"
+#include "tests/support/TempInvoiceDatabase.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Outcome = InvoiceQuery::Outcome;
+
+class InvoiceQueryTest : public ::testing::TestWithParam<engine::ProviderKind> {
+protected:
+    void SetUp() override
+    {
+        m_database = std::make_unique<TempInvoiceDatabase>(GetParam());
+        ASSERT_TRUE(m_database->IsValid()) << m_database->Error().toStdString();
+        // Three registered invoices, one of them without a remark, and one
+        // whose status is not '1'.
+        Store("A1", "0001", "2019-01-01", "1", "'差旅'");
+        Store("A2", "0002", "2019-06-15", "1", "NULL");
+        Store("A3", "0003", "2019-12-31", "1", "'会议'");
+        Store("A4", "0004", "2019-06-15", "0", "''");
+    }
+
+    void Store(const char* code, const char* number, const char* date, const char* status, const char* backup)
+    {
+        m_database->Run(QStringLiteral("INSERT INTO INVOICE(INV_CODE, INV_NUMBER, INV_VALUE, INV_DATE, INV_OPDATE, "
+                                       "INV_STATUS, INV_CHECKCODE, INV_BACKUP) VALUES('%1', '%2', '9.90', #%3#, "
+                                       "#2024-06-30#, '%4', '123456', %5)")
+                            .arg(code, number, date, status, backup));
+    }
+
+    static QStringList Codes(const std::map<int32_t, QueryRow>& rows)
+    {
+        QStringList codes;
+        for (const auto& [number, row] : rows)
+            codes << row.Code;
+        codes.sort(); // the query adds no order of its own
+        return codes;
+    }
+
+    std::unique_ptr<TempInvoiceDatabase> m_database;
+};
+
+TEST_P(InvoiceQueryTest, ListsTheRegisteredInvoicesOfARange)
+{
+    struct Case {
+        const char* name;
+        QString from;
+        QString to;
+        Outcome outcome;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {"open range", "", "", Outcome::Found, {"A1", "A2", "A3"}},
+        {"from only", "2019-06-15", "", Outcome::Found, {"A2", "A3"}},
+        {"to only", "", "2019-06-15", Outcome::Found, {"A1", "A2"}},
+        {"one day", "2019-06-15", "2019-06-15", Outcome::Found, {"A2"}},
+        {"both ends included", "2019-01-01", "2019-12-31", Outcome::Found, {"A1", "A2", "A3"}},
+        {"nothing in range", "2020-01-01", "2020-12-31", Outcome::NothingFound, {}},
+        {"reversed", "2019-12-31", "2019-01-01", Outcome::ReversedRange, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A result of an earlier query is replaced, whatever the outcome.
+        std::map<int32_t, QueryRow> rows{{7, QueryRow{}}};
+        const InvoiceQuery::Result result = InvoiceQuery(m_database->Connection()).Find(c.from, c.to, rows);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(Codes(rows), c.codes);
+        int32_t expectedNumber = 0;
+        for (const auto& [number, row] : rows)
+            EXPECT_EQ(number, expectedNumber++);
+    }
+    EXPECT_TRUE(m_database->Messages().isEmpty()) << m_database->Messages().join('\n').toStdString();
+}
+
+TEST_P(InvoiceQueryTest, RowsCarryTheListedTexts)
+{
+    std::map<int32_t, QueryRow> rows;
+    ASSERT_EQ(InvoiceQuery(m_database->Connection()).Find("2019-06-15", "2019-06-15", rows).outcome, Outcome::Found);
+    ASSERT_EQ(rows.size(), 1u);
+    const QueryRow& row = rows.at(0);
+    EXPECT_EQ(row.Code, "A2");
+    EXPECT_EQ(row.Number, "0002");
+    EXPECT_EQ(row.Value, "9.90");
+    EXPECT_EQ(row.Date, engine::Variant::FromDate(QDate(2019, 6, 15)).ToText());
+    EXPECT_EQ(row.OpDate, engine::Variant::FromDate(QDate(2024, 6, 30)).ToText());
+    EXPECT_EQ(row.TypeName, QStringLiteral("增值税电子普通发票"));
+    EXPECT_EQ(row.Backup, QString()); // no remark: empty, nothing carried over
+    EXPECT_EQ(row.CheckCode, "123456");
+}
+
+TEST_P(InvoiceQueryTest, DeletesEveryRowOfACodeAndNumber)
+{
+    InvoiceQuery query(m_database->Connection());
+    ASSERT_TRUE(query.Delete("A2", "0002"));
+    std::map<int32_t, QueryRow> rows;
+    query.Find("", "", rows);
+    EXPECT_EQ(Codes(rows), QStringList({"A1", "A3"}));
+    // Already gone, or never there: the statement runs and deletes nothing.
+    EXPECT_TRUE(query.Delete("A2", "0002"));
+    // A value cannot change the statement: nothing else goes.
+    EXPECT_TRUE(query.Delete("A1' or '1'='1", "0001"));
+    query.Find("", "", rows);
+    EXPECT_EQ(Codes(rows), QStringList({"A1", "A3"}));
+    // The status is not looked at.
+    EXPECT_TRUE(query.Delete("A4", "0004"));
+    EXPECT_TRUE(m_database->ReadRows(QStringLiteral("select * from INVOICE where INV_CODE = 'A4'")).isEmpty());
+    EXPECT_TRUE(m_database->Messages().isEmpty()) << m_database->Messages().join('\n').toStdString();
+}
+
+TEST(InvoiceQueryWithoutDatabase, QueryAndDeleteFailAndAreReported)
+{
+    MessageBoxCapture messages;
+    CAdoConnection closed;
+    InvoiceQuery query(closed);
+    std::map<int32_t, QueryRow> rows{{0, QueryRow{}}};
+    EXPECT_EQ(query.Find("", "", rows).outcome, Outcome::QueryFailed);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_FALSE(query.Delete("A1", "0001"));
+    EXPECT_EQ(messages.Messages().size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, InvoiceQueryTest, kBothProviders, ProviderName);
+
+} // namespace

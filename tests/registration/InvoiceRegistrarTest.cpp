@@ -1,0 +1,167 @@
+#include "registration/InvoiceRegistrar.h"
+#include "registration/RegistrationMessage.h"
+#include "store/Statements.h"
+#include "store/engine/Connection.h"
+#include "store/engine/Variant.h"
+#include "tests/support/ProviderParameters.h"
+#include "tests/support/TempInvoiceDatabase.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using Outcome = RegistrationResult::Outcome;
+
+InvoiceRecord Typed(const QString& code, const QString& number, const QString& date)
+{
+    InvoiceRecord r;
+    r.Code = code;
+    r.Number = number;
+    r.Value = QStringLiteral("64.9");
+    r.Date = date;
+    r.CheckCode = QStringLiteral("380258");
+    return r;
+}
+
+// A row registered on another day, before the case runs.
+QString StoredOn(const QString& code, const QString& number, const QString& opDate)
+{
+    return Statements::Format(Statements::InsertInvoiceWithDate,
+                              {"01", "10", code, number, "64.9", "2016-10-18", "380258", "", opDate, 1, ""});
+}
+
+QString LocaleDate(int year, int month, int day)
+{
+    return engine::Variant::FromDate(QDate(year, month, day)).ToText();
+}
+
+class InvoiceRegistrarTest : public ::testing::TestWithParam<engine::ProviderKind> {
+protected:
+    void SetUp() override
+    {
+        m_database = std::make_unique<TempInvoiceDatabase>(GetParam());
+        ASSERT_TRUE(m_database->IsValid()) << m_database->Error().toStdString();
+    }
+
+    int Rows(const QString& code, const QString& number) const
+    {
+        return static_cast<int>(m_database
+                                    ->ReadRows(Statements::Format(Statements::SelectInvoiceByNumberAndCode,
+                                                                  {number, code}))
+                                    .size());
+    }
+
+    std::unique_ptr<TempInvoiceDatabase> m_database;
+};
+
+struct Case {
+    const char* name;
+    InvoiceRecord invoice;
+    Outcome outcome;
+    QString opDate;       // expected, when already stored
+    int rowsAfter;        // rows with the invoice's code and number afterwards
+    int messages;         // engine errors reported
+    QString clerkText;    // the words every front end shows
+};
+
+TEST_P(InvoiceRegistrarTest, RegistersEachInvoiceOnce)
+{
+    const QString today = engine::Variant::FromDate(QDate::currentDate()).ToText();
+    m_database->Run(StoredOn(QStringLiteral("011001605111"), QStringLiteral("80100798"), QStringLiteral("2020-01-02")));
+    m_database->Run(QStringLiteral("INSERT INTO INVOICE(INV_CODE, INV_NUMBER, INV_VALUE, INV_STATUS) "
+                                   "VALUES('011001605222', '80100799', '1.5', '1')"));
+
+    const Case cases[] = {
+        {"new", Typed("044001900111", "12345678", "2019-03-04"), Outcome::Stored, QString(), 1, 0,
+         QStringLiteral("报销入库成功！")},
+        {"stored on another day", Typed("011001605111", "80100798", "2016-10-18"), Outcome::AlreadyStored,
+         LocaleDate(2020, 1, 2), 1, 0, QStringLiteral("发票已存在,入库日期【%1】").arg(LocaleDate(2020, 1, 2))},
+        {"same number, other code", Typed("011001605999", "80100798", "2016-10-18"), Outcome::Stored, QString(), 1,
+         0, QStringLiteral("报销入库成功！")},
+        {"stored without a registration day", Typed("011001605222", "80100799", "2016-10-18"),
+         Outcome::AlreadyStored, QString(), 1, 0, QStringLiteral("发票已存在,入库日期【】")},
+        {"no invoice date (one blank)", Typed("", "24442000000012345678", " "), Outcome::Stored, QString(), 1, 0,
+         QStringLiteral("报销入库成功！")},
+        // An empty date literal is refused by the engine, with its reason.
+        {"engine failure", Typed("044001900333", "87654321", ""), Outcome::Failed, QString(), 0, 1,
+         QStringLiteral("入库失败，请重新操作！")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_database->MessageBoxes().Clear();
+        InvoiceRegistrar registrar(m_database->Connection());
+        const RegistrationResult result = registrar.Register(c.invoice, 1);
+        EXPECT_EQ(result.outcome, c.outcome);
+        if (c.outcome == Outcome::AlreadyStored) {
+            EXPECT_EQ(result.opDate, c.opDate);
+        }
+        EXPECT_EQ(Rows(c.invoice.Code, c.invoice.Number), c.rowsAfter);
+        EXPECT_EQ(RegistrationMessage::For(result), c.clerkText);
+        const QStringList messages = m_database->Messages();
+        ASSERT_EQ(messages.size(), c.messages) << messages.join('\n').toStdString();
+        if (c.outcome == Outcome::Failed) {
+            EXPECT_FALSE(result.error.isEmpty());
+            EXPECT_EQ(result.error, messages.first());
+        }
+        // Registering it again is always refused as a duplicate of today's or the earlier row.
+        if (c.outcome == Outcome::Stored) {
+            const RegistrationResult again = registrar.Register(c.invoice, 1);
+            EXPECT_EQ(again.outcome, Outcome::AlreadyStored);
+            EXPECT_EQ(again.opDate, today);
+            EXPECT_EQ(Rows(c.invoice.Code, c.invoice.Number), 1);
+        }
+    }
+}
+
+// Another desk stores the same invoice between this desk's lookup and its
+// insert: the lookup finds nothing, the insert waits for the other desk's
+// transaction and meets the unique key. The result is "already stored" on
+// the other desk's day, with no engine error reported.
+TEST_P(InvoiceRegistrarTest, TheDeskThatLosesTheRaceGetsAlreadyStored)
+{
+    engine::Connection other;
+    other.Open(m_database->ConnectionString());
+    other.BeginTrans();
+    other.Execute(StoredOn(QStringLiteral("011001605111"), QStringLiteral("80100798"), QStringLiteral("2020-01-02")));
+    std::atomic<bool> committed = false;
+    std::thread otherDesk([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        committed = true;
+        other.CommitTrans();
+    });
+
+    const bool committedBefore = committed;
+    const RegistrationResult result = InvoiceRegistrar(m_database->Connection())
+                                          .Register(Typed("011001605111", "80100798", "2016-10-18"), 1);
+    const bool committedAfter = committed;
+    otherDesk.join();
+
+    ASSERT_FALSE(committedBefore) << "the lookup must run while the other desk's row is uncommitted";
+    EXPECT_TRUE(committedAfter) << "the insert waits for the other desk";
+    EXPECT_EQ(result.outcome, Outcome::AlreadyStored);
+    EXPECT_EQ(result.opDate, LocaleDate(2020, 1, 2));
+    EXPECT_TRUE(m_database->Messages().isEmpty()) << m_database->Messages().join('\n').toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("011001605111"), QStringLiteral("80100798")), 1);
+}
+
+// A connection that never opened: the lookup and the insert each report an
+// (empty) engine error, and the result is a failure.
+TEST(InvoiceRegistrarWithoutDatabase, FailsAndReportsEachStep)
+{
+    MessageBoxCapture messages;
+    CAdoConnection closed;
+    const RegistrationResult result = InvoiceRegistrar(closed).Register(Typed("1", "2", "2019-01-01"), 0);
+    EXPECT_EQ(result.outcome, Outcome::Failed);
+    EXPECT_EQ(messages.Messages(), QStringList({QString(), QString()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, InvoiceRegistrarTest, kBothProviders, ProviderName);
+
+} // namespace
