@@ -1,4 +1,5 @@
 #include "app/CKestrinApp.h"
+#include "store/OversizeWrites.h"
 
 #include <QApplication>
 #include <QFont>
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    OversizeWrites::ReportAsErrors();
     // The browser's sandbox cannot run as root; only then is it turned off.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -2,6 +2,7 @@
 
 #include "backup/BackupFileName.h"
 #include "backup/ImportPause.h"
+#include "backup/ImportResultText.h"
 #include "backup/InvoiceExporter.h"
 #include "backup/InvoiceImporter.h"
 #include "store/CAdoConnection.h"
@@ -54,10 +55,7 @@ QString ExportMessage(const InvoiceExporter::Result& result)
         return QString();
     case Outcome::FileFailed:
     case Outcome::ReadFailed: {
-        QString text = QStringLiteral("导出失败：%1。").arg(result.error);
-        if (result.rowsWritten > 0)
-            text += QStringLiteral("已写入备份文件的%1条数据完整可用。").arg(result.rowsWritten);
-        return text + skipped;
+        return QStringLiteral("导出失败：%1。未留下备份文件。").arg(result.error) + skipped;
     }
     case Outcome::Done:
         break;
@@ -120,16 +118,16 @@ int CKestrinWnd::RunImport()
 {
     CProgressDlg* dialog = m_pProgressDlg;
     InvoiceImporter importer(m_connection);
-    int code = importer.ReadFile(
-        m_strImportFile,
-        [this](const QString& code, const QString& number) { return InvoiceExists(code, number); },
-        [dialog](int percent) { MoveBar(dialog, percent); });
+    const auto moveBar = [dialog](int percent) { MoveBar(dialog, percent); };
+    int code = importer.ReadFile(m_strImportFile, moveBar);
     if (code == 0) {
         ImportPause::Sleep();
-        code = importer.Store();
+        code = importer.Store(
+            [this](const QString& code, const QString& number) { return InvoiceExists(code, number); }, moveBar);
     }
     CloseProgress(dialog);
-    ShowImportResult(code, importer.NewInvoices(), importer.Duplicates());
+    Prompt(ImportResultText::For(code, importer.NewInvoices(), importer.Duplicates(), importer.Repeats(),
+                                 importer.Problem()));
     return code;
 }
 
@@ -140,32 +138,9 @@ bool CKestrinWnd::InvoiceExists(QString code, QString number)
 
 void CKestrinWnd::ShowImportResult(int code, int newInvoices, int duplicates)
 {
-    QString message;
-    switch (code) {
-    case InvoiceImporter::kFormatError:
-        message = QStringLiteral("备份文件格式有误，导入失败！");
-        break;
-    case InvoiceImporter::kNoLines:
-        message = QStringLiteral("解析文件有误，未找到正确的发票信息！");
-        break;
-    case InvoiceImporter::kAllStored:
-        message = QStringLiteral("文件中的发票信息都已存在，请勿重复导入！");
-        break;
-    case InvoiceImporter::kStored:
-        message = duplicates == 0
-            ? QStringLiteral("成功导入%1条数据！").arg(newInvoices)
-            : QStringLiteral("成功导入%1条数据,有%2条数据在系统中已经存在！").arg(newInvoices).arg(duplicates);
-        break;
-    case InvoiceImporter::kStoreFailed:
-        message = QStringLiteral("操作数据库出错，请重新尝试！");
-        break;
-    case InvoiceImporter::kOpenFailed:
-        message = QStringLiteral("打开备份文件失败！");
-        break;
-    default:
-        return;
-    }
-    Prompt(message);
+    const QString message = ImportResultText::For(code, newInvoices, duplicates);
+    if (!message.isEmpty())
+        Prompt(message);
 }
 
 void CKestrinWnd::RunBackupWorker(const QString& progressText, unsigned (*threadProc)(void*))

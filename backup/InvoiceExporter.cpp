@@ -2,6 +2,7 @@
 
 #include "backup/BackupDateText.h"
 #include "backup/BackupField.h"
+#include "backup/BackupFilePublisher.h"
 #include "backup/BackupFileWriter.h"
 #include "backup/BackupLineComposer.h"
 #include "backup/BackupProgress.h"
@@ -34,21 +35,27 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
                                                 const Progress& progress)
 {
     Result result;
+    BackupFilePublisher publisher;
     BackupFileWriter writer;
-    if (!writer.Open(path)) {
+    if (!publisher.Begin(path)) {
+        result.outcome = Outcome::FileFailed;
+        result.error = publisher.ErrorString();
+        return result;
+    }
+    if (!writer.Open(publisher.TemporaryPath())) {
         result.outcome = Outcome::FileFailed;
         result.error = writer.ErrorString();
         return result;
     }
     if (!connection.OpenRecordset(Statements::SelectAllInvoices)) {
         result.outcome = Outcome::QueryFailed;
-        writer.Close();
         return result;
     }
 
     std::array<QString, BackupFieldCount> columns;
     for (int i = 0; i < BackupFieldCount; ++i)
         columns[i] = QLatin1String(kBackupColumnNames[i]);
+    const QString remarkColumn = QLatin1String(kBackupRemarkColumn);
 
     // Lines go to the file a few hundred at a time: one write each, not one
     // per line. The writer keeps whole lines only, so a failure part-way
@@ -91,7 +98,9 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
                     result.skipReasons.append(reason);
                 continue;
             }
-            pending.append(BackupLineComposer::Compose(values));
+            const engine::Variant remark = recordset->Collect(remarkColumn);
+            pending.append(BackupLineComposer::Compose(
+                values, remark.IsNull() ? QString() : remark.ToText(locale)));
             if (pending.size() == kLinesPerWrite && !writePending())
                 break;
         }
@@ -100,13 +109,27 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
         result.error = error.Description();
     }
     recordset->Close();
-    // The rows read before a failure to read are still written.
-    if (!pending.isEmpty() && result.outcome != Outcome::FileFailed)
+    if (!pending.isEmpty() && result.outcome == Outcome::Done)
         writePending();
 
     if (!writer.Close() && result.outcome == Outcome::Done) {
         result.outcome = Outcome::FileFailed;
         result.error = writer.ErrorString();
     }
+    // Half a backup would restore half a register without a word: a failed
+    // export leaves nothing, and so does one with no line to write.
+    if (result.outcome != Outcome::Done || result.rowsWritten == 0) {
+        publisher.Discard();
+        if (result.outcome != Outcome::Done)
+            result.rowsWritten = 0;
+        return result;
+    }
+    if (!publisher.Publish()) {
+        result.outcome = Outcome::FileFailed;
+        result.error = publisher.ErrorString();
+        result.rowsWritten = 0;
+        return result;
+    }
+    result.path = publisher.PublishedPath();
     return result;
 }
