@@ -3,11 +3,13 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -53,6 +55,25 @@ void SyncFolder(const QString& folder)
     ::close(fd);
 }
 
+// Temporary files that a killed or crashed export left behind: unlocked (a
+// writer holds its file locked while it writes) and untouched for an hour.
+void RemoveAbandoned(const QDir& folder)
+{
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-3600);
+    const QFileInfoList entries = folder.entryInfoList({QStringLiteral(".Backup*.part")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        if (entry.lastModified() > before)
+            continue;
+        const QByteArray name = QFile::encodeName(entry.absoluteFilePath());
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(name.constData());
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 BackupFilePublisher::~BackupFilePublisher()
@@ -68,6 +89,7 @@ bool BackupFilePublisher::Begin(const QString& finalPath)
     m_strError.clear();
     const QFileInfo target(finalPath);
     const QString stem = target.completeBaseName();
+    RemoveAbandoned(target.dir());
     for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
         const QString candidate = target.dir().filePath(
             QStringLiteral(".%1-%2.part").arg(stem).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));

@@ -8,7 +8,9 @@
 // name in one step, never over an existing file: when the name is taken (a
 // second export within the same second) the file gets a name of its own,
 // "Backup<time>-2.dat" and so on. A process killed part-way therefore leaves
-// at most a temporary file, never a short backup under a backup's name.
+// at most a temporary file, never a short backup under a backup's name; the
+// next export into that folder removes such a file once it is an hour old
+// and no writer holds it.
 class BackupFilePublisher {
 public:
     BackupFilePublisher() = default;

@@ -46,7 +46,7 @@ const char kUsage[] =
     "tables is refused and left untouched.\n"
     "\n"
     "--key PATH: creates a new encrypted invoice database at PATH with the office's\n"
-    "own key instead of the program's built-in one. The key is asked for twice on\n"
+    "own key (at least 8 characters) instead of the built-in one. It is asked for twice on\n"
     "the terminal (not shown); without a terminal it is read as one line from the\n"
     "standard input. With DATA-LINK-FILE (normally invoice.udl beside kestrin),\n"
     "that file is written naming PATH and the key, readable by its owner only;\n"

@@ -2,6 +2,7 @@
 #include "backup/BackupFileWriter.h"
 #include "tests/backup/BackupTestFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -73,6 +74,30 @@ TEST(BackupFilePublisher, DiscardingOrGoingOutOfScopeLeavesNothing)
     publisher.Discard();
     EXPECT_TRUE(Entries(folder.path()).isEmpty());
     EXPECT_FALSE(publisher.Publish());
+}
+
+// What a killed export left is cleared by a later one, but never a file
+// another export is still writing, nor one of a moment ago.
+TEST(BackupFilePublisher, TemporaryFilesAbandonedForAnHourAreRemovedByTheNextExport)
+{
+    QTemporaryDir folder;
+    const auto age = [&](const QString& name, int seconds) {
+        QFile file(QDir(folder.path()).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime);
+    };
+    age(".Backup20240305140709-0000abcd.part", 7200);
+    age(".Backup20240305140710-0000abce.part", 60);
+    age("Backup20240305140711.dat", 7200);
+    age(".Backup20240305140712-0000abcf.part", 7200);
+    BackupFileWriter busy;
+    ASSERT_TRUE(busy.Open(QDir(folder.path()).filePath(".Backup20240305140712-0000abcf.part")));
+
+    BackupFilePublisher publisher;
+    ASSERT_TRUE(publisher.Begin(QDir(folder.path()).filePath("Backup20240305150000.dat")));
+    publisher.Discard();
+    EXPECT_EQ(Entries(folder.path()), (QStringList{".Backup20240305140710-0000abce.part",
+                                                   ".Backup20240305140712-0000abcf.part", "Backup20240305140711.dat"}));
 }
 
 TEST(BackupFilePublisher, AFolderThatCannotTakeAFileIsReported)
