@@ -10,9 +10,28 @@
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 
+#include <algorithm>
+
+#include <unordered_set>
+#include <utility>
+
 namespace {
 
-using Key = QPair<QString, QString>;
+// An invoice's code and number as two independent 64-bit hashes: a few
+// dozen bytes per line however long the file, where the texts themselves
+// would take several times that. Only the count of repeats depends on them;
+// what is stored is decided by the database's own look-ups.
+using Key = std::pair<quint64, quint64>;
+
+struct KeyHash {
+    size_t operator()(const Key& key) const noexcept { return static_cast<size_t>(key.first); }
+};
+
+Key KeyOf(const QString& code, const QString& number)
+{
+    const QByteArray text = code.toUtf8() + '\0' + number.toUtf8();
+    return {qHash(text, size_t(0x9E3779B97F4A7C15ULL)), qHash(text, size_t(0xC2B2AE3D27D4EB4FULL))};
+}
 
 } // namespace
 
@@ -38,10 +57,17 @@ int InvoiceImporter::ReadFile(const QString& path, const Progress& progress)
         m_reader.reset();
         return kOpenFailed;
     }
+    if (m_reader->Size() > kMaxFileSize) {
+        m_strProblem = QStringLiteral("文件有 %1 MB，超过 %2 MB，不是发票的备份文件")
+                           .arg((m_reader->Size() + 1024 * 1024 - 1) / (1024 * 1024))
+                           .arg(kMaxFileSize / (1024 * 1024));
+        m_reader.reset();
+        return kBadValue;
+    }
     // Line ends count in the size but not in the characters read, so the
     // bar stays just under a quarter while the file is checked.
     BackupProgress share(m_reader->Size(), 25);
-    QSet<Key> keys;
+    std::unordered_set<Key, KeyHash> keys;
     QString line;
     QStringList fields;
     QStringList extra;
@@ -57,11 +83,8 @@ int InvoiceImporter::ReadFile(const QString& path, const Progress& progress)
         const BackupLineCheck::Problem problem = BackupLineCheck::Check(fields, extra, remark);
         if (!problem.IsNone())
             return RefuseLine(kBadValue, problem.why);
-        const Key key(fields.at(BackupCode), fields.at(BackupNumber));
-        if (keys.contains(key))
+        if (!keys.insert(KeyOf(fields.at(BackupCode), fields.at(BackupNumber))).second)
             ++m_nRepeats;
-        else
-            keys.insert(key);
         if (const auto percent = share.Update(m_reader->CharactersRead()); percent && progress)
             progress(*percent);
     }
@@ -95,12 +118,14 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
         return busy ? kBusy : kStoreFailed;
 
     BackupProgress share(size, 25);
-    QSet<Key> seen;
     QString line;
     QStringList fields;
     QStringList extra;
     QString remark;
     int32_t lines = 0;
+    // Look-ups that found the invoice: those stored before the import, and
+    // the repeats, whose first line this transaction has stored already.
+    int32_t found = 0;
     m_nNew = m_nDuplicates = 0;
     while (reader->ReadLine(line)) {
         ++lines;
@@ -111,12 +136,8 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
             break;
         const QString& code = fields.at(BackupCode);
         const QString& number = fields.at(BackupNumber);
-        const Key key(code, number);
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
         if (isStored ? isStored(code, number) : IsStored(m_connection, code, number)) {
-            ++m_nDuplicates;
+            ++found;
         } else {
             if (!m_connection.Execute(ImportStatement::Build(fields, remark))) {
                 m_connection.RollbackTrans();
@@ -133,6 +154,7 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
         m_nNew = 0;
         return kOpenFailed;
     }
+    m_nDuplicates = std::max(0, found - m_nRepeats);
     if (m_nNew == 0) {
         m_connection.RollbackTrans();
         return kAllStored;

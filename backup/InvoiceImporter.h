@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QPair>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +35,10 @@ public:
     // The longest line read, in characters: eleven fields and a remark fit
     // many times over.
     static constexpr qsizetype kMaxLineLength = 16 * 1024;
+    // The largest file read: a register of a million invoices fits in well
+    // under half of it. Larger files are refused before they are read, so
+    // time and memory stay bounded.
+    static constexpr qint64 kMaxFileSize = 256LL * 1024 * 1024;
 
     // True when an invoice with that code and number is stored.
     using Lookup = std::function<bool(const QString& code, const QString& number)>;
@@ -53,9 +55,11 @@ public:
     // or kOpenFailed. The file stays open, and locked, for Store.
     int ReadFile(const QString& path, const Progress& progress);
     // Looks each invoice up with `isStored` (the connection's lookup when
-    // empty) and stores the new ones, all in one transaction (the bar from
-    // 25 to 50 per cent): kStored, kBusy, kStoreFailed (the connection has
-    // shown why), or, with nothing new, kAllStored or kNoLines.
+    // empty; it must run on this connection, inside the transaction, so that
+    // it sees the invoices stored by earlier lines) and stores the new ones,
+    // all in one transaction (the bar from 25 to 50 per cent): kStored,
+    // kBusy, kStoreFailed (the connection has shown why), or, with nothing
+    // new, kAllStored or kNoLines.
     int Store(const Lookup& isStored = {}, const Progress& progress = {});
 
     int32_t LinesRead() const { return m_nLines; }

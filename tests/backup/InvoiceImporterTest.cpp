@@ -8,6 +8,7 @@
 #include "tests/support/TempInvoiceDatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,17 @@ TEST_F(InvoiceImporterTest, TheFirstBadLineIsNamedAndNothingIsStored)
         EXPECT_EQ(Count(), 0);
     }
     EXPECT_TRUE(m_database.Messages().isEmpty()) << m_database.Messages().join('\n').toStdString();
+}
+
+// A huge file is refused before it is read: time and memory stay bounded.
+TEST_F(InvoiceImporterTest, AFileLargerThanAnyRegisterIsRefusedUnread)
+{
+    const QString path = File(Lines(1, 1));
+    ASSERT_TRUE(QFile::resize(path, InvoiceImporter::kMaxFileSize + 1));
+    InvoiceImporter importer(m_database.Connection());
+    EXPECT_EQ(importer.ReadFile(path, {}), InvoiceImporter::kBadValue);
+    EXPECT_EQ(importer.Problem(), QStringLiteral("文件有 257 MB，超过 256 MB，不是发票的备份文件"));
+    EXPECT_EQ(importer.LinesRead(), 0);
 }
 
 TEST_F(InvoiceImporterTest, ValuesTheWindowsProgramWroteStillPass)
