@@ -42,9 +42,14 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
         result.error = publisher.ErrorString();
         return result;
     }
+    // The clerk knows the file by the name it was to have, not by the
+    // hidden name it is written under.
+    const auto writerError = [&writer, &publisher, &path] {
+        return writer.ErrorString().replace(publisher.TemporaryPath(), path);
+    };
     if (!writer.Open(publisher.TemporaryPath())) {
         result.outcome = Outcome::FileFailed;
-        result.error = writer.ErrorString();
+        result.error = writerError();
         return result;
     }
     if (!connection.OpenRecordset(Statements::SelectAllInvoices)) {
@@ -68,7 +73,7 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
         pending.clear();
         if (!allWritten) {
             result.outcome = Outcome::FileFailed;
-            result.error = writer.ErrorString();
+            result.error = writerError();
         }
         return allWritten;
     };
@@ -114,7 +119,7 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
 
     if (!writer.Close() && result.outcome == Outcome::Done) {
         result.outcome = Outcome::FileFailed;
-        result.error = writer.ErrorString();
+        result.error = writerError();
     }
     // Half a backup would restore half a register without a word: a failed
     // export leaves nothing, and so does one with no line to write.

@@ -62,6 +62,7 @@ TEST_F(InvoiceExporterTest, AFileSizeLimitEndsTheExportWithItsReasonAndLeavesNoF
         EXPECT_EQ(result.outcome, InvoiceExporter::Outcome::FileFailed);
         EXPECT_EQ(result.rowsWritten, 0);
         EXPECT_TRUE(result.error.contains(QStringLiteral("File too large"))) << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(Target())) << "named as the clerk knows it";
         EXPECT_TRUE(Entries(m_folder.path()).isEmpty()) << Entries(m_folder.path()).join(' ').toStdString();
     }
     const auto result = InvoiceExporter::Export(m_database.Connection(), Target(), {});
