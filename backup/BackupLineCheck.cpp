@@ -44,6 +44,7 @@ BackupLineCheck::Problem Refuse(int field, const QString& value, const QString& 
     problem.field = field;
     problem.why = QStringLiteral("%1 %2 %3")
                       .arg(BackupLineCheck::FieldName(field), BackupLineCheck::Shown(value), reason);
+    problem.rule = BackupLineCheck::FieldName(field) + reason;
     return problem;
 }
 
@@ -52,6 +53,7 @@ BackupLineCheck::Problem RefuseEmpty(int field)
     BackupLineCheck::Problem problem;
     problem.field = field;
     problem.why = QStringLiteral("%1为空").arg(BackupLineCheck::FieldName(field));
+    problem.rule = problem.why;
     return problem;
 }
 
@@ -126,6 +128,7 @@ BackupLineCheck::Problem BackupLineCheck::Check(const QStringList& fields, const
             Problem problem;
             problem.field = BackupRemarkField;
             problem.why = why;
+            problem.rule = why;
             return problem;
         }
     }

@@ -16,6 +16,7 @@ public:
     struct Problem {
         int field = -1; // BackupField index, BackupRemarkField for the remark; -1: none
         QString why;    // e.g. "开票日期 2019/13/45 无效"
+        QString rule;   // the same without the value, e.g. "开票日期无效"
         bool IsNone() const { return field < 0; }
     };
 

@@ -10,7 +10,7 @@
 class BackupRemark {
 public:
     // The longest remark a backup line may carry, in characters.
-    static constexpr qsizetype kMaxLength = 255;
+    static constexpr qsizetype kMaxLength = 500;
 
     static QString Encode(const QString& remark);
 

@@ -50,6 +50,11 @@ QString ExportMessage(const InvoiceExporter::Result& result)
                       .arg(result.rowsSkipped)
                       .arg(result.skipReasons.join(QStringLiteral("；")));
     }
+    if (result.remarksLeftOut > 0) {
+        skipped += QStringLiteral("有%1条数据的备注无法写入备份文件（%2），这些发票已导出，但不含备注！")
+                       .arg(result.remarksLeftOut)
+                       .arg(result.remarkReasons.join(QStringLiteral("；")));
+    }
     switch (result.outcome) {
     case Outcome::QueryFailed:
         return QString();

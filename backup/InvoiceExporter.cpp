@@ -4,7 +4,9 @@
 #include "backup/BackupField.h"
 #include "backup/BackupFilePublisher.h"
 #include "backup/BackupFileWriter.h"
+#include "backup/BackupLineCheck.h"
 #include "backup/BackupLineComposer.h"
+#include "backup/BackupLineParser.h"
 #include "backup/BackupProgress.h"
 #include "backup/BackupValueCheck.h"
 #include "store/CAdoConnection.h"
@@ -86,6 +88,8 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
         qint64 rowsHandled = 0;
         QStringList values;
         values.reserve(BackupFieldCount);
+        QStringList readFields;
+        QStringList readExtra;
         for (; !recordset->IsEOF(); recordset->MoveNext()) {
             values.clear();
             for (const QString& column : columns)
@@ -95,17 +99,42 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
             if (const auto percent = share.Update(rowsHandled); percent && progress)
                 progress(*percent);
 
-            const BackupValueCheck::Problem problem = BackupValueCheck::CheckAll(values);
-            if (problem != BackupValueCheck::Problem::None) {
+            const auto skip = [&result](const QString& reason) {
                 ++result.rowsSkipped;
-                const QString reason = BackupValueCheck::Describe(problem);
                 if (!result.skipReasons.contains(reason))
                     result.skipReasons.append(reason);
+            };
+            const BackupValueCheck::Problem problem = BackupValueCheck::CheckAll(values);
+            if (problem != BackupValueCheck::Problem::None) {
+                skip(BackupValueCheck::Describe(problem));
                 continue;
             }
             const engine::Variant remark = recordset->Collect(remarkColumn);
-            pending.append(BackupLineComposer::Compose(
-                values, remark.IsNull() ? QString() : remark.ToText(locale)));
+            QString line = BackupLineComposer::Compose(values, remark.IsNull() ? QString() : remark.ToText(locale));
+            // A line the import would refuse would make the whole file
+            // useless for a restore: it is read back here as the import
+            // reads it, and left out if it does not pass.
+            QString readRemark;
+            if (!BackupLineParser::Parse(line, readFields, readExtra)) {
+                skip(QStringLiteral("字段不全"));
+                continue;
+            }
+            BackupLineCheck::Problem refused = BackupLineCheck::Check(readFields, readExtra, readRemark);
+            if (refused.field == BackupRemarkField) {
+                // The invoice itself is sound: it goes without its remark,
+                // and the clerk is told.
+                ++result.remarksLeftOut;
+                if (!result.remarkReasons.contains(refused.rule))
+                    result.remarkReasons.append(refused.rule);
+                line = BackupLineComposer::Compose(values);
+                readExtra.clear();
+                refused = BackupLineCheck::Check(readFields, readExtra, readRemark);
+            }
+            if (!refused.IsNone()) {
+                skip(refused.rule);
+                continue;
+            }
+            pending.append(std::move(line));
             if (pending.size() == kLinesPerWrite && !writePending())
                 break;
         }

@@ -12,8 +12,10 @@ class CAdoConnection;
 // "Select * from invoice", in the order the database gives them. Dates are
 // written as yyyy-mm-dd; a remark rides in a twelfth field (BackupRemark).
 // A row with a value the format cannot carry (a comma, a line break, a
-// character above U+00FF) is skipped and counted: a line that would read
-// back shifted or altered is never written.
+// character above U+00FF), or that the import would refuse (BackupLineCheck:
+// a code with letters, an amount that is no number), is skipped and counted
+// with its reason: a line that would read back altered, or make the whole
+// file useless for a restore, is never written.
 //
 // The file is whole or absent: it is written under a temporary name and only
 // given its backup name once every line is on disk (BackupFilePublisher).
@@ -34,6 +36,10 @@ public:
         int32_t rowsSkipped = 0;
         // Why rows were skipped, each reason once, in the order first met.
         QStringList skipReasons;
+        // Invoices written without their remark, which the import would
+        // refuse (too long, control characters), and why.
+        int32_t remarksLeftOut = 0;
+        QStringList remarkReasons;
         QString error;
         // Where the file was published; empty when none was.
         QString path;

@@ -87,4 +87,43 @@ TEST_F(InvoiceExporterTest, ASecondExportUnderTheSameNameGetsItsOwnFile)
     EXPECT_EQ(ReadBytes(second.path).count('\n'), 3);
 }
 
+// Rows the import would refuse (typed by hand before values were checked)
+// are left out and named, and a remark it would refuse is left off its
+// invoice: the file always restores whole.
+TEST_F(InvoiceExporterTest, RowsTheImportWouldRefuseAreLeftOutSoTheFileRestoresWhole)
+{
+    QStringList dashedCode = Invoice(2);
+    dashedCode[3] = QStringLiteral("4400-123");
+    QStringList wordAmount = Invoice(3);
+    wordAmount[4] = QStringLiteral("abc");
+    const QStringList statements = {
+        ImportStatement::Build(Invoice(1), QStringLiteral("张三")),
+        ImportStatement::Build(dashedCode),
+        ImportStatement::Build(wordAmount),
+        ImportStatement::Build(Invoice(4), QStringLiteral("a\tb")),
+        ImportStatement::Build(Invoice(5), QString(501, QChar(0x4E00))),
+    };
+    ASSERT_TRUE(m_database.Connection().ExecuteBatch(statements));
+
+    const auto result = InvoiceExporter::Export(m_database.Connection(), Target(), {});
+    ASSERT_EQ(result.outcome, InvoiceExporter::Outcome::Done) << result.error.toStdString();
+    EXPECT_EQ(result.rowsWritten, 3);
+    EXPECT_EQ(result.rowsSkipped, 2);
+    EXPECT_EQ(result.skipReasons,
+              (QStringList{QStringLiteral("发票代码应为不超过 20 位的数字"), QStringLiteral("金额不是有效的金额")}));
+    EXPECT_EQ(result.remarksLeftOut, 2);
+    EXPECT_EQ(result.remarkReasons.size(), 2);
+
+    TempInvoiceDatabase fresh;
+    ASSERT_TRUE(fresh.IsValid());
+    InvoiceImporter importer(fresh.Connection());
+    ASSERT_EQ(importer.ReadFile(result.path, {}), 0) << importer.Problem().toStdString();
+    EXPECT_EQ(importer.Store(), InvoiceImporter::kStored);
+    const auto rows = fresh.ReadRows("select * from INVOICE order by INV_NUMBER");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0).value("INV_BACKUP").ToText(), QStringLiteral("张三"));
+    EXPECT_TRUE(rows.at(1).value("INV_BACKUP").IsNull());
+    EXPECT_TRUE(rows.at(2).value("INV_BACKUP").IsNull());
+}
+
 } // namespace
