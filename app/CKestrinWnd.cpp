@@ -9,7 +9,9 @@
 #include "ui/kit/CTabLayoutUI.h"
 #include "ui/kit/CWebBrowserUI.h"
 #include "ui/kit/DesktopServices.h"
+#include "registration/ScanPayload.h"
 #include "ui/kit/GuiThread.h"
+#include "ui/kit/KeyBurst.h"
 
 namespace {
 
@@ -50,12 +52,25 @@ QString CKestrinWnd::SkinFile()
 
 LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
+    if (uMsg == WM_KIT_KEYBURST) {
+        auto* burst = reinterpret_cast<kit::KeyBurstMessage*>(lParam);
+        burst->taken = TakeFieldScan(burst->text);
+        return 0;
+    }
     if (uMsg == WM_KEYDOWN && wParam == VK_RETURN) {
-        // The scanner ends every payload with Enter; on the query page it does nothing.
-        if (m_nCurTab == 0 && ParseScan()) {
-            FillForm();
-            Register(1);
-        }
+        // The scanner ends every payload with Enter, and every Enter ends
+        // the scan: a payload that fails is dropped with its message, never
+        // carried into the next one.
+        OnScan(m_scanBuffer.Take());
+        return 0;
+    }
+    if (uMsg == WM_KEYDOWN && wParam == VK_TAB && m_scanBuffer.IsScanning(ScanBuffer::Clock::now())) {
+        // A Tab inside a scan is part of it (and spoils it); the focus stays.
+        m_scanBuffer.Type(u'\t', ScanBuffer::Clock::now());
+        return 0;
+    }
+    if (uMsg == WM_KEYDOWN && wParam == VK_DELETE && m_nCurTab == 1) {
+        DeleteSelectedInvoice();
         return 0;
     }
     if (uMsg == WM_CHAR)
@@ -68,13 +83,50 @@ void CKestrinWnd::AppendScannedCharacter(WPARAM code)
     // The scanner types single-byte characters. Keep the low byte as the
     // character of that code, without widening its sign, so that bytes
     // above 0x7F stay what they were (U+0080 to U+00FF).
-    m_strScanBuffer.append(QChar(static_cast<char16_t>(code & 0xFF)));
+    m_scanBuffer.Type(QChar(static_cast<char16_t>(code & 0xFF)), ScanBuffer::Clock::now());
+}
+
+void CKestrinWnd::OnScan(const QString& payload)
+{
+    if (payload.isEmpty())
+        return;
+    if (m_nCurTab == 1) {
+        LookUpScannedInvoice(payload);
+        return;
+    }
+    if (ParseScan(payload)) {
+        FillForm();
+        Register(1);
+    }
+}
+
+bool CKestrinWnd::TakeFieldScan(const QString& text)
+{
+    // Only a whole payload is a scan: anything else the clerk typed stays
+    // in the field, and the Enter goes on to it.
+    InvoiceRecord probe;
+    if (!ParseScanPayload(text, probe))
+        return false;
+    m_scanBuffer.Clear();
+    OnScan(text);
+    return true;
 }
 
 void CKestrinWnd::Notify(TNotifyUI& msg)
 {
+    const QString sender = msg.pSender != nullptr ? msg.pSender->GetName() : QString();
     if (Is(msg.sType, "click"))
         OnClickNotify(msg);
+    else if (Is(msg.sType, "textchanged"))
+        OnFormEdited(sender);
+    else if (Is(msg.sType, "return") && m_nCurTab == 0
+             && (sender.startsWith(QLatin1String("edit")) || sender == QLatin1String("controlDate"))) {
+        // Enter in the entry form stores the typed invoice, as the button does.
+        if (ReadForm())
+            Register(0);
+    }
+    else if (Is(msg.sType, "itemselect") || Is(msg.sType, "selectionchanged"))
+        UpdateDeleteButton();
     else if (Is(msg.sType, "selectchanged"))
         OnSelectChanged(msg);
     else if (Is(msg.sType, "menu_export"))
@@ -121,6 +173,8 @@ void CKestrinWnd::OnSelectChanged(TNotifyUI& msg)
         return;
     // The page names are compared exactly, unlike every other name.
     const QString name = msg.pSender->GetName();
+    // A scan never runs across pages.
+    m_scanBuffer.Clear();
     if (name == QLatin1String("scan") && pages->GetCurSel() != 0) {
         ClearForm();
         m_nCurTab = 0;

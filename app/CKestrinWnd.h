@@ -3,6 +3,7 @@
 #include "backup/BackupWorker.h"
 #include "query/QueryRow.h"
 #include "registration/InvoiceRecord.h"
+#include "registration/ScanBuffer.h"
 #include "ui/kit/WindowImplBase.h"
 
 #include <QString>
@@ -41,8 +42,10 @@ public:
     void FillForm();
     void ShowState(const QString& text, int kind);
 
-    // Scanner payloads and registration.
-    bool ParseScan();
+    // Scanner payloads and registration. A scan on the scan page is
+    // registered; one on the query page is looked up.
+    void OnScan(const QString& payload);
+    bool ParseScan(const QString& payload);
     void Register(int autoScan);
     // With `alreadyStored`, a unique key's refusal is not shown but reported there.
     bool InsertInvoice(int autoScan, bool* alreadyStored = nullptr);
@@ -52,6 +55,7 @@ public:
     void FillQueryList();
     void ClearQuery();
     void DeleteSelectedInvoice();
+    void LookUpScannedInvoice(const QString& payload);
 
     // Backup export and import.
     void StartExport();
@@ -67,7 +71,7 @@ public:
     bool CheckConnectivity();
 
     // State, for the kit's owners and for tests.
-    const QString& ScanBuffer() const { return m_strScanBuffer; }
+    const QString& ScanBuffer() const { return m_scanBuffer.Text(); }
     const InvoiceRecord& Invoice() const { return m_invoice; }
     const QString& State() const { return m_strState; }
     int CurrentTab() const { return m_nCurTab; }
@@ -84,6 +88,16 @@ private:
     void ShowAboutBox();
     void ReleaseWebHandler();
     void AppendScannedCharacter(WPARAM code);
+    // A burst typed into a text field and ended by Enter: true when it was
+    // a scan, which is then handled as one.
+    bool TakeFieldScan(const QString& text);
+    // Form fields edited by the clerk: the remark is remembered as typed,
+    // and a message about the form goes.
+    void OnFormEdited(const QString& name);
+    // The remark the clerk typed for the next scan, or empty.
+    QString TypedRemark() const;
+    void ShowQueryState(const QString& text, int kind);
+    void UpdateDeleteButton();
     // Shows a prompt modally over this window (any thread).
     void Prompt(const QString& message);
     // Runs an export or import worker behind a new progress dialog and
@@ -92,7 +106,8 @@ private:
 
     CAdoConnection& m_connection;
 
-    QString m_strScanBuffer;
+    ::ScanBuffer m_scanBuffer;
+    bool m_bRemarkTyped = false;
     InvoiceRecord m_invoice;
     QString m_strState;
     QString m_strBackupDir;

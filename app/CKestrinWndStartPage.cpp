@@ -69,6 +69,7 @@ void CKestrinWnd::OnLayoutReady()
         if (CControlUI* date = FindControl(QLatin1String(name)))
             date->SetText(QString());
     }
+    UpdateDeleteButton();
 
     const QString address = GetStartPageUrl();
     // Without a stored address the suffix alone is no page: the local page

@@ -1,8 +1,12 @@
 #include "app/CKestrinWnd.h"
 
+#include "query/InvoiceLookup.h"
+#include "registration/ScanPayload.h"
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
+#include "ui/CConfirmDlg.h"
+#include "ui/kit/CLabelUI.h"
 #include "ui/kit/CListUI.h"
 #include "ui/kit/MessageBox.h"
 
@@ -14,7 +18,14 @@ namespace {
 
 const QString kReversedRange = QStringLiteral("日期有误，截止日期不能早于起始日期！");
 const QString kNothingFound = QStringLiteral("未查询到符合条件的发票信息！");
-const QString kInvoiceTypeName = QStringLiteral("增值税电子普通发票");
+const QString kScanRejected = QStringLiteral("二维码格式有误，解析失败！");
+const QString kLookUpStored = QStringLiteral("该发票已于【%1】报销入库");
+const QString kLookUpNotStored = QStringLiteral("该发票尚未报销入库");
+const QString kLookUpFailed = QStringLiteral("数据库操作失败，未能查询该发票。");
+constexpr DWORD kStateRed = 0xFFFF0000;
+constexpr DWORD kStateGreen = 0xFF008000;
+// The numbers a deletion prompt names before it only counts the rest.
+constexpr int kNumbersNamed = 3;
 
 std::u16string_view CodeUnits(const QString& text)
 {
@@ -25,12 +36,6 @@ std::u16string_view CodeUnits(const QString& text)
 bool OrdinalGreater(const QString& left, const QString& right)
 {
     return CodeUnits(left) > CodeUnits(right);
-}
-
-QString ColumnText(const engine::Recordset& recordset, const QString& column)
-{
-    const engine::Variant value = recordset.Collect(column);
-    return value.IsNull() ? QString() : value.ToText();
 }
 
 } // namespace
@@ -80,26 +85,9 @@ bool CKestrinWnd::QueryInvoices()
             return false;
         }
 
-        const QString code = QStringLiteral("INV_CODE");
-        const QString number = QStringLiteral("INV_NUMBER");
-        const QString value = QStringLiteral("INV_VALUE");
-        const QString date = QStringLiteral("INV_DATE");
-        const QString opDate = QStringLiteral("INV_OPDATE");
-        const QString backup = QStringLiteral("INV_BACKUP");
-        const QString checkCode = QStringLiteral("INV_CHECKCODE");
-
         int32_t rowNumber = 0;
         for (; !recordset->IsEOF(); recordset->MoveNext()) {
-            QueryRow row;
-            row.Code = ColumnText(*recordset, code);
-            row.Number = ColumnText(*recordset, number);
-            row.Value = ColumnText(*recordset, value);
-            row.Date = ColumnText(*recordset, date);
-            row.OpDate = ColumnText(*recordset, opDate);
-            row.Backup = ColumnText(*recordset, backup);
-            row.CheckCode = ColumnText(*recordset, checkCode);
-            row.TypeName = kInvoiceTypeName;
-            m_mapQueryResult.emplace_hint(m_mapQueryResult.end(), rowNumber, std::move(row));
+            m_mapQueryResult.emplace_hint(m_mapQueryResult.end(), rowNumber, ReadQueryRow(*recordset));
             ++rowNumber;
         }
         recordset->Close();
@@ -131,16 +119,19 @@ void CKestrinWnd::FillQueryList()
         row->SetText(7, result.Backup);
         row->SetText(8, result.CheckCode);
     }
+    UpdateDeleteButton();
 }
 
 void CKestrinWnd::ClearQuery()
 {
+    ShowQueryState(QString(), kStateSuccess);
     for (const char* name : {"startdate", "enddate"}) {
         if (CControlUI* field = FindControl(QLatin1String(name)))
             field->SetText(QString());
     }
     if (auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata"))))
         list->RemoveAll();
+    UpdateDeleteButton();
 }
 
 void CKestrinWnd::DeleteSelectedInvoice()
@@ -148,31 +139,109 @@ void CKestrinWnd::DeleteSelectedInvoice()
     auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata")));
     if (list == nullptr)
         return;
-    const CListTextElementUI* selected = list->GetItemAt(list->GetCurSel());
-    if (selected == nullptr)
+
+    // Rebuilding the list deletes its rows: keep the selected rows' texts.
+    struct Shown {
+        int32_t rowNumber;
+        QString code;
+        QString number;
+        QString value;
+    };
+    std::vector<Shown> selected;
+    for (const int index : list->GetSelectedIndexes()) {
+        if (const CListTextElementUI* row = list->GetItemAt(index))
+            selected.push_back({row->GetText(0).toInt(), row->GetText(1), row->GetText(2), row->GetText(3)});
+    }
+    if (selected.empty())
         return;
 
-    // Rebuilding the list deletes its rows: keep the selected row's texts.
-    const int32_t rowNumber = selected->GetText(0).toInt();
-    const QString shownCode = selected->GetText(1);
-    const QString shownNumber = selected->GetText(2);
+    QString question;
+    QStringList named;
+    for (size_t i = 0; i < selected.size() && i < size_t(kNumbersNamed); ++i)
+        named << QStringLiteral("%1（金额 %2）").arg(selected[i].number, selected[i].value);
+    if (selected.size() == 1) {
+        question = QStringLiteral("确定删除发票 %1 吗？").arg(named.first());
+    } else {
+        question = QStringLiteral("确定删除所选的%1张发票吗？").arg(selected.size());
+        if (selected.size() > size_t(kNumbersNamed))
+            named << QStringLiteral("等");
+    }
+    if (!CConfirmDlg::Ask(GetHWND(), question,
+                          selected.size() == 1 ? QStringLiteral("删除后不可恢复。") : named.join(QStringLiteral("、"))))
+        return;
 
-    // The list mirrors the result, so its entry is there; should it not be,
-    // nothing is deleted rather than whatever matches an empty code.
-    const auto entry = m_mapQueryResult.find(rowNumber);
-    if (entry != m_mapQueryResult.end()) {
+    for (const Shown& shown : selected) {
+        // The list mirrors the result, so its entry is there; should it not
+        // be, nothing is deleted rather than whatever matches an empty code.
+        const auto entry = m_mapQueryResult.find(shown.rowNumber);
+        if (entry == m_mapQueryResult.end())
+            continue;
         const QString statement =
             Statements::Format(Statements::DeleteInvoice, {entry->second.Code, entry->second.Number});
-        if (m_connection.Execute(statement)) {
-            // Only the first listed entry goes, even when several rows shared
-            // the code and number and the statement deleted them all.
-            for (auto it = m_mapQueryResult.begin(); it != m_mapQueryResult.end(); ++it) {
-                if (it->second.Code == shownCode && it->second.Number == shownNumber) {
-                    m_mapQueryResult.erase(it);
-                    break;
-                }
+        if (!m_connection.Execute(statement))
+            break;
+        // Only the first listed entry goes, even when several rows shared
+        // the code and number and the statement deleted them all.
+        for (auto it = m_mapQueryResult.begin(); it != m_mapQueryResult.end(); ++it) {
+            if (it->second.Code == shown.code && it->second.Number == shown.number) {
+                m_mapQueryResult.erase(it);
+                break;
             }
         }
     }
     FillQueryList();
+}
+
+void CKestrinWnd::LookUpScannedInvoice(const QString& payload)
+{
+    InvoiceRecord scanned;
+    if (!ParseScanPayload(payload, scanned)) {
+        ShowQueryState(kScanRejected, kStateError);
+        return;
+    }
+    const InvoiceLookup found = InvoiceLookup::Find(m_connection, scanned.Code, scanned.Number);
+    switch (found.outcome) {
+    case InvoiceLookup::Outcome::Failed:
+        ShowQueryState(kLookUpFailed, kStateError);
+        if (!found.error.isEmpty())
+            kit::ShowMessageBox(found.error);
+        return;
+    case InvoiceLookup::Outcome::NotFound:
+        ShowQueryState(kLookUpNotStored, kStateSuccess);
+        return;
+    case InvoiceLookup::Outcome::Found:
+        break;
+    }
+    ShowQueryState(kLookUpStored.arg(found.row.OpDate), kStateError);
+
+    // The invoice goes to the top of the list, the rows listed before it
+    // after it (without it), each under its new number.
+    std::map<int32_t, QueryRow> rows;
+    rows.emplace(0, found.row);
+    int32_t rowNumber = 1;
+    for (auto& [number, row] : m_mapQueryResult) {
+        if (row.Code == found.row.Code && row.Number == found.row.Number)
+            continue;
+        rows.emplace_hint(rows.end(), rowNumber++, std::move(row));
+    }
+    m_mapQueryResult = std::move(rows);
+    FillQueryList();
+    if (auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata"))))
+        list->SelectItem(0);
+}
+
+void CKestrinWnd::ShowQueryState(const QString& text, int kind)
+{
+    auto* label = dynamic_cast<CLabelUI*>(FindControl(QStringLiteral("queryState")));
+    if (label == nullptr)
+        return;
+    label->SetTextColor(kind == kStateError ? kStateRed : kStateGreen);
+    label->SetText(text);
+}
+
+void CKestrinWnd::UpdateDeleteButton()
+{
+    const auto* list = dynamic_cast<const CListUI*>(FindControl(QStringLiteral("listdata")));
+    if (CControlUI* button = FindControl(QStringLiteral("querydeletebtn")))
+        button->SetEnabled(list != nullptr && !list->GetSelectedIndexes().empty());
 }

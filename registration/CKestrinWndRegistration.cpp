@@ -1,10 +1,12 @@
 #include "app/CKestrinWnd.h"
 
+#include "registration/InvoiceFormCheck.h"
 #include "registration/ScanPayload.h"
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 #include "ui/kit/MessageBox.h"
+#include "ui/kit/CDateTimeUI.h"
 #include "ui/kit/CLabelUI.h"
 
 #include <QDate>
@@ -61,6 +63,7 @@ void CKestrinWnd::ClearInvoiceFields()
 void CKestrinWnd::ClearForm()
 {
     ClearInvoiceFields();
+    m_bRemarkTyped = false;
     for (const char* name :
          {"editCode", "editNumber", "editValue", "editCheck", "editBackup", "textState", "controlDate"}) {
         if (CControlUI* control = FindControl(QLatin1String(name)))
@@ -75,30 +78,49 @@ bool CKestrinWnd::ReadForm()
         const CControlUI* control = FindControl(QLatin1String(name));
         return control != nullptr ? control->GetText() : QString();
     };
+    const auto* dateField = dynamic_cast<const CDateTimeUI*>(FindControl(QStringLiteral("controlDate")));
+    const InvoiceFormTexts form{text("editCode"), text("editNumber"), text("editValue"), text("controlDate"),
+                                dateField != nullptr ? dateField->GetTypedText() : QString()};
 
-    m_invoice.Code = text("editCode");
-    if (m_invoice.Code.isEmpty() && !IsDigitalInvoiceNumber(text("editNumber"))) {
-        ShowState(QStringLiteral("发票代码不能为空！"), kStateError);
+    const InvoiceFormCheck::Problem problem = InvoiceFormCheck::Check(form);
+    if (!problem.IsNone()) {
+        using Field = InvoiceFormCheck::Field;
+        const char* field = problem.field == Field::Code     ? "editCode"
+                            : problem.field == Field::Number ? "editNumber"
+                            : problem.field == Field::Value  ? "editValue"
+                                                             : "controlDate";
+        ShowState(problem.message, kStateError);
+        if (CControlUI* control = FindControl(QLatin1String(field)))
+            control->SetFocus();
         return false;
     }
-    m_invoice.Number = text("editNumber");
-    if (m_invoice.Number.isEmpty()) {
-        ShowState(QStringLiteral("发票号码不能为空！"), kStateError);
-        return false;
-    }
-    m_invoice.Value = text("editValue");
-    if (m_invoice.Value.isEmpty()) {
-        ShowState(QStringLiteral("发票金额不能为空！"), kStateError);
-        return false;
-    }
+    m_invoice.Code = form.Code;
+    m_invoice.Number = form.Number;
+    m_invoice.Value = form.Value;
+    m_invoice.Date = form.Date;
     m_invoice.CheckCode = text("editCheck");
     m_invoice.Backup = text("editBackup");
-    m_invoice.Date = text("controlDate");
-    if (m_invoice.Date.isEmpty()) {
-        ShowState(QStringLiteral("开票日期不能为空！"), kStateError);
-        return false;
-    }
     return true;
+}
+
+void CKestrinWnd::OnFormEdited(const QString& name)
+{
+    static const QStringList formFields{QStringLiteral("editCode"),  QStringLiteral("editNumber"),
+                                        QStringLiteral("editValue"), QStringLiteral("editCheck"),
+                                        QStringLiteral("editBackup"), QStringLiteral("controlDate")};
+    if (!formFields.contains(name))
+        return;
+    if (name == QLatin1String("editBackup"))
+        m_bRemarkTyped = true;
+    // The message was about what the clerk is changing now.
+    if (!m_strState.isEmpty())
+        ShowState(QString(), kStateSuccess);
+}
+
+QString CKestrinWnd::TypedRemark() const
+{
+    const CControlUI* remark = FindControl(QStringLiteral("editBackup"));
+    return m_bRemarkTyped && remark != nullptr ? remark->GetText() : QString();
 }
 
 void CKestrinWnd::FillForm()
@@ -124,23 +146,31 @@ void CKestrinWnd::ShowState(const QString& text, int kind)
     label->SetText(m_strState);
 }
 
-bool CKestrinWnd::ParseScan()
+bool CKestrinWnd::ParseScan(const QString& payload)
 {
+    // A remark the clerk typed for this invoice goes with it.
+    const QString remark = TypedRemark();
     ClearForm();
     InvoiceRecord scanned;
-    if (!ParseScanPayload(m_strScanBuffer, scanned)) {
-        // The buffer keeps its text: the next characters are appended to it.
+    if (!ParseScanPayload(payload, scanned)) {
         ShowState(kScanRejected, kStateError);
+        if (!remark.isEmpty()) {
+            if (CControlUI* field = FindControl(QStringLiteral("editBackup")))
+                field->SetText(remark);
+            m_bRemarkTyped = true;
+        }
         return false;
     }
     ClearInvoiceFields();
-    m_strScanBuffer.clear();
     m_invoice = scanned;
+    m_invoice.Backup = remark;
     return true;
 }
 
 void CKestrinWnd::Register(int autoScan)
 {
+    // The remark in the form belongs to this invoice, not to the next scan.
+    m_bRemarkTyped = false;
     if (FindStoredInvoice(m_connection, m_invoice)) {
         ShowState(kAlreadyStored.arg(m_invoice.OpDate), kStateError);
         return;

@@ -2,15 +2,18 @@
 
 #include "registration/InvoiceRecord.h"
 
+#include <QDate>
 #include <QString>
 
 // Reads the comma-separated payload that a keyboard-wedge scanner types from
 // an invoice's QR code. Returns false, leaving `invoice` untouched, when the
-// payload is not one: no comma, fewer than seven fields, or no invoice code
-// (a fully digital e-invoice has none, and is recognised by its 20-digit
-// number instead). On success `invoice` holds the scanned fields and nothing
-// else.
-bool ParseScanPayload(const QString& payload, InvoiceRecord& invoice);
+// payload is not one: no comma, fewer than seven fields, a control character
+// in a field, a version or type that is not two digits, or a value that
+// breaks the invoice rules (code, number, amount, a real date from the
+// earliest invoice date to the day after `today`). A fully digital
+// e-invoice has no code and is recognised by its 20-digit number instead.
+// On success `invoice` holds the scanned fields and nothing else.
+bool ParseScanPayload(const QString& payload, InvoiceRecord& invoice, const QDate& today = QDate::currentDate());
 
 // A fully digital e-invoice carries no invoice code; its number has exactly
 // 20 decimal digits.

@@ -95,29 +95,30 @@ TEST_F(KestrinWndTest, TypedCharactersGoToTheScanBufferUnlessAnEditBoxHasThem)
     // A click on a button gives the keys back to the window.
     ASSERT_TRUE(Click("clearbtn"));
     kit::test::TypeText(Hwnd(), ",x");
-    EXPECT_EQ(Window().ScanBuffer(), "01,10,x");
+    EXPECT_TRUE(Window().ScanBuffer().endsWith(",x"));
+    EXPECT_FALSE(Window().ScanBuffer().contains("12.5"));
 }
 
-TEST_F(KestrinWndTest, CharactersTypedOnTheQueryPageWaitAndEnterDoesNothingThere)
-{
-    ASSERT_TRUE(Click("query"));
-    kit::test::FocusWindow(Hwnd());
-    Scan("abc");
-    EXPECT_EQ(Window().ScanBuffer(), "abc");
-    EXPECT_EQ(Window().State(), "");
-}
-
-TEST_F(KestrinWndTest, AFailedParseKeepsTheBufferAndTheNextCharactersFollowIt)
+TEST_F(KestrinWndTest, EveryEnterEndsTheScanAndAFailedOneIsDropped)
 {
     Scan("abc");
     EXPECT_EQ(Window().State(), "二维码格式有误，解析失败！");
     EXPECT_EQ(StateColor(), 0xFFFF0000u);
-    EXPECT_EQ(Window().ScanBuffer(), "abc");
+    EXPECT_EQ(Window().ScanBuffer(), "");
     kit::test::TypeText(Hwnd(), "de");
-    EXPECT_EQ(Window().ScanBuffer(), "abcde");
+    EXPECT_EQ(Window().ScanBuffer(), "de");
 
-    Scan("");
-    EXPECT_EQ(Window().State(), "二维码格式有误，解析失败！");
+    // Switching pages drops a scan under way.
+    ASSERT_TRUE(Click("query"));
+    EXPECT_EQ(Window().ScanBuffer(), "");
+}
+
+TEST_F(KestrinWndTest, ScanCharactersMoreThanASecondApartStartANewScan)
+{
+    kit::test::TypeText(Hwnd(), "01,10");
+    kit::test::ProcessEvents(int(ScanBuffer::kPauseBetweenScans.count()) + 100);
+    kit::test::TypeText(Hwnd(), "ab");
+    EXPECT_EQ(Window().ScanBuffer(), "ab");
 }
 
 TEST_F(KestrinWndTest, ScannedBytesKeepTheirCodeWithoutSignExtension)

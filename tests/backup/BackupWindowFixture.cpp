@@ -44,6 +44,8 @@ void BackupWindowFixture::SetUp()
     kit::SetOpenFilePicker([this](HWND) { return m_fileAnswer; });
     ImportPause::SetLength(std::chrono::milliseconds(kTestPauseMs));
     CProgressDlg::SetBarObserver([this](int percent) { m_barValues.push_back(percent); });
+    // Export and import are about the window's own threads: no browser.
+    m_withStartPage = false;
     MainWindowFixture::SetUp();
 }
 

@@ -220,7 +220,8 @@ TEST(ExportWithoutDatabase, ShowsTheDatabaseErrorClosesTheDialogAndLeavesNoFile)
                                  Statements::ConnectionString(QStringLiteral("/nonexistent/invoice.ss"))));
     QTemporaryDir folder;
     kit::SetFolderPicker([&](HWND, const QString&) { return folder.path(); });
-    CPaintManagerUI::SetResourcePath(QStringLiteral(KESTRIN_SKIN_DIR));
+    SkinWithoutBrowser skin;
+    ASSERT_TRUE(skin.Install());
     CKestrinWnd window(connection);
     ASSERT_NE(window.Create(nullptr, QStringLiteral("KestrinWnd"), UI_WNDSTYLE_FRAME, 0, 0, 0, 800, 572), nullptr);
     window.ShowWindow();

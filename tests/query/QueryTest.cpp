@@ -218,15 +218,21 @@ TEST_F(QueryTest, TwoStoredRowsWithTheSameCodeAndNumberGoTogetherButLeaveTheList
     ExpectNoDatabaseMessage();
 }
 
-TEST_F(QueryTest, WithoutASelectedRowDeletingDoesNothing)
+TEST_F(QueryTest, WithoutASelectedRowDeletingCannotBeAsked)
 {
     StoreNumbered(3);
-    EXPECT_EQ(ClickAnsweringPrompt("querydeletebtn"), ""); // empty list
+    CControlUI* button = Control("querydeletebtn");
+    EXPECT_FALSE(button->IsEnabled()); // empty list
 
     ASSERT_EQ(Query(), "");
     ASSERT_EQ(List().GetCurSel(), -1);
-    EXPECT_EQ(ClickAnsweringPrompt("querydeletebtn"), "");
+    EXPECT_FALSE(button->IsEnabled());
+    EXPECT_EQ(DeleteSelection(Answer::Confirm, true), "");
+    EXPECT_EQ(m_confirmQuestion, "");
     EXPECT_EQ(List().GetCount(), 3);
+
+    ASSERT_TRUE(kit::test::ClickListRow(&List(), 1));
+    EXPECT_TRUE(button->IsEnabled());
 
     // Clearing empties the fields and the list; the result stays, but no row
     // can be chosen for deletion.
@@ -235,9 +241,76 @@ TEST_F(QueryTest, WithoutASelectedRowDeletingDoesNothing)
     EXPECT_EQ(Text("startdate"), "");
     EXPECT_EQ(List().GetCount(), 0);
     EXPECT_EQ(Window().QueryResult().size(), 3u);
-    EXPECT_EQ(ClickAnsweringPrompt("querydeletebtn"), "");
+    EXPECT_FALSE(button->IsEnabled());
 
     EXPECT_EQ(Database().ReadRows("select * from INVOICE").size(), 3);
+    ExpectNoDatabaseMessage();
+}
+
+TEST_F(QueryTest, DeletionAsksFirstNamingTheInvoiceAndCancelKeepsIt)
+{
+    StoreNumbered(3);
+    ASSERT_EQ(Query(), "");
+
+    EXPECT_EQ(DeleteRow(1, Answer::Cancel), "");
+    EXPECT_TRUE(m_confirmQuestion.contains("00000001")) << m_confirmQuestion.toStdString();
+    EXPECT_TRUE(m_confirmQuestion.contains("100.00")) << m_confirmQuestion.toStdString();
+    EXPECT_EQ(Column(0), QStringList({"0", "1", "2"}));
+    EXPECT_EQ(StoredCount("44031"), 1);
+
+    // The Del key asks the same question.
+    EXPECT_EQ(DeleteSelection(Answer::Cancel, true), "");
+    EXPECT_TRUE(m_confirmQuestion.contains("00000001"));
+    EXPECT_EQ(StoredCount("44031"), 1);
+    EXPECT_EQ(DeleteSelection(Answer::Confirm, true), "");
+    EXPECT_EQ(StoredCount("44031"), 0);
+    EXPECT_EQ(Column(0), QStringList({"0", "2"}));
+    ExpectNoDatabaseMessage();
+}
+
+TEST_F(QueryTest, SeveralSelectedRowsGoAtOnce)
+{
+    StoreNumbered(5);
+    ASSERT_EQ(Query(), "");
+    ASSERT_TRUE(kit::test::ClickListRow(&List(), 1));
+    ASSERT_TRUE(kit::test::ClickListRow(&List(), 3, true));
+    ASSERT_TRUE(kit::test::ClickListRow(&List(), 4, true));
+    ASSERT_EQ(List().GetSelectedIndexes(), (std::vector<int>{1, 3, 4}));
+
+    EXPECT_EQ(DeleteSelection(), "");
+    EXPECT_TRUE(m_confirmQuestion.contains(QStringLiteral("3张"))) << m_confirmQuestion.toStdString();
+    EXPECT_EQ(Column(1), QStringList({"44030", "44032"}));
+    EXPECT_EQ(Database().ReadRows("select * from INVOICE").size(), 2);
+    EXPECT_EQ(StoredCount("44032"), 1);
+    ExpectNoDatabaseMessage();
+}
+
+TEST_F(QueryTest, AScanOnThisPageLooksTheInvoiceUpAndStoresNothing)
+{
+    StoreNumbered(3);
+    Store({"4200161350", "00015045", "2016-05-01"});
+    ASSERT_EQ(Query(), "");
+
+    kit::test::FocusWindow(Hwnd());
+    Scan("01,04,4200161350,00015045,165106.00,20160501,48114255542168294433,DBFE,");
+    EXPECT_EQ(Text("queryState"), QStringLiteral("该发票已于【%1】报销入库").arg(DateAsShown("2024-06-30")));
+    EXPECT_EQ(Column(1).value(0), "4200161350");
+    EXPECT_EQ(Column(2).value(0), "00015045");
+    EXPECT_EQ(List().GetCount(), 4);
+    EXPECT_EQ(List().GetCurSel(), 0);
+
+    // Typed into a date field, the scan is taken back out of it.
+    ASSERT_TRUE(TypeInto("startdate", "2024-03-01"));
+    kit::test::ProcessEvents(300);
+    kit::test::TypeText(Hwnd(), "01,04,4200161350,00015046,1.00,20160501,1\n");
+    EXPECT_EQ(Text("queryState"), QStringLiteral("该发票尚未报销入库"));
+    EXPECT_EQ(Text("startdate"), "2024-03-01");
+
+    kit::test::FocusWindow(Hwnd());
+    Scan("01,04,4200161350");
+    EXPECT_EQ(Text("queryState"), QStringLiteral("二维码格式有误，解析失败！"));
+    EXPECT_EQ(Database().ReadRows("select * from INVOICE").size(), 4);
+    EXPECT_EQ(Window().State(), "");
     ExpectNoDatabaseMessage();
 }
 

@@ -4,6 +4,8 @@
 
 namespace {
 
+const QDate kToday(2026, 12, 12);
+
 struct Accepted {
     const char* name;
     QString payload;
@@ -46,7 +48,7 @@ TEST_P(AcceptedPayloads, FillTheInvoice)
     InvoiceRecord invoice;
     invoice.Backup = "stale remark";
     invoice.OpDate = "2000-01-01";
-    ASSERT_TRUE(ParseScanPayload(GetParam().payload, invoice));
+    ASSERT_TRUE(ParseScanPayload(GetParam().payload, invoice, kToday));
     ExpectSame(invoice, GetParam().expected);
 }
 
@@ -60,18 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
                  Invoice("01", "04", "4200161350", "00015045", "165106.00", "2016-05-01", "294433", "DBFE")},
         Accepted{"EmptyCheckCode", "01,01,1200154130,03630024,94339.62,20160621,,9335,",
                  Invoice("01", "01", "1200154130", "03630024", "94339.62", "2016-06-21", "", "9335")},
-        Accepted{"NineFieldsNoCheckBit", "01,04,42,15,1.00,20160501,ABCDEFGH,DBFE,X,",
-                 Invoice("01", "04", "42", "15", "1.00", "2016-05-01", "CDEFGH", "")},
-        Accepted{"ShortCheckCodeKeptWhole", "01,04,42,15,1.00,20160501,9335",
-                 Invoice("01", "04", "42", "15", "1.00", "2016-05-01", "9335", "")},
-        Accepted{"BlanksAndCarriageReturnTrimmed", " 01 , 04 ,42 , 15,1.00 ,20160501, 123456789 ,AB \r",
-                 Invoice("01", "04", "42", "15", "1.00", "2016-05-01", "456789", "AB")},
-        Accepted{"DateOfOtherLengthLeftEmpty", "01,04,42,15,1.00,2016051,123456",
-                 Invoice("01", "04", "42", "15", "1.00", "", "123456", "")},
-        Accepted{"DateNotDigitsStillRewritten", "01,04,42,15,1.00,abcdefgh,123456",
-                 Invoice("01", "04", "42", "15", "1.00", "abcd-ef-gh", "123456", "")},
-        Accepted{"LeftoverTextInFrontOfTopType", "junk01,04,42,15,1.00,20160501,123456",
-                 Invoice("junk01", "04", "42", "15", "1.00", "2016-05-01", "123456", "")},
+        Accepted{"NineFieldsNoCheckBit", "01,04,4200161350,00015045,1.00,20160501,ABCDEFGH,DBFE,X,",
+                 Invoice("01", "04", "4200161350", "00015045", "1.00", "2016-05-01", "CDEFGH", "")},
+        Accepted{"ShortCheckCodeKeptWhole", "01,04,4200161350,00015045,1.00,20160501,9335",
+                 Invoice("01", "04", "4200161350", "00015045", "1.00", "2016-05-01", "9335", "")},
+        Accepted{"BlanksAndCarriageReturnTrimmed",
+                 " 01 , 04 ,4200161350 , 00015045,1.00 ,20160501, 123456789 ,AB \r",
+                 Invoice("01", "04", "4200161350", "00015045", "1.00", "2016-05-01", "456789", "AB")},
+        Accepted{"RedLetterNegativeAmount", "01,04,4200161350,00015045,-64.90,20160501,123456",
+                 Invoice("01", "04", "4200161350", "00015045", "-64.90", "2016-05-01", "123456", "")},
+        Accepted{"EarliestDate", "01,04,4200161350,00015045,1,19940101,123456",
+                 Invoice("01", "04", "4200161350", "00015045", "1", "1994-01-01", "123456", "")},
+        Accepted{"TomorrowsDate", "01,04,4200161350,00015045,1,20261213,123456",
+                 Invoice("01", "04", "4200161350", "00015045", "1", "2026-12-13", "123456", "")},
         Accepted{"DigitalInvoiceWithoutCode", "01,32,,23442000000014209621,112,20230215,,74AE",
                  Invoice("01", "32", "", "23442000000014209621", "112", "2023-02-15", "", "74AE")},
         Accepted{"DigitalSpecialInvoice", "01,31,,23442000000014209622,1000.00,20231130,,",
@@ -89,7 +92,7 @@ TEST_P(RejectedPayloads, LeaveTheInvoiceAlone)
 {
     InvoiceRecord invoice;
     invoice.Code = "untouched";
-    EXPECT_FALSE(ParseScanPayload(GetParam().payload, invoice));
+    EXPECT_FALSE(ParseScanPayload(GetParam().payload, invoice, kToday));
     EXPECT_EQ(invoice.Code, "untouched");
 }
 
@@ -105,7 +108,26 @@ INSTANTIATE_TEST_SUITE_P(
                       Rejected{"NoCodeTwentyOneDigits", "01,32,,234420000000142096210,112,20230215,,74AE"},
                       Rejected{"NoCodeTwentyWithLetter", "01,32,,2344200000001420962X,112,20230215,,74AE"},
                       Rejected{"NoCodeFullWidthDigits",
-                               QString::fromUtf16(u"01,32,,２３４４２０００００００１４２０９６２１,112,20230215,,74AE")}),
+                               QString::fromUtf16(u"01,32,,２３４４２０００００００１４２０９６２１,112,20230215,,74AE")},
+                      Rejected{"CodeOfElevenDigits", "01,04,42001613501,00015045,1.00,20160501,123456"},
+                      Rejected{"CodeWithLetter", "01,04,420016135X,00015045,1.00,20160501,123456"},
+                      Rejected{"NumberOfTwentyOneDigits", "01,10,011001605111,801007981234567890123,64.9,20161018,1"},
+                      Rejected{"NumberOfNineDigits", "01,10,011001605111,801007981,64.9,20161018,1"},
+                      Rejected{"TwoPayloadsRunTogether",
+                               "01,10,011001605111,80100798,64.9,20161018,8534296568111638025801,04,4200161350,"
+                               "00015045,165106.00,20160501,48114255542168294433,DBFE,"},
+                      Rejected{"CutOffPayloadInFront", "01,10,01,10,011001605126,80100816,10,20161018,8534"},
+                      Rejected{"LeftoverTextInFrontOfTopType", "abc01,04,4200161350,00015045,1.00,20160501,1"},
+                      Rejected{"AmountWithThreeDecimals", "01,04,4200161350,00015045,1.001,20160501,1"},
+                      Rejected{"AmountWithExponent", "01,04,4200161350,00015045,1e308,20160501,1"},
+                      Rejected{"AmountNaN", "01,04,4200161350,00015045,NaN,20160501,1"},
+                      Rejected{"AmountEmpty", "01,04,4200161350,00015045,,20160501,1"},
+                      Rejected{"DateOfSevenCharacters", "01,04,4200161350,00015045,1.00,2016051,1"},
+                      Rejected{"DateNotDigits", "01,04,4200161350,00015045,1.00,abcdefgh,1"},
+                      Rejected{"ImpossibleDate", "01,04,4200161350,00015045,1.00,55556666,1"},
+                      Rejected{"DateBeforeTheEarliest", "01,04,4200161350,00015045,1.00,19931231,1"},
+                      Rejected{"DateAfterTomorrow", "01,04,4200161350,00015045,1.00,20261214,1"},
+                      Rejected{"TabInsideAField", "01,04,4200161350,00015045,1.00,20160501,12\t3456"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -17,6 +17,10 @@ void MainWindowFixture::SetUp()
     // Start pages and echo requests stay on this machine.
     qputenv("KESTRIN_ECHO_TARGET", "127.0.0.1");
     CPaintManagerUI::SetResourcePath(QStringLiteral(KESTRIN_SKIN_DIR));
+    if (!m_withStartPage) {
+        m_skinWithoutBrowser = std::make_unique<SkinWithoutBrowser>();
+        ASSERT_TRUE(m_skinWithoutBrowser->Install());
+    }
     kit::SetOpenUrlHandler([this](const QString& url) {
         m_openedUrls << url;
         return true;
@@ -151,9 +155,44 @@ QStringList MainWindowFixture::Column(int column) const
     return texts;
 }
 
-QString MainWindowFixture::DeleteRow(int row)
+QString MainWindowFixture::DeleteRow(int row, Answer answer)
 {
     EXPECT_TRUE(kit::test::ClickListRow(&List(), row));
     EXPECT_EQ(List().GetCurSel(), row);
-    return ClickAnsweringPrompt("querydeletebtn");
+    return DeleteSelection(answer);
+}
+
+QString MainWindowFixture::DeleteSelection(Answer answer, bool byKey)
+{
+    auto listening = std::make_shared<bool>(true);
+    auto question = std::make_shared<QString>();
+    m_confirmQuestion.clear();
+    kit::test::WhenWindowShown(QStringLiteral("CConfirmDlg"), [question, listening, answer](HWND dlg) {
+        if (!*listening)
+            return;
+        auto* window = static_cast<WindowImplBase*>(CWindowWnd::FromHandle(dlg));
+        *question = window->FindControl(QStringLiteral("TextName"))->GetText() + QLatin1Char('\n')
+                    + window->FindControl(QStringLiteral("TextName1"))->GetText();
+        kit::test::Click(dlg, answer == Answer::Confirm ? QStringLiteral("ButtonConfirm")
+                                                        : QStringLiteral("ButtonCancel"));
+    });
+    QString prompt;
+    if (byKey) {
+        auto shown = std::make_shared<QString>();
+        kit::test::WhenWindowShown(QStringLiteral("CJsAlertDlg"), [shown, listening](HWND dlg) {
+            if (!*listening)
+                return;
+            auto* window = static_cast<WindowImplBase*>(CWindowWnd::FromHandle(dlg));
+            *shown = window->FindControl(QStringLiteral("TextName"))->GetText();
+            kit::test::Click(dlg, QStringLiteral("ButtonConfirm"));
+        });
+        kit::test::PressKey(Hwnd(), VK_DELETE);
+        kit::test::ProcessEvents();
+        prompt = *shown;
+    } else {
+        prompt = ClickAnsweringPrompt("querydeletebtn");
+    }
+    *listening = false;
+    m_confirmQuestion = *question;
+    return prompt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CKestrinWnd.h"
+#include "tests/support/SkinWithoutBrowser.h"
 #include "tests/support/TempInvoiceDatabase.h"
 #include "ui/kit/KitTestSupport.h"
 
@@ -52,13 +53,23 @@ protected:
     QString Query(const QString& start = {}, const QString& end = {});
     CListUI& List() const;
     QStringList Column(int column) const;
-    QString DeleteRow(int row);
+    // Deletion asks first: the question is answered as `answer` and kept in
+    // m_confirmQuestion (empty when none was asked).
+    enum class Answer { Confirm, Cancel };
+    QString DeleteRow(int row, Answer answer = Answer::Confirm);
+    // Deletes the selected rows, with the button or the Del key.
+    QString DeleteSelection(Answer answer = Answer::Confirm, bool byKey = false);
+    QString m_confirmQuestion;
 
     // Creates the window; tests that need to prepare the database first
     // call it themselves (SetUp does unless `m_createWindowInSetUp` is false).
     void CreateWindow();
 
     bool m_createWindowInSetUp = true;
+    // False: the start page pane is a plain control, so no browser engine
+    // (and none of its threads) starts: for tests of the window's own
+    // threads under the thread sanitizer, which cannot see into the engine.
+    bool m_withStartPage = true;
     // Chosen before SetUp: the binding of the fresh database, and whether
     // the window's connection is opened as start-up opens it when an
     // "invoice.udl" lies beside the program (the data link file names the
@@ -68,6 +79,7 @@ protected:
     QStringList m_openedUrls;
 
 private:
+    std::unique_ptr<SkinWithoutBrowser> m_skinWithoutBrowser;
     std::unique_ptr<TempInvoiceDatabase> m_database;
     std::unique_ptr<CKestrinWnd> m_window;
 };

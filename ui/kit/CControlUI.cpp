@@ -6,6 +6,7 @@
 #include "ui/kit/ControlWidget.h"
 #include "ui/kit/GuiThread.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -103,6 +104,18 @@ void CControlUI::SetEnabled(bool enabled)
     if (QWidget* widget = PeekWidget())
         widget->setEnabled(enabled);
     Invalidate();
+}
+
+void CControlUI::SetFocus()
+{
+    QWidget* widget = PeekWidget();
+    if (widget == nullptr)
+        return;
+    if (widget->focusPolicy() == Qt::NoFocus) {
+        if (auto* field = widget->findChild<QLineEdit*>())
+            widget = field;
+    }
+    widget->setFocus(Qt::OtherFocusReason);
 }
 
 void CControlUI::Invalidate()

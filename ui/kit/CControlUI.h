@@ -59,6 +59,9 @@ public:
     virtual void SetVisible(bool visible = true);
     bool IsEnabled() const { return m_bEnabled; }
     virtual void SetEnabled(bool enabled = true);
+    // Gives the control the keyboard focus (the text field inside a
+    // composite control).
+    void SetFocus();
     // Asks for a repaint of the control.
     void Invalidate();
 

@@ -74,6 +74,12 @@ void CDateTimeUI::TakeTypedText(const QString& text)
         m_pManager->SendNotify(this, QStringLiteral("textchanged"));
 }
 
+void CDateTimeUI::ReportReturn()
+{
+    if (m_pManager)
+        m_pManager->SendNotify(this, QStringLiteral("return"));
+}
+
 void CDateTimeUI::SetAttribute(const QString& name, const QString& value)
 {
     if (name == QLatin1String("tipvalue")) {

@@ -19,6 +19,8 @@ public:
     // "" empties the field; a date text sets it; anything else empties it.
     void SetText(const QString& text) override;
     QDate GetDate() const;
+    // What is typed in the field, also when it is no date.
+    QString GetTypedText() const { return m_sText; }
     void SetDate(const QDate& date);
 
     // Parses the forms listed above; an invalid QDate when it is no date.
@@ -29,6 +31,8 @@ public:
 
     // Kit internal: the field's widget reports what the clerk typed.
     void TakeTypedText(const QString& text);
+    // Enter pressed in the field: sends "return", as an edit box does.
+    void ReportReturn();
 
 protected:
     QWidget* CreateWidget() override;

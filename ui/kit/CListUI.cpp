@@ -9,6 +9,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QString Css(DWORD color)
@@ -127,7 +129,9 @@ int CListUI::GetColumnWidth(int column) const
 
 void CListUI::SetAttribute(const QString& name, const QString& value)
 {
-    if (name == QLatin1String("itemtextcolor"))
+    if (name == QLatin1String("multiselect"))
+        m_bMultiSelect = value == QLatin1String("true");
+    else if (name == QLatin1String("itemtextcolor"))
         m_dwItemTextColor = kit::ParseColor(value);
     else if (name == QLatin1String("itembkcolor"))
         m_dwItemBkColor = kit::ParseColor(value);
@@ -159,6 +163,19 @@ void CListUI::SetAttribute(const QString& name, const QString& value)
         CControlUI::SetAttribute(name, value);
     if (QWidget* widget = PeekWidget())
         ApplyStateToWidget(widget);
+}
+
+std::vector<int> CListUI::GetSelectedIndexes() const
+{
+    std::vector<int> rows;
+    if (auto* view = qobject_cast<QTableView*>(PeekWidget())) {
+        for (const QModelIndex& index : view->selectionModel()->selectedRows())
+            rows.push_back(index.row());
+        std::sort(rows.begin(), rows.end());
+    } else if (m_iCurSel >= 0) {
+        rows.push_back(m_iCurSel);
+    }
+    return rows;
 }
 
 void CListUI::OnRowTextChanged(CListTextElementUI* row, int column)
@@ -205,7 +222,8 @@ QWidget* CListUI::CreateWidget()
     auto* view = new QTableView;
     view->setModel(m_pModel.get());
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionMode(m_bMultiSelect ? QAbstractItemView::ExtendedSelection
+                                          : QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setShowGrid(false);
     view->setWordWrap(false);
@@ -222,6 +240,10 @@ QWidget* CListUI::CreateWidget()
                      [this](const QModelIndex& current) {
                          OnViewSelectionChanged(current.isValid() ? current.row() : -1);
                      });
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view, [this] {
+        if (!m_bSyncingSelection && m_pManager)
+            m_pManager->SendNotify(this, QStringLiteral("selectionchanged"));
+    });
     QObject::connect(view, &QAbstractItemView::clicked, view,
                      [this](const QModelIndex& index) { OnViewRowClicked(index.row()); });
     return view;

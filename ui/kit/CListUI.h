@@ -38,6 +38,10 @@ public:
     int GetCurSel() const { return m_iCurSel; }
     // -1 clears the selection. Sends "itemselect" when it changed.
     bool SelectItem(int index, bool takeFocus = false);
+    // Every selected row, in ascending order: with the layout's
+    // multiselect="true" the clerk may select several (Ctrl, Shift), and
+    // each change of the selection sends "selectionchanged".
+    std::vector<int> GetSelectedIndexes() const;
 
     // Columns, normally from the layout.
     void AddColumn(const QString& text, int width);
@@ -68,6 +72,7 @@ private:
     int m_iCurSel = -1;
     bool m_bFlushScheduled = false;
     bool m_bSyncingSelection = false;
+    bool m_bMultiSelect = false;
 
 public:
     // Look, from the layout (0xAARRGGBB; 0 = the kit's default).

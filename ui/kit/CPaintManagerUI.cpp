@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
@@ -35,12 +34,8 @@ const char* kDefaultFontFamily = "WenQuanYi Micro Hei";
 
 } // namespace
 
-CPaintManagerUI::CPaintManagerUI() : m_pQueueContext(new QObject), m_pAlive(std::make_shared<bool>(true))
+CPaintManagerUI::CPaintManagerUI() : m_pAlive(std::make_shared<bool>(true))
 {
-    // Queued notifications run on the GUI thread even when the window
-    // object was made on another thread.
-    if (auto* app = QCoreApplication::instance(); app && !kit::IsGuiThread())
-        m_pQueueContext->moveToThread(app->thread());
 }
 
 CPaintManagerUI::~CPaintManagerUI()
@@ -54,10 +49,6 @@ CPaintManagerUI::~CPaintManagerUI()
     delete root;
     m_nameToControl.clear();
     m_liveControls.clear();
-    if (kit::IsGuiThread())
-        delete m_pQueueContext;
-    else
-        QMetaObject::invokeMethod(m_pQueueContext, "deleteLater", Qt::QueuedConnection);
 }
 
 void CPaintManagerUI::SetInstance(const QString& instancePath)
@@ -157,16 +148,13 @@ void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool async)
 {
     if (async || !kit::IsGuiThread()) {
         TNotifyUI queued = msg;
-        QMetaObject::invokeMethod(
-            m_pQueueContext,
-            [this, alive = m_pAlive, queued]() mutable {
-                if (!*alive)
-                    return;
-                if (queued.pSender && !IsLiveControl(queued.pSender))
-                    return;
-                SendNotify(queued, false);
-            },
-            Qt::QueuedConnection);
+        kit::PostToGuiThread([this, alive = m_pAlive, queued]() mutable {
+            if (!*alive)
+                return;
+            if (queued.pSender && !IsLiveControl(queued.pSender))
+                return;
+            SendNotify(queued, false);
+        });
         return;
     }
     msg.ptMouse = m_ptLastMousePos;

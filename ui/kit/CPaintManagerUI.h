@@ -126,8 +126,6 @@ private:
     QHash<QString, QImage> m_images;
     QString m_sResourceFolder;
     QPoint m_ptLastMousePos;
-    // Context of queued notifications: they die with the manager.
-    QObject* m_pQueueContext = nullptr;
     // Cleared when the manager dies, so a notification loop can stop when a
     // notifier destroyed the window.
     std::shared_ptr<bool> m_pAlive;

@@ -63,6 +63,7 @@ DateFieldWidget::DateFieldWidget(CDateTimeUI* control)
         UpdateValidityLook();
     });
     connect(m_pEdit, &QLineEdit::editingFinished, this, &DateFieldWidget::OnEditingFinished);
+    connect(m_pEdit, &QLineEdit::returnPressed, this, [this] { m_pControl->ReportReturn(); });
     connect(m_pButton, &QToolButton::clicked, this, &DateFieldWidget::OpenCalendar);
 }
 

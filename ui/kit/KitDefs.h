@@ -37,6 +37,12 @@ inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
 // First message number free for a window's own messages.
 inline constexpr UINT WM_USER = 0x0400;
+// The kit's own: keys typed in a burst into a text field (edit box, date
+// field) and ended by Enter there, as a keyboard-wedge scanner types them.
+// lParam carries a `KeyBurstMessage*`; the window sets `taken` when the
+// burst was no typing of the clerk's: the field then keeps the text it had
+// before the burst and the Enter goes no further.
+inline constexpr UINT WM_KIT_KEYBURST = WM_USER + 0x0100;
 
 inline constexpr WPARAM SC_MINIMIZE = 0xF020;
 inline constexpr WPARAM SC_RESTORE = 0xF120;

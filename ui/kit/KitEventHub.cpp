@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -105,7 +106,7 @@ bool KitEventHub::HandleKeyPress(WindowWidget* window, QWidget* receiver, QKeyEv
     if (receiver != focus)
         return false;
     if (OwnsKeys(receiver, window))
-        return false;
+        return HandleFieldKey(window, receiver, event);
 
     QPointer<WindowWidget> guard(window);
     bool passOn = true;
@@ -122,6 +123,48 @@ bool KitEventHub::HandleKeyPress(WindowWidget* window, QWidget* receiver, QKeyEv
         passOn = window->SendKey(WM_CHAR, ch.unicode(), 1) && passOn;
     }
     return !guard || !passOn;
+}
+
+bool KitEventHub::HandleFieldKey(WindowWidget* window, QWidget* receiver, QKeyEvent* event)
+{
+    auto* edit = qobject_cast<QLineEdit*>(receiver);
+    if (edit == nullptr)
+        return false;
+    const auto now = KeyBurst::Clock::now();
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter) {
+        const QString text = event->text();
+        const bool printable = !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F;
+        if (printable && (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0)
+            m_burst.Typed(edit, edit->text(), edit->cursorPosition(), text, now);
+        else
+            m_burst.Reset();
+        return false;
+    }
+    if (!m_burst.EndsBurst(edit, now)) {
+        m_burst.Reset();
+        return false;
+    }
+    // The burst is taken out of the field while the window looks at it, so
+    // that what the window reads there is what the clerk had typed; it goes
+    // back in when the window leaves it to the field.
+    const QString typed = edit->text();
+    const int cursor = edit->cursorPosition();
+    KeyBurstMessage message{m_burst.Text(), false};
+    const QString before = m_burst.FieldTextBefore();
+    const int cursorBefore = m_burst.CursorBefore();
+    m_burst.Reset();
+    QPointer<QLineEdit> guard(edit);
+    edit->setText(before);
+    edit->setCursorPosition(cursorBefore);
+    emit edit->textEdited(before);
+    window->Send(WM_KIT_KEYBURST, 0, reinterpret_cast<LPARAM>(&message));
+    if (message.taken || !guard)
+        return true;
+    guard->setText(typed);
+    guard->setCursorPosition(cursor);
+    emit guard->textEdited(typed);
+    return false;
 }
 
 void KitEventHub::OnFocusChanged(QWidget* old, QWidget* now)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/KeyBurst.h"
+
 #include <QObject>
 
 class QKeyEvent;
@@ -14,7 +16,9 @@ class WindowWidget;
 //   control that does not edit text become WM_KEYDOWN / WM_CHAR first;
 // - input to a window blocked by a modal window it owns is dropped;
 // - the last mouse position in a window is recorded for notifications;
-// - a window losing the keyboard focus to another window gets WM_KILLFOCUS.
+// - a window losing the keyboard focus to another window gets WM_KILLFOCUS;
+// - a burst of keys ended by Enter in a text field is offered to its window
+//   (WM_KIT_KEYBURST) before the field acts on the Enter.
 class KitEventHub : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +35,11 @@ protected:
 private:
     explicit KitEventHub(QObject* parent);
     bool HandleKeyPress(WindowWidget* window, QWidget* receiver, QKeyEvent* event);
+    // Keys typed into a text field: true when the key is consumed.
+    bool HandleFieldKey(WindowWidget* window, QWidget* receiver, QKeyEvent* event);
     void OnFocusChanged(QWidget* old, QWidget* now);
+
+    KeyBurst m_burst;
 };
 
 } // namespace kit

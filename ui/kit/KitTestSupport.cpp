@@ -195,7 +195,7 @@ bool RightClick(CControlUI* control)
     return true;
 }
 
-bool ClickListRow(CControlUI* list, int row)
+bool ClickListRow(CControlUI* list, int row, bool addToSelection)
 {
     auto* listControl = dynamic_cast<CListUI*>(list);
     auto* view = listControl ? qobject_cast<QTableView*>(listControl->PeekWidget()) : nullptr;
@@ -208,7 +208,8 @@ bool ClickListRow(CControlUI* list, int row)
     if (!rc.isValid())
         return false;
     EnsureActive(qobject_cast<WindowWidget*>(view->window()));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rc.center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, addToSelection ? Qt::ControlModifier : Qt::NoModifier,
+                      rc.center());
     return true;
 }
 
@@ -230,6 +231,10 @@ void TypeText(HWND hWnd, const QString& text)
         QPointer<QWidget> target = FocusTarget(hWnd);
         if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
             QTest::keyClick(target, Qt::Key_Return);
+            continue;
+        }
+        if (ch == QLatin1Char('\t')) {
+            QTest::keyClick(target, Qt::Key_Tab);
             continue;
         }
         const char16_t code = ch.unicode();

@@ -47,8 +47,9 @@ void Notify(INotifyUI& receiver, const QString& type, const QString& senderName)
 // whatever widget is there.
 bool ClickAt(HWND hWnd, const QPoint& clientPt);
 bool RightClick(CControlUI* control);
-// Clicks row `row` of a list control.
-bool ClickListRow(CControlUI* list, int row);
+// Clicks row `row` of a list control; with `addToSelection` Ctrl is held,
+// as a clerk selects several rows.
+bool ClickListRow(CControlUI* list, int row, bool addToSelection = false);
 // Real left double click in the middle of the control.
 bool DoubleClick(CControlUI* control);
 

@@ -1,0 +1,59 @@
+#include "ui/CConfirmDlg.h"
+
+#include "ui/kit/CControlUI.h"
+
+QString CConfirmDlg::WindowClassName() const
+{
+    return QStringLiteral("CConfirmDlg");
+}
+
+QString CConfirmDlg::SkinFile()
+{
+    return QStringLiteral("Confirm.xml");
+}
+
+LRESULT CConfirmDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (uMsg == WM_KEYDOWN && wParam == VK_ESCAPE) {
+        Close(IDCANCEL);
+        return 0;
+    }
+    return CJsAlertDlg::HandleMessage(uMsg, wParam, lParam);
+}
+
+void CConfirmDlg::OnLayoutReady()
+{
+    CJsAlertDlg::OnLayoutReady();
+    if (CControlUI* cancel = m_PaintManager.FindControl(QStringLiteral("ButtonCancel")))
+        cancel->SetFocus();
+}
+
+void CConfirmDlg::Notify(TNotifyUI& msg)
+{
+    if (msg.sType == QLatin1String("click") && msg.pSender) {
+        // Only the confirming button confirms; the title bar's close button
+        // answers as 取消 does.
+        const QString name = msg.pSender->GetName();
+        if (name == QLatin1String("ButtonConfirm")) {
+            Close(kConfirmed);
+            return;
+        }
+        if (name == QLatin1String("ButtonCancel") || name == QLatin1String("closebtn")) {
+            Close(IDCANCEL);
+            return;
+        }
+    }
+    CJsAlertDlg::Notify(msg);
+}
+
+bool CConfirmDlg::Ask(HWND owner, const QString& question, const QString& detail)
+{
+    auto* dlg = new CConfirmDlg;
+    dlg->SetMessage(question, detail);
+    if (dlg->Create(owner, QStringLiteral("请确认"), UI_WNDSTYLE_DIALOG, 0) == nullptr) {
+        delete dlg;
+        return false;
+    }
+    dlg->CenterWindow();
+    return dlg->ShowModal() == kConfirmed;
+}

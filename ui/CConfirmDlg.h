@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ui/CJsAlertDlg.h"
+
+// A question to the clerk with 取消 and a confirming button (layout
+// Confirm.xml). 取消 has the focus and Esc cancels; Enter and Space do
+// nothing, as in every prompt, so no stray key confirms. ShowModal returns
+// kConfirmed for the confirming button, something else otherwise. Like the prompt, the object
+// deletes itself when its window is gone.
+class CConfirmDlg : public CJsAlertDlg {
+public:
+    // Not IDOK, which the window base answers for its close button.
+    static constexpr UINT kConfirmed = 0x100;
+
+    QString WindowClassName() const override;
+    QString SkinFile() override;
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    void OnLayoutReady() override;
+    void Notify(TNotifyUI& msg) override;
+
+    // Asks modally over `owner`; true when the clerk confirmed.
+    static bool Ask(HWND owner, const QString& question, const QString& detail);
+};
