@@ -2,6 +2,7 @@
 
 #include "backup/BackupField.h"
 #include "backup/BackupRemark.h"
+#include "registration/InvoiceRules.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -32,12 +33,6 @@ bool HasControl(const QString& text)
     return false;
 }
 
-bool IsAmount(const QString& text)
-{
-    static const QRegularExpression amount(QStringLiteral("^-?\\d{1,12}(\\.\\d{1,4})?$"));
-    return amount.match(text).hasMatch();
-}
-
 BackupLineCheck::Problem Refuse(int field, const QString& value, const QString& reason)
 {
     BackupLineCheck::Problem problem;
@@ -55,6 +50,22 @@ BackupLineCheck::Problem RefuseEmpty(int field)
     problem.why = QStringLiteral("%1为空").arg(BackupLineCheck::FieldName(field));
     problem.rule = problem.why;
     return problem;
+}
+
+} // namespace
+
+namespace {
+
+// The day a date text that IsDate accepts names.
+QDate DayOf(const QString& text)
+{
+    static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})"));
+    static const QRegularExpression yearLast(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})"));
+    if (const auto match = yearFirst.match(text); match.hasMatch())
+        return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    if (const auto match = yearLast.match(text); match.hasMatch())
+        return QDate(match.captured(3).toInt(), match.captured(1).toInt(), match.captured(2).toInt());
+    return QDate();
 }
 
 } // namespace
@@ -85,7 +96,7 @@ bool BackupLineCheck::IsDate(const QString& text)
 }
 
 BackupLineCheck::Problem BackupLineCheck::Check(const QStringList& fields, const QStringList& extra,
-                                                QString& remark)
+                                                QString& remark, const QDate& today)
 {
     remark.clear();
     for (int field = 0; field < BackupFieldCount; ++field) {
@@ -96,28 +107,35 @@ BackupLineCheck::Problem BackupLineCheck::Check(const QStringList& fields, const
             return Refuse(field, value, QStringLiteral("超过 %1 个字符").arg(kMaxFieldLength));
     }
 
+    // The rules a scan and a typed invoice meet (InvoiceRules).
     const QString& number = fields.at(BackupNumber);
     const QString& code = fields.at(BackupCode);
     if (number.isEmpty())
         return RefuseEmpty(BackupNumber);
-    if (!IsDigits(number) || number.size() > kDigitalInvoiceNumberLength)
-        return Refuse(BackupNumber, number, QStringLiteral("应为不超过 20 位的数字"));
+    if (!InvoiceRules::IsValidNumber(number))
+        return Refuse(BackupNumber, number, QStringLiteral("应为 8 位或 20 位数字"));
     // A fully digital e-invoice has no code; its number has 20 digits.
     if (code.isEmpty() && number.size() != kDigitalInvoiceNumberLength)
         return RefuseEmpty(BackupCode);
-    if (!code.isEmpty() && (!IsDigits(code) || code.size() > 20))
-        return Refuse(BackupCode, code, QStringLiteral("应为不超过 20 位的数字"));
+    if (!InvoiceRules::IsValidCode(code))
+        return Refuse(BackupCode, code, QStringLiteral("应为 10 位或 12 位数字"));
     for (const int field : {int(BackupTopType), int(BackupSubType), int(BackupStatus)}) {
         if (!fields.at(field).isEmpty() && !IsDigits(fields.at(field)))
             return Refuse(field, fields.at(field), QStringLiteral("应为数字"));
     }
     const QString& value = fields.at(BackupValue);
-    if (!value.isEmpty() && !IsAmount(value))
+    if (!value.isEmpty() && !InvoiceRules::IsValidAmount(value))
         return Refuse(BackupValue, value, QStringLiteral("不是有效的金额"));
     for (const int field : {int(BackupDate), int(BackupOpDate)}) {
         if (!fields.at(field).isEmpty() && !IsDate(fields.at(field)))
             return Refuse(field, fields.at(field), QStringLiteral("无效"));
     }
+    const QString& date = fields.at(BackupDate);
+    if (!date.isEmpty() && !InvoiceRules::IsValidInvoiceDate(DayOf(date), today))
+        return Refuse(BackupDate, date,
+                      QStringLiteral("不在 %1 到 %2 之间")
+                          .arg(InvoiceRules::EarliestInvoiceDate().toString(Qt::ISODate),
+                               today.addDays(1).toString(Qt::ISODate)));
     const QString& autoScan = fields.at(BackupAutoScan);
     if (autoScan != u"0" && autoScan != u"1")
         return Refuse(BackupAutoScan, autoScan, QStringLiteral("应为 0 或 1"));

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
 // The value rules of an invoice read from a backup line, the same a scan
-// holds an invoice to: digits where the invoice has digits, lengths that fit
-// the register, real dates and amounts, no control characters. A line that
+// and a typed invoice meet (InvoiceRules): digits where the invoice has
+// digits, lengths that fit the register, real dates and amounts, no control
+// characters. A line that
 // breaks one is refused before anything is stored, so a hostile or damaged
 // file cannot put a NUL byte or a megabyte into the register.
 class BackupLineCheck {
@@ -23,7 +25,10 @@ public:
     // Checks the eleven fields of BackupField order; `extra` holds the
     // fields after the eleventh as read (the remark, if any, is the first).
     // On success `remark` holds the decoded remark (empty when none).
-    static Problem Check(const QStringList& fields, const QStringList& extra, QString& remark);
+    // The invoice date may lie from the first invoice date to the day after
+    // `today`.
+    static Problem Check(const QStringList& fields, const QStringList& extra, QString& remark,
+                         const QDate& today = QDate::currentDate());
 
     // The clerk's name of a field, e.g. "开票日期".
     static QString FieldName(int field);

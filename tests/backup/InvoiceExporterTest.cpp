@@ -110,7 +110,7 @@ TEST_F(InvoiceExporterTest, RowsTheImportWouldRefuseAreLeftOutSoTheFileRestoresW
     EXPECT_EQ(result.rowsWritten, 3);
     EXPECT_EQ(result.rowsSkipped, 2);
     EXPECT_EQ(result.skipReasons,
-              (QStringList{QStringLiteral("发票代码应为不超过 20 位的数字"), QStringLiteral("金额不是有效的金额")}));
+              (QStringList{QStringLiteral("发票代码应为 10 位或 12 位数字"), QStringLiteral("金额不是有效的金额")}));
     EXPECT_EQ(result.remarksLeftOut, 2);
     EXPECT_EQ(result.remarkReasons.size(), 2);
 

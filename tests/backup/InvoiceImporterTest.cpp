@@ -7,6 +7,7 @@
 #include "tests/backup/BackupTestFiles.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -80,6 +81,8 @@ TEST_F(InvoiceImporterTest, TheFirstBadLineIsNamedAndNothingIsStored)
     QByteArray huge = "01,04,10000003,144031900111," + QByteArray(10 * 1024 * 1024, '9') + ",2024-03-05,1,1,,2024-04-01,1\r\n";
     QByteArray tenFields = Line(Invoice(2));
     tenFields.replace(",1\r\n", "\r\n");
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate);
+    const QString tooLate = QDate::currentDate().addDays(2).toString(Qt::ISODate);
     struct Case {
         const char* name;
         QByteArray file;
@@ -98,7 +101,13 @@ TEST_F(InvoiceImporterTest, TheFirstBadLineIsNamedAndNothingIsStored)
         {"a field over 64 characters", Line(With(1, BackupCheckBit, QString(65, 'A'))), InvoiceImporter::kBadValue,
          QStringLiteral("第 1 行：校验位 AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA… 超过 64 个字符")},
         {"a letter in the number", Line(With(1, BackupNumber, "1000000O")), InvoiceImporter::kBadValue,
-         QStringLiteral("第 1 行：发票号码 1000000O 应为不超过 20 位的数字")},
+         QStringLiteral("第 1 行：发票号码 1000000O 应为 8 位或 20 位数字")},
+        {"a code of 11 digits", Line(With(1, BackupCode, "14403190011")), InvoiceImporter::kBadValue,
+         QStringLiteral("第 1 行：发票代码 14403190011 应为 10 位或 12 位数字")},
+        {"an invoice date after tomorrow", Line(With(1, BackupDate, tooLate)), InvoiceImporter::kBadValue,
+         QStringLiteral("第 1 行：开票日期 %1 不在 1994-01-01 到 %2 之间").arg(tooLate, tomorrow)},
+        {"three decimals", Line(With(1, BackupValue, "1.005")), InvoiceImporter::kBadValue,
+         QStringLiteral("第 1 行：金额 1.005 不是有效的金额")},
         {"no code for an 8-digit number", Line(With(1, BackupCode, "")), InvoiceImporter::kBadValue,
          QStringLiteral("第 1 行：发票代码为空")},
         {"an amount that is no number", Line(With(1, BackupValue, "O'Neil');--")), InvoiceImporter::kBadValue,
