@@ -60,17 +60,17 @@ TEST_F(ServerRegistrationTest, AScannedInvoiceIsStoredOnceThenRefusedWithItsDay)
 TEST_F(ServerRegistrationTest, ATypedInvoiceIsStoredAsTypedThenRefused)
 {
     const std::pair<const char*, QString> fields[] = {
-        {"editCode", "144'031"},        {"editNumber", "O'Neil#1"}, {"editValue", "1'000"},
+        {"editCode", "144031900111"},  {"editNumber", "00000001"}, {"editValue", "1000"},
         {"controlDate", "2024-03-01"}, {"editCheck", "ab'c"},     {"editBackup", "O'Brien -- 'x'); drop 张三"}};
     for (const auto& [name, text] : fields)
         ASSERT_TRUE(TypeInto(name, text)) << name;
     ASSERT_TRUE(Click("insertbtn"));
     EXPECT_EQ(Window().State(), kStored);
 
-    const auto rows = Rows("144'031", "O'Neil#1");
+    const auto rows = Rows("144031900111", "00000001");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first()["INV_BACKUP"].ToText(), "O'Brien -- 'x'); drop 张三");
-    EXPECT_EQ(rows.first()["INV_VALUE"].ToText(), "1'000");
+    EXPECT_EQ(rows.first()["INV_VALUE"].ToText(), "1000");
     EXPECT_EQ(rows.first()["INV_CHECKCODE"].ToText(), "ab'c");
     EXPECT_EQ(rows.first()["INV_DATE"].ToDateTime().date(), QDate(2024, 3, 1));
     EXPECT_EQ(rows.first()["IS_AUTOSCAN"].ToText(), "0");

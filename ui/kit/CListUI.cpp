@@ -241,7 +241,7 @@ QWidget* CListUI::CreateWidget()
                          OnViewSelectionChanged(current.isValid() ? current.row() : -1);
                      });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view, [this] {
-        if (!m_bSyncingSelection && m_pManager)
+        if (m_bMultiSelect && !m_bSyncingSelection && m_pManager)
             m_pManager->SendNotify(this, QStringLiteral("selectionchanged"));
     });
     QObject::connect(view, &QAbstractItemView::clicked, view,

@@ -17,11 +17,12 @@ namespace kit {
 
 namespace {
 
-// The calls handed to the GUI thread, in the order they were posted. The
-// calls themselves travel through this queue under a standard mutex, and
-// only a bare wake-up without arguments goes through Qt's event queue: the
-// hand-over is then one that the thread sanitizer can see, whereas Qt's own
-// queue works under locks inside a library built without it.
+// The calls that other threads hand to the GUI thread, in the order they
+// were posted. The calls themselves travel through this queue under a
+// standard mutex, and only a bare wake-up without arguments goes through
+// Qt's event queue: the hand-over is then one that the thread sanitizer can
+// see, whereas Qt's own queue works under locks inside a library built
+// without it.
 class GuiThreadInbox : public QObject {
     Q_OBJECT
 
@@ -82,6 +83,11 @@ void PostToGuiThread(std::function<void()> fn)
     auto* app = QCoreApplication::instance();
     if (!app || !fn)
         return;
+    // On the GUI thread nothing crosses threads: Qt's own queue will do.
+    if (IsGuiThread()) {
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+        return;
+    }
     GuiThreadInbox::Instance(app)->Post(std::move(fn));
 }
 
