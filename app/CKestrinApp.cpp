@@ -2,11 +2,14 @@
 
 #include "app/CKestrinWnd.h"
 #include "app/GetModuleDirectory.h"
+#include "app/SingleWindowGuard.h"
 #include "store/Statements.h"
 #include "ui/CJsAlertDlg.h"
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/GuiThread.h"
 #include "ui/kit/MessageBox.h"
+
+#include <QDir>
 
 #include <memory>
 
@@ -20,22 +23,28 @@ constexpr int kMainWindowHeight = 572;
 // The window that database errors are shown over, once there is one.
 HWND g_hwndMessageOwner = nullptr;
 
-// The engine's own text is English and names no consequence: the clerk
-// reads first what failed, in Chinese, and the engine's text below it.
-void ShowDatabaseError(const QString& detail)
+// The program's prompt, over the main window once there is one.
+void ShowPrompt(const QString& first, const QString& second)
 {
-    kit::RunOnGuiThread([&detail] {
+    kit::RunOnGuiThread([&] {
         auto* dlg = new CJsAlertDlg;
-        dlg->SetMessage(QStringLiteral("数据库操作失败，本次操作未完成。"), detail);
+        dlg->SetMessage(first, second);
         if (dlg->Create(g_hwndMessageOwner, QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0) == nullptr) {
             // No layout to show it with: the message is not lost.
             delete dlg;
-            qWarning("Kestrin: %s", qUtf8Printable(detail));
+            qWarning("Kestrin: %s %s", qUtf8Printable(first), qUtf8Printable(second));
             return;
         }
         dlg->CenterWindow();
         dlg->ShowModal();
     });
+}
+
+// The engine's own text is English and names no consequence: the clerk
+// reads first what failed, in Chinese, and the engine's text below it.
+void ShowDatabaseError(const QString& detail)
+{
+    ShowPrompt(QStringLiteral("数据库操作失败，本次操作未完成。"), detail);
 }
 
 } // namespace
@@ -49,13 +58,39 @@ CKestrinApp::~CKestrinApp()
 
 bool CKestrinApp::StartUp()
 {
-    // Database errors are shown in the program's own prompt from here on.
+    // Layouts, images and the local start page: beside the program, or in
+    // the shared data folder of an installed one. Database errors are shown
+    // in the program's own prompt from here on.
+    CPaintManagerUI::SetInstance(GetResourceDirectory());
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + QStringLiteral("skin"));
     kit::SetMessageBoxHandler(ShowDatabaseError);
 
+    m_location = DataLocation::ForThisProcess();
+    DataLocation::SetInUse(m_location);
+
+    // A second window on the same register would split the scanner's
+    // keystrokes between two forms: the first program keeps the register.
+    std::unique_ptr<CKestrinWnd> window;
+    SingleWindowGuard guard(m_location.RegisterKey());
+    guard.SetActivationHandler([&window] {
+        if (!window || !window->GetHWND())
+            return;
+        window->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+        window->ShowWindow(true, true);
+    });
+    switch (guard.ClaimRegister()) {
+    case SingleWindowGuard::Claim::Owner:
+        break;
+    case SingleWindowGuard::Claim::OtherActivated:
+        return false;
+    case SingleWindowGuard::Claim::OtherBusy:
+        ShowPrompt(QStringLiteral("Kestrin 已经打开了这个发票数据库，但现在没有响应。"), QStringLiteral("请稍候再试。"));
+        return false;
+    }
+
     OpenDatabase();
 
-    auto window = std::make_unique<CKestrinWnd>(m_connection);
+    window = std::make_unique<CKestrinWnd>(m_connection);
     window->Create(nullptr, QStringLiteral("KestrinWnd"), UI_WNDSTYLE_FRAME, 0, 0, 0, kMainWindowWidth,
                    kMainWindowHeight);
     g_hwndMessageOwner = window->GetHWND();
@@ -67,9 +102,18 @@ bool CKestrinApp::StartUp()
 
 void CKestrinApp::OpenDatabase()
 {
-    const QString folder = GetModuleDirectory();
-    const QString connectionString = Statements::ConnectionString(folder + Statements::DatabaseFileName);
-    // A data link file beside the program, when there is one, names another
-    // database (a shared server); otherwise the encrypted file is used.
-    m_connection.Open(QString(), QString(), folder + QStringLiteral("invoice.udl"), -1, connectionString);
+    if (m_location.DataFolder().isEmpty())
+        m_location = DataLocation::ForThisProcess();
+    if (m_location.IsDatabaseMissing()) {
+        const QString question = QStringLiteral("没有找到发票数据库：\n%1\n\n现在新建一个空的发票数据库吗？")
+                                     .arg(QDir::toNativeSeparators(m_location.DatabaseFile()));
+        QString error;
+        if (kit::AskYesNo(question) && !m_location.CreateDatabase(&error))
+            ShowPrompt(QStringLiteral("无法新建发票数据库。"), error);
+    }
+    // A data link file, when the location has one, names another database
+    // (a shared server); otherwise the encrypted file is used. Declined or
+    // not made, a missing file is reported by the connection as before.
+    m_connection.Open(QString(), QString(), m_location.DataLinkFile(), -1,
+                      Statements::ConnectionString(m_location.DatabaseFile()));
 }

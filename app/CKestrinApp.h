@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DataLocation.h"
 #include "store/CAdoConnection.h"
 
 #include <QString>
@@ -18,12 +19,19 @@ public:
     CKestrinApp& operator=(const CKestrinApp&) = delete;
 
     // Opens the database, shows the main window and returns when it was
-    // closed. Always false: there is nothing left to run afterwards.
+    // closed. Always false: there is nothing left to run afterwards. When
+    // another program has the same register open, its window is brought to
+    // the front instead and nothing is opened here.
     bool StartUp();
+    // Opens the register of the data location (the one of this process
+    // unless another was set); a missing encrypted file is first made new,
+    // if the clerk agrees.
     void OpenDatabase();
+    void SetDataLocation(const DataLocation& location) { m_location = location; }
 
     CAdoConnection& Connection() { return m_connection; }
 
 private:
     CAdoConnection m_connection;
+    DataLocation m_location;
 };

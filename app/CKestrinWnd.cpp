@@ -1,6 +1,7 @@
 #include "app/CKestrinWnd.h"
 
 #include "app/CKestrinApp.h"
+#include "app/DataLocation.h"
 #include "ui/CCustomWebEventHandler.h"
 #include "ui/CGroupBoxUI.h"
 #include "ui/CJsAlertDlg.h"
@@ -189,8 +190,12 @@ void CKestrinWnd::OnSelectChanged(TNotifyUI& msg)
 void CKestrinWnd::ShowAboutBox()
 {
     auto* dlg = new CJsAlertDlg;
-    dlg->SetMessage(QStringLiteral("Kestrin 发票报销登记系统 V%1").arg(g_strVersion),
-                    QStringLiteral("© Kestrin 软件工作室"));
+    // Which register this program works on: a clerk with two desks, or an
+    // administrator, can tell the user's own file from an office server.
+    QString about = QStringLiteral("Kestrin 发票报销登记系统 V%1").arg(g_strVersion);
+    if (const QString location = DataLocation::InUse().Describe(); !location.isEmpty())
+        about += u'\n' + location;
+    dlg->SetMessage(about, QStringLiteral("© Kestrin 软件工作室"));
     dlg->Create(GetHWND(), QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0);
     dlg->CenterWindow();
     dlg->ShowModal();

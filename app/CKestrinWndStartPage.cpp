@@ -87,7 +87,7 @@ void CKestrinWnd::OnLayoutReady()
         m_pWebHandler = new CCustomWebEventHandler;
         browser->SetWebBrowserEventHandler(m_pWebHandler);
         browser->Navigate2(QStringLiteral("about:blank"));
-        browser->Navigate2(reachable ? startPage : GetModuleDirectory() + kLocalStartPage);
+        browser->Navigate2(reachable ? startPage : GetResourceDirectory() + kLocalStartPage);
     }
 
     // Keys typed into the window itself reach it as plain characters: kit

@@ -1,21 +1,57 @@
 #include "app/CKestrinApp.h"
+#include "app/KestrinCommandLine.h"
 #include "store/OversizeWrites.h"
 
 #include <QApplication>
 #include <QFont>
 
+#include <cstdio>
 #include <unistd.h>
+
+namespace {
+
+QStringList Arguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+int Answer(KestrinCommandLine::Action action, const QString& unknown)
+{
+    const bool error = action == KestrinCommandLine::Action::Error;
+    const QString text = action == KestrinCommandLine::Action::Help      ? KestrinCommandLine::HelpText()
+                         : action == KestrinCommandLine::Action::Version ? KestrinCommandLine::VersionText()
+                                                                         : KestrinCommandLine::ErrorText(unknown);
+    std::fputs(text.toLocal8Bit().constData(), error ? stderr : stdout);
+    return error ? 2 : 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     OversizeWrites::ReportAsErrors();
+    // Help and version need no display: answered before the toolkit starts.
+    const KestrinCommandLine::Action early = KestrinCommandLine::Parse(Arguments(argc, argv), false);
+    if (early != KestrinCommandLine::Action::Run)
+        return Answer(early, QString());
+
     // The browser's sandbox cannot run as root; only then is it turned off.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kestrin.Kestrin"));
     QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+
+    // What is left once the toolkit took its own options must be nothing.
+    QString unknown;
+    const KestrinCommandLine::Action late = KestrinCommandLine::Parse(QApplication::arguments(), true, &unknown);
+    if (late != KestrinCommandLine::Action::Run)
+        return Answer(late, unknown);
 
     CKestrinApp app;
     app.StartUp();

@@ -35,6 +35,7 @@ const char kUsage[] =
     "       kestrin-initdb \"Provider=PostgreSQL;Host=HOST;Port=PORT;Database=NAME;User ID=USER;Password=PASSWORD\"\n"
     "       kestrin-initdb FILE.udl\n"
     "       kestrin-initdb --key PATH [DATA-LINK-FILE]\n"
+    "       kestrin-initdb --help | --version\n"
     "\n"
     "PATH: creates a new encrypted invoice database at PATH (normally invoice.ss\n"
     "beside kestrin). An existing file is refused and left untouched.\n"
@@ -205,11 +206,19 @@ int main(int argc, char** argv)
     OversizeWrites::ReportAsErrors();
     if (argc >= 3 && argc <= 4 && std::string(argv[1]) == "--key" && argv[2][0] != '\0')
         return CreateWithKey(QString::fromLocal8Bit(argv[2]), argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
-    if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
+    if (argc != 2 || argv[1][0] == '\0') {
         std::fputs(kUsage, stderr);
         return 2;
     }
     const QString argument = QString::fromLocal8Bit(argv[1]);
+    if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argument == QLatin1String("--version") || argument == QLatin1String("-v")) {
+        std::printf("kestrin-initdb %s\n", KESTRIN_VERSION);
+        return 0;
+    }
 
     if (IsConnectionString(argument))
         return CreateOnServer(argument, QStringLiteral("the connection string"));

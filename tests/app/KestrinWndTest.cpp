@@ -1,6 +1,7 @@
 #include "tests/support/MainWindowFixture.h"
 
 #include "app/CKestrinApp.h"
+#include "app/DataLocation.h"
 #include "store/Statements.h"
 #include "tests/support/MessageBoxCapture.h"
 #include "ui/kit/CPaintManagerUI.h"
@@ -144,6 +145,10 @@ TEST_F(KestrinWndTest, MinimiseButtonMinimises)
 
 TEST_F(KestrinWndTest, AboutBoxShowsTheVersionAndClosesOnlyOnItsConfirmButton)
 {
+    DataLocation::Folders installed;
+    installed.program = QStringLiteral("/usr/bin/");
+    installed.dataHome = QStringLiteral("/srv/clerk/share");
+    DataLocation::SetInUse(DataLocation::Resolve(installed));
     QString first;
     bool stillOpenAfterKeys = false;
     kit::test::WhenWindowShown(QStringLiteral("CJsAlertDlg"), [&](HWND dlg) {
@@ -156,7 +161,9 @@ TEST_F(KestrinWndTest, AboutBoxShowsTheVersionAndClosesOnlyOnItsConfirmButton)
         kit::test::Click(dlg, QStringLiteral("ButtonConfirm"));
     });
     SendNotify("menu_about", "menubtn"); // returns when the box is closed
+    DataLocation::SetInUse(DataLocation());
     EXPECT_TRUE(first.contains("V1.1")) << first.toStdString();
+    EXPECT_TRUE(first.contains("/srv/clerk/share/kestrin/invoice.ss")) << first.toStdString();
     EXPECT_TRUE(stillOpenAfterKeys);
 }
 

@@ -18,4 +18,12 @@ void ShowMessageBox(const QString& text);
 // restores the default, which writes the text to standard error.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
+// A question with the buttons 是 and 否, answered true for 是. Installed and
+// replaced like the message box; without a handler nobody can agree, so the
+// answer is false (the text goes to standard error).
+using QuestionHandler = std::function<bool(const QString& text)>;
+
+bool AskYesNo(const QString& text);
+QuestionHandler SetQuestionHandler(QuestionHandler handler);
+
 } // namespace kit
