@@ -35,6 +35,8 @@ struct ImportOutcome {
     int code = 0;
     int32_t newInvoices = 0;
     int32_t duplicates = 0;
+    int32_t repeats = 0;
+    QString problem;
 };
 
 } // namespace
@@ -83,14 +85,18 @@ int CKestrinWnd::RunImport()
             InvoiceImporter importer(connection);
             // The importer's own lookup (InvoiceImporter::IsStored, as
             // InvoiceExists): the worker calls nothing of the window.
-            int code = importer.ReadFile(file, {}, progress);
+            int code = importer.ReadFile(file, progress);
             if (code == 0) {
                 ImportPause::Sleep();
-                code = importer.Store();
+                code = importer.Store({}, progress);
             }
-            return ImportOutcome{code, importer.NewInvoices(), importer.Duplicates()};
+            return ImportOutcome{code, importer.NewInvoices(), importer.Duplicates(), importer.Repeats(),
+                                 importer.Problem()};
         });
-    ShowImportResult(outcome.code, outcome.newInvoices, outcome.duplicates);
+    const QString message = BackupMessage::ForImport(outcome.code, outcome.newInvoices, outcome.duplicates,
+                                                     outcome.repeats, outcome.problem);
+    if (!message.isEmpty())
+        Prompt(message);
     return outcome.code;
 }
 

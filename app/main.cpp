@@ -1,5 +1,6 @@
 #include "app/CKestrinApp.h"
 #include "app/KestrinCommandLine.h"
+#include "store/OversizeWrites.h"
 
 #include <QApplication>
 #include <QFont>
@@ -31,6 +32,7 @@ int Answer(KestrinCommandLine::Action action, const QString& unknown)
 
 int main(int argc, char** argv)
 {
+    OversizeWrites::ReportAsErrors();
     // Help and version need no display: answered before the toolkit starts.
     const KestrinCommandLine::Action early = KestrinCommandLine::Parse(Arguments(argc, argv), false);
     if (early != KestrinCommandLine::Action::Run)

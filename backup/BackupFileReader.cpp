@@ -32,6 +32,7 @@ bool BackupFileReader::Open(const QString& path)
     m_strPath = path;
     m_strError.clear();
     m_bFailed = false;
+    m_bLineTooLong = false;
     m_bAtEnd = false;
     m_nSize = 0;
     m_nCharactersRead = 0;
@@ -107,6 +108,8 @@ bool BackupFileReader::ReadLine(QString& line)
         const qsizetype available = m_buffer.size() - m_nBufferPos;
         const auto* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', size_t(available)));
         if (!lineFeed) {
+            if (m_nMaxLineLength > 0 && pending.size() + available > m_nMaxLineLength + 1)
+                return FailLineTooLong();
             pending.append(begin, available);
             m_nBufferPos = m_buffer.size();
             readAnything = true;
@@ -114,6 +117,9 @@ bool BackupFileReader::ReadLine(QString& line)
         }
 
         const qsizetype length = lineFeed - begin;
+        // One more byte for the CR of a CR LF line end.
+        if (m_nMaxLineLength > 0 && pending.size() + length > m_nMaxLineLength + 1)
+            return FailLineTooLong();
         m_nBufferPos += length + 1;
         QLatin1StringView text;
         if (pending.isEmpty()) {
@@ -125,6 +131,8 @@ bool BackupFileReader::ReadLine(QString& line)
         if (text.endsWith(QLatin1Char('\r')))
             text.chop(1);
         line = text;
+        if (m_nMaxLineLength > 0 && line.size() > m_nMaxLineLength)
+            return FailLineTooLong();
         m_nCharactersRead += line.size();
         return true;
     }
@@ -132,6 +140,8 @@ bool BackupFileReader::ReadLine(QString& line)
     // End of file: whatever followed the last line end is a line of its own.
     if (!readAnything)
         return false;
+    if (m_nMaxLineLength > 0 && pending.size() > m_nMaxLineLength)
+        return FailLineTooLong();
     line = QLatin1StringView(pending);
     m_nCharactersRead += line.size();
     return true;
@@ -140,6 +150,38 @@ bool BackupFileReader::ReadLine(QString& line)
 qint64 BackupFileReader::CharactersRead() const
 {
     return m_nCharactersRead;
+}
+
+void BackupFileReader::SetMaxLineLength(qsizetype characters)
+{
+    m_nMaxLineLength = characters;
+}
+
+bool BackupFileReader::Rewind()
+{
+    if (m_nFd < 0 || m_bFailed)
+        return false;
+    if (::lseek(m_nFd, 0, SEEK_SET) != 0) {
+        m_bFailed = true;
+        return Fail(QStringLiteral("读取备份文件“%1”失败：%2").arg(m_strPath, SystemErrorText(errno)));
+    }
+    m_buffer.clear();
+    m_nBufferPos = 0;
+    m_bAtEnd = false;
+    m_nCharactersRead = 0;
+    return true;
+}
+
+bool BackupFileReader::IsLineTooLong() const
+{
+    return m_bLineTooLong;
+}
+
+bool BackupFileReader::FailLineTooLong()
+{
+    m_bFailed = true;
+    m_bLineTooLong = true;
+    return Fail(QStringLiteral("行的长度超过 %1 个字符").arg(m_nMaxLineLength));
 }
 
 bool BackupFileReader::HasFailed() const

@@ -32,6 +32,14 @@ public:
     // Characters of all lines returned so far, line ends not counted.
     qint64 CharactersRead() const;
 
+    // Lines longer than this (line end not counted) end the reading as a
+    // failure with IsLineTooLong set, so a hostile file cannot make one
+    // line take all memory. 0, the default, sets no limit.
+    void SetMaxLineLength(qsizetype characters);
+    bool IsLineTooLong() const;
+    // Back to the first line, for a second pass over the file.
+    bool Rewind();
+
     bool HasFailed() const;
     // The latest failure, for the clerk; empty when nothing failed.
     QString ErrorString() const;
@@ -39,6 +47,7 @@ public:
 private:
     bool FillBuffer();
     bool Fail(const QString& message);
+    bool FailLineTooLong();
 
     int m_nFd = -1;
     qint64 m_nSize = 0;
@@ -47,6 +56,8 @@ private:
     qsizetype m_nBufferPos = 0;
     bool m_bAtEnd = false;
     bool m_bFailed = false;
+    bool m_bLineTooLong = false;
+    qsizetype m_nMaxLineLength = 0;
     QString m_strPath;
     QString m_strError;
 };

@@ -1,6 +1,7 @@
 #include "backup/BackupLineComposer.h"
 
 #include "backup/BackupField.h"
+#include "backup/BackupRemark.h"
 
 QString BackupLineComposer::Compose(const QStringList& values)
 {
@@ -11,5 +12,13 @@ QString BackupLineComposer::Compose(const QStringList& values)
         if (i + 1 < BackupFieldCount)
             line += QLatin1Char(',');
     }
+    return line;
+}
+
+QString BackupLineComposer::Compose(const QStringList& values, const QString& remark)
+{
+    QString line = Compose(values);
+    if (!remark.isEmpty())
+        line += QLatin1Char(',') + BackupRemark::Encode(remark);
     return line;
 }

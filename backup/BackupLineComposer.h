@@ -11,4 +11,7 @@ public:
     // past the eleventh are dropped, so the line always has ten separators.
     // Nothing is escaped: check the values with BackupValueCheck first.
     static QString Compose(const QStringList& values);
+    // As above, followed by the remark as a twelfth field (BackupRemark)
+    // when it is not empty.
+    static QString Compose(const QStringList& values, const QString& remark);
 };

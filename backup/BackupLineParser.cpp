@@ -15,3 +15,15 @@ bool BackupLineParser::Parse(const QString& line, QStringList& fields)
     fields.resize(BackupFieldCount);
     return true;
 }
+
+bool BackupLineParser::Parse(const QString& line, QStringList& fields, QStringList& extra)
+{
+    fields.clear();
+    extra.clear();
+    SplitFields(line.trimmed(), QStringLiteral(","), fields, 1);
+    if (fields.size() < BackupFieldCount)
+        return false;
+    extra = fields.mid(BackupFieldCount);
+    fields.resize(BackupFieldCount);
+    return true;
+}

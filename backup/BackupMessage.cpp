@@ -1,8 +1,8 @@
 #include "backup/BackupMessage.h"
 
-#include "backup/InvoiceImporter.h"
+#include "backup/ImportResultText.h"
 
-QString BackupMessage::ForExport(const InvoiceExporter::Result& result, bool partialFileKept)
+QString BackupMessage::ForExport(const InvoiceExporter::Result& result)
 {
     using Outcome = InvoiceExporter::Outcome;
     QString skipped;
@@ -11,16 +11,18 @@ QString BackupMessage::ForExport(const InvoiceExporter::Result& result, bool par
                       .arg(result.rowsSkipped)
                       .arg(result.skipReasons.join(QStringLiteral("；")));
     }
+    if (result.remarksLeftOut > 0) {
+        skipped += QStringLiteral("有%1条数据的备注无法写入备份文件（%2），这些发票已导出，但不含备注！")
+                       .arg(result.remarksLeftOut)
+                       .arg(result.remarkReasons.join(QStringLiteral("；")));
+    }
     switch (result.outcome) {
     case Outcome::QueryFailed:
         return QString();
     case Outcome::FileFailed:
-    case Outcome::ReadFailed: {
-        QString text = QStringLiteral("导出失败：%1。").arg(result.error);
-        if (partialFileKept && result.rowsWritten > 0)
-            text += QStringLiteral("已写入备份文件的%1条数据完整可用。").arg(result.rowsWritten);
-        return text + skipped;
-    }
+    case Outcome::ReadFailed:
+        // An export is whole or absent: a failed one leaves no file.
+        return QStringLiteral("导出失败：%1。未留下备份文件。").arg(result.error) + skipped;
     case Outcome::Done:
         break;
     }
@@ -31,24 +33,7 @@ QString BackupMessage::ForExport(const InvoiceExporter::Result& result, bool par
     return QStringLiteral("导出成功，共计导出%1条数据！").arg(result.rowsWritten) + skipped;
 }
 
-QString BackupMessage::ForImport(int code, int newInvoices, int duplicates)
+QString BackupMessage::ForImport(int code, int newInvoices, int duplicates, int repeats, const QString& problem)
 {
-    switch (code) {
-    case InvoiceImporter::kFormatError:
-        return QStringLiteral("备份文件格式有误，导入失败！");
-    case InvoiceImporter::kNoLines:
-        return QStringLiteral("解析文件有误，未找到正确的发票信息！");
-    case InvoiceImporter::kAllStored:
-        return QStringLiteral("文件中的发票信息都已存在，请勿重复导入！");
-    case InvoiceImporter::kStored:
-        return duplicates == 0
-            ? QStringLiteral("成功导入%1条数据！").arg(newInvoices)
-            : QStringLiteral("成功导入%1条数据,有%2条数据在系统中已经存在！").arg(newInvoices).arg(duplicates);
-    case InvoiceImporter::kStoreFailed:
-        return QStringLiteral("操作数据库出错，请重新尝试！");
-    case InvoiceImporter::kOpenFailed:
-        return QStringLiteral("打开备份文件失败！");
-    default:
-        return QString();
-    }
+    return ImportResultText::For(code, newInvoices, duplicates, repeats, problem);
 }

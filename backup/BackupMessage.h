@@ -9,9 +9,11 @@
 class BackupMessage {
 public:
     // Empty when there is nothing to tell (a failed query has been reported
-    // by the connection). With `partialFileKept`, a failure tells that the
-    // lines written so far are usable; without, the file is gone.
-    static QString ForExport(const InvoiceExporter::Result& result, bool partialFileKept = true);
-    // For an InvoiceImporter result code; empty for a code it does not know.
-    static QString ForImport(int code, int newInvoices, int duplicates);
+    // by the connection). A failed export has left no file.
+    static QString ForExport(const InvoiceExporter::Result& result);
+    // For an InvoiceImporter result code (ImportResultText); empty for a
+    // code it does not know. `repeats` are lines repeating an earlier line's
+    // invoice, `problem` names the first bad line.
+    static QString ForImport(int code, int newInvoices, int duplicates, int repeats = 0,
+                             const QString& problem = QString());
 };

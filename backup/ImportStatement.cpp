@@ -12,9 +12,8 @@ namespace {
 // The catalogue's import statement with the date literals flagged in
 // `noDate` replaced by Null. Its two date literals are, in order, those of
 // the invoice date (bit 0) and of the registration date (bit 1).
-QString PatternWithout(int noDate)
+QString PatternWithout(const QString& pattern, int noDate)
 {
-    const QString& pattern = Statements::InsertImportedInvoice;
     const QLatin1StringView dateLiteral("#%s#");
     QString text;
     qsizetype from = 0;
@@ -30,10 +29,16 @@ QString PatternWithout(int noDate)
 
 } // namespace
 
-QString ImportStatement::Build(const QStringList& fields)
+QString ImportStatement::Build(const QStringList& fields, const QString& remark)
 {
-    static const std::array<QString, 4> patterns = {PatternWithout(0), PatternWithout(1), PatternWithout(2),
-                                                    PatternWithout(3)};
+    static const std::array<QString, 4> patterns = {
+        PatternWithout(Statements::InsertImportedInvoice, 0), PatternWithout(Statements::InsertImportedInvoice, 1),
+        PatternWithout(Statements::InsertImportedInvoice, 2), PatternWithout(Statements::InsertImportedInvoice, 3)};
+    static const std::array<QString, 4> remarkPatterns = {
+        PatternWithout(Statements::InsertImportedInvoiceWithRemark, 0),
+        PatternWithout(Statements::InsertImportedInvoiceWithRemark, 1),
+        PatternWithout(Statements::InsertImportedInvoiceWithRemark, 2),
+        PatternWithout(Statements::InsertImportedInvoiceWithRemark, 3)};
     const int noDate = (fields.value(BackupDate).isEmpty() ? 1 : 0) | (fields.value(BackupOpDate).isEmpty() ? 2 : 0);
     QVariantList values;
     values.reserve(BackupFieldCount);
@@ -42,5 +47,8 @@ QString ImportStatement::Build(const QStringList& fields)
         if (!leftOut)
             values.append(fields.value(field));
     }
-    return Statements::Format(patterns[static_cast<size_t>(noDate)], values);
+    if (remark.isEmpty())
+        return Statements::Format(patterns[static_cast<size_t>(noDate)], values);
+    values.append(remark);
+    return Statements::Format(remarkPatterns[static_cast<size_t>(noDate)], values);
 }

@@ -10,5 +10,7 @@
 // make the database refuse the whole import.
 class ImportStatement {
 public:
-    static QString Build(const QStringList& fields);
+    // A non-empty remark goes into INV_BACKUP; without one the column is
+    // left out, as in the Windows program's import.
+    static QString Build(const QStringList& fields, const QString& remark = QString());
 };

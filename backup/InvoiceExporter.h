@@ -8,13 +8,19 @@
 
 class CAdoConnection;
 
-// Writes every stored invoice into a backup file: one line per row of
-// "Select * from invoice", in the order the database gives them, appended
-// when the file exists already. Dates are written as yyyy-mm-dd. A row with
-// a value the format cannot carry (a comma, a line break, a character above
-// U+00FF) is skipped and counted: a line that would read back shifted or
-// altered is never written. The first failed write ends the export; lines
-// reach the file whole or not at all.
+// Writes every stored invoice into a new backup file: one line per row of
+// "Select * from invoice", in the order the database gives them. Dates are
+// written as yyyy-mm-dd; a remark rides in a twelfth field (BackupRemark).
+// A row with a value the format cannot carry (a comma, a line break, a
+// character above U+00FF), or that the import would refuse (BackupLineCheck:
+// a code with letters, an amount that is no number), is skipped and counted
+// with its reason: a line that would read back altered, or make the whole
+// file useless for a restore, is never written.
+//
+// The file is whole or absent: it is written under a temporary name and only
+// given its backup name once every line is on disk (BackupFilePublisher).
+// A failure, or a table with nothing to write, leaves no file at all, and an
+// existing file is never written into.
 class InvoiceExporter {
 public:
     enum class Outcome {
@@ -30,12 +36,20 @@ public:
         int32_t rowsSkipped = 0;
         // Why rows were skipped, each reason once, in the order first met.
         QStringList skipReasons;
+        // Invoices written without their remark, which the import would
+        // refuse (too long, control characters), and why.
+        int32_t remarksLeftOut = 0;
+        QStringList remarkReasons;
         QString error;
+        // Where the file was published; empty when none was.
+        QString path;
     };
 
     // Called with the share of rows handled, in whole per cent, when it
     // changes; 100 comes at the last row, before that row's line is written.
     using Progress = std::function<void(int percent)>;
 
+    // `path` is the name wanted; when it is taken the file gets a numbered
+    // one (Result::path).
     static Result Export(CAdoConnection& connection, const QString& path, const Progress& progress);
 };

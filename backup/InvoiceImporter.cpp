@@ -2,6 +2,7 @@
 
 #include "backup/BackupField.h"
 #include "backup/BackupFileReader.h"
+#include "backup/BackupLineCheck.h"
 #include "backup/BackupLineParser.h"
 #include "backup/BackupProgress.h"
 #include "backup/ImportStatement.h"
@@ -9,55 +10,160 @@
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 
+#include <algorithm>
+
+#include <unordered_set>
+#include <utility>
+
+namespace {
+
+// An invoice's code and number as two independent 64-bit hashes: a few
+// dozen bytes per line however long the file, where the texts themselves
+// would take several times that. Only the count of repeats depends on them;
+// what is stored is decided by the database's own look-ups.
+using Key = std::pair<quint64, quint64>;
+
+struct KeyHash {
+    size_t operator()(const Key& key) const noexcept { return static_cast<size_t>(key.first); }
+};
+
+Key KeyOf(const QString& code, const QString& number)
+{
+    const QByteArray text = code.toUtf8() + '\0' + number.toUtf8();
+    return {qHash(text, size_t(0x9E3779B97F4A7C15ULL)), qHash(text, size_t(0xC2B2AE3D27D4EB4FULL))};
+}
+
+} // namespace
+
 InvoiceImporter::InvoiceImporter(CAdoConnection& connection) : m_connection(connection) {}
 
-int InvoiceImporter::ReadFile(const QString& path, const Lookup& isStored, const Progress& progress)
-{
-    m_nLines = m_nNew = m_nDuplicates = 0;
-    m_statements.clear();
-    m_newKeys.clear();
+InvoiceImporter::~InvoiceImporter() = default;
 
-    BackupFileReader reader;
-    if (!reader.Open(path))
+int InvoiceImporter::RefuseLine(int code, const QString& why)
+{
+    m_strProblem = QStringLiteral("第 %1 行：%2").arg(m_nLines).arg(why);
+    m_reader.reset();
+    return code;
+}
+
+int InvoiceImporter::ReadFile(const QString& path, const Progress& progress)
+{
+    m_nLines = m_nNew = m_nDuplicates = m_nRepeats = 0;
+    m_strProblem.clear();
+
+    m_reader = std::make_unique<BackupFileReader>();
+    m_reader->SetMaxLineLength(kMaxLineLength);
+    if (!m_reader->Open(path)) {
+        m_reader.reset();
         return kOpenFailed;
+    }
+    if (m_reader->Size() > kMaxFileSize) {
+        m_strProblem = QStringLiteral("文件有 %1 MB，超过 %2 MB，不是发票的备份文件")
+                           .arg((m_reader->Size() + 1024 * 1024 - 1) / (1024 * 1024))
+                           .arg(kMaxFileSize / (1024 * 1024));
+        m_reader.reset();
+        return kBadValue;
+    }
     // Line ends count in the size but not in the characters read, so the
-    // bar stays just under half while the file is read.
-    BackupProgress share(reader.Size(), 50);
+    // bar stays just under a quarter while the file is checked.
+    BackupProgress share(m_reader->Size(), 25);
+    std::unordered_set<Key, KeyHash> keys;
     QString line;
     QStringList fields;
-    while (reader.ReadLine(line)) {
+    QStringList extra;
+    QString remark;
+    while (m_reader->ReadLine(line)) {
         ++m_nLines;
-        if (!BackupLineParser::Parse(line, fields)) {
-            m_statements.clear();
-            return kFormatError;
+        if (!BackupLineParser::Parse(line, fields, extra)) {
+            const QString why = line.trimmed().isEmpty()
+                ? QStringLiteral("空行")
+                : QStringLiteral("只有 %1 个字段，应有 %2 个").arg(fields.size()).arg(int(BackupFieldCount));
+            return RefuseLine(kFormatError, why);
         }
-        const QString& code = fields.at(BackupCode);
-        const QString& number = fields.at(BackupNumber);
-        const QPair<QString, QString> key(code, number);
-        const bool stored = m_newKeys.contains(key)
-            || (isStored ? isStored(code, number) : IsStored(m_connection, code, number));
-        if (stored) {
-            ++m_nDuplicates;
-        } else {
-            ++m_nNew;
-            m_newKeys.insert(key);
-            m_statements.append(ImportStatement::Build(fields));
-        }
-        if (const auto percent = share.Update(reader.CharactersRead()); percent && progress)
+        const BackupLineCheck::Problem problem = BackupLineCheck::Check(fields, extra, remark);
+        if (!problem.IsNone())
+            return RefuseLine(kBadValue, problem.why);
+        if (!keys.insert(KeyOf(fields.at(BackupCode), fields.at(BackupNumber))).second)
+            ++m_nRepeats;
+        if (const auto percent = share.Update(m_reader->CharactersRead()); percent && progress)
             progress(*percent);
     }
-    if (reader.HasFailed()) {
-        m_statements.clear();
+    if (m_reader->IsLineTooLong()) {
+        ++m_nLines;
+        return RefuseLine(kBadValue, m_reader->ErrorString());
+    }
+    if (m_reader->HasFailed()) {
+        m_reader.reset();
         return kOpenFailed;
     }
     return 0;
 }
 
-int InvoiceImporter::Store()
+int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
 {
-    if (m_nNew > 0)
-        return m_connection.ExecuteBatch(m_statements) ? kStored : kStoreFailed;
-    return m_nLines > 0 ? kAllStored : kNoLines;
+    // The file is let go (and its lock with it) however this ends.
+    const std::unique_ptr<BackupFileReader> reader = std::move(m_reader);
+    if (!reader)
+        return kOpenFailed;
+    if (m_nLines == 0)
+        return kNoLines;
+
+    const qint64 size = reader->Size();
+    if (!reader->Rewind())
+        return kOpenFailed;
+    // One transaction that holds the write lock from its start: every
+    // look-up and insert below runs without waiting for anyone.
+    bool busy = false;
+    if (!m_connection.BeginTrans(&busy))
+        return busy ? kBusy : kStoreFailed;
+
+    BackupProgress share(size, 25);
+    QString line;
+    QStringList fields;
+    QStringList extra;
+    QString remark;
+    int32_t lines = 0;
+    // Look-ups that found the invoice: those stored before the import, and
+    // the repeats, whose first line this transaction has stored already.
+    int32_t found = 0;
+    m_nNew = m_nDuplicates = 0;
+    while (reader->ReadLine(line)) {
+        ++lines;
+        // The file is held locked since ReadFile checked it; a line that no
+        // longer passes means it changed under us all the same.
+        if (!BackupLineParser::Parse(line, fields, extra)
+            || !BackupLineCheck::Check(fields, extra, remark).IsNone())
+            break;
+        const QString& code = fields.at(BackupCode);
+        const QString& number = fields.at(BackupNumber);
+        if (isStored ? isStored(code, number) : IsStored(m_connection, code, number)) {
+            ++found;
+        } else {
+            if (!m_connection.Execute(ImportStatement::Build(fields, remark))) {
+                m_connection.RollbackTrans();
+                m_nNew = 0;
+                return kStoreFailed;
+            }
+            ++m_nNew;
+        }
+        if (const auto percent = share.Update(reader->CharactersRead()); percent && progress)
+            progress(25 + *percent);
+    }
+    if (lines != m_nLines || reader->HasFailed()) {
+        m_connection.RollbackTrans();
+        m_nNew = 0;
+        return kOpenFailed;
+    }
+    m_nDuplicates = std::max(0, found - m_nRepeats);
+    if (m_nNew == 0) {
+        m_connection.RollbackTrans();
+        return kAllStored;
+    }
+    if (!m_connection.CommitTrans()) {
+        m_nNew = 0;
+        return kStoreFailed;
+    }
+    return kStored;
 }
 
 bool InvoiceImporter::IsStored(CAdoConnection& connection, const QString& code, const QString& number)

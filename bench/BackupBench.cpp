@@ -214,7 +214,7 @@ void ImportProgram(benchmark::State& state)
         if (!OpenConnection(connection, g_pData->workDatabase))
             state.SkipWithError("cannot open the database");
         InvoiceImporter importer(connection);
-        code = importer.ReadFile(g_pData->backupFile, {}, [](int) {});
+        code = importer.ReadFile(g_pData->backupFile, [](int) {});
         if (code == 0)
             code = importer.Store();
         stored = importer.NewInvoices();

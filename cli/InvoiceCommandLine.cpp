@@ -178,7 +178,7 @@ int InvoiceCommandLine::Export(const QString& folder)
     if (!complete)
         QFile::remove(partial);
 
-    const QString message = BackupMessage::ForExport(result, false);
+    const QString message = BackupMessage::ForExport(result);
     switch (result.outcome) {
     case InvoiceExporter::Outcome::QueryFailed:
     case InvoiceExporter::Outcome::ReadFailed:
@@ -205,12 +205,14 @@ int InvoiceCommandLine::Import(const QString& path)
     const QString label = QStringLiteral("数据导入进行中");
     InvoiceImporter importer(m_connection);
     // The clerk is not there to watch the bar: no pause between reading and storing.
-    int code = importer.ReadFile(path, {}, [this, &label](int percent) { m_console.Progress(label, percent); });
+    const auto progress = [this, &label](int percent) { m_console.Progress(label, percent); };
+    int code = importer.ReadFile(path, progress);
     if (code == 0)
-        code = importer.Store();
+        code = importer.Store({}, progress);
     m_console.Progress(label, 100);
 
-    const QString message = BackupMessage::ForImport(code, importer.NewInvoices(), importer.Duplicates());
+    const QString message = BackupMessage::ForImport(code, importer.NewInvoices(), importer.Duplicates(),
+                                                     importer.Repeats(), importer.Problem());
     int exitCode = kExitDone;
     switch (code) {
     case InvoiceImporter::kStored:

@@ -164,3 +164,40 @@ std::shared_ptr<engine::Recordset> CAdoConnection::GetRecordset()
 {
     return m_pRecordset;
 }
+
+bool CAdoConnection::BeginTrans(bool* busy)
+{
+    if (busy != nullptr)
+        *busy = false;
+    try {
+        Require(m_pConnection).BeginTrans();
+        return true;
+    } catch (const engine::EngineError& error) {
+        if (busy != nullptr && error.IsBusy())
+            *busy = true;
+        else
+            ShowError(error);
+        return false;
+    }
+}
+
+bool CAdoConnection::CommitTrans()
+{
+    try {
+        Require(m_pConnection).CommitTrans();
+        return true;
+    } catch (const engine::EngineError& error) {
+        RollbackTrans();
+        ShowError(error);
+        return false;
+    }
+}
+
+void CAdoConnection::RollbackTrans()
+{
+    try {
+        Require(m_pConnection).RollbackTrans();
+    } catch (const engine::EngineError&) {
+        // Nothing to undo: the engine has undone it already, or it never began.
+    }
+}

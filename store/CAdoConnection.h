@@ -48,6 +48,16 @@ public:
     bool ExecuteBatch(const QStringList& statements);
     std::shared_ptr<engine::Recordset> GetRecordset();
 
+    // A transaction around several calls of the operations above. Begin
+    // takes the register's write lock at once (waiting at most the lock
+    // time), so nothing inside waits again. When `busy` is given, another
+    // program holding the lock is not shown: it gives false with `busy` set,
+    // for the caller to tell in its own words. Other errors are shown as
+    // everywhere. Rollback shows nothing: it follows an error already shown.
+    bool BeginTrans(bool* busy = nullptr);
+    bool CommitTrans();
+    void RollbackTrans();
+
     // Rows of the last opened result, or rows changed by the last Execute.
     int32_t GetRecordCount() const { return m_nRecordCount; }
     // Columns of the last opened result.

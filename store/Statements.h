@@ -42,6 +42,12 @@ public:
         "INSERT INTO INVOICE(INV_TOPTYPE, INV_SUBTYPE,INV_NUMBER, INV_CODE,INV_VALUE,INV_DATE, INV_CHECKCODE, "
         "INV_STATUS, INV_CHECKBIT,INV_OPDATE, IS_AUTOSCAN) "
         "VALUES('%s','%s','%s','%s','%s', #%s#,'%s','%s','%s',#%s#,'%s')");
+    // Import: the eleven fields of a backup line and the remark of its
+    // twelfth field.
+    static inline const QString InsertImportedInvoiceWithRemark = QStringLiteral(
+        "INSERT INTO INVOICE(INV_TOPTYPE, INV_SUBTYPE,INV_NUMBER, INV_CODE,INV_VALUE,INV_DATE, INV_CHECKCODE, "
+        "INV_STATUS, INV_CHECKBIT,INV_OPDATE, IS_AUTOSCAN, INV_BACKUP) "
+        "VALUES('%s','%s','%s','%s','%s', #%s#,'%s','%s','%s',#%s#,'%s','%s')");
     // Start page: the configuration row.
     static inline const QString SelectConfig = QStringLiteral("select * from config where id = 1");
 

@@ -3,19 +3,30 @@
 //   kestrin-initdb PATH              a new encrypted file at PATH
 //   kestrin-initdb CONNECTION        the tables in an empty PostgreSQL database
 //   kestrin-initdb FILE.udl          the same, with the string read from a data link file
+//   kestrin-initdb --key PATH [UDL]  a new encrypted file with the office's own key, asked
+//                                    for on the terminal; UDL: the data link file to write
 //
 // It never touches a database that already holds data.
 
+#include "store/InvoiceDatabaseKey.h"
 #include "store/InvoiceSchema.h"
+#include "store/OversizeWrites.h"
 #include "store/engine/ConnectionString.h"
 #include "store/engine/DataLinkFile.h"
 #include "store/engine/EngineError.h"
 #include "store/engine/ProviderFactory.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +34,7 @@ const char kUsage[] =
     "usage: kestrin-initdb PATH\n"
     "       kestrin-initdb \"Provider=PostgreSQL;Host=HOST;Port=PORT;Database=NAME;User ID=USER;Password=PASSWORD\"\n"
     "       kestrin-initdb FILE.udl\n"
+    "       kestrin-initdb --key PATH [DATA-LINK-FILE]\n"
     "       kestrin-initdb --help | --version\n"
     "\n"
     "PATH: creates a new encrypted invoice database at PATH (normally invoice.ss\n"
@@ -32,7 +44,46 @@ const char kUsage[] =
     "link file (.udl, such as the invoice.udl beside kestrin) holding one: creates the\n"
     "invoice tables, the configuration row and the indexes in that PostgreSQL\n"
     "database. The database must exist already and hold no table; one that holds\n"
-    "tables is refused and left untouched.\n";
+    "tables is refused and left untouched.\n"
+    "\n"
+    "--key PATH: creates a new encrypted invoice database at PATH with the office's\n"
+    "own key (at least 8 characters) instead of the built-in one. It is asked for twice on\n"
+    "the terminal (not shown); without a terminal it is read as one line from the\n"
+    "standard input. With DATA-LINK-FILE (normally invoice.udl beside kestrin),\n"
+    "that file is written naming PATH and the key, readable by its owner only;\n"
+    "the program opens the database only through it. Neither file may exist.\n";
+
+// One line from the standard input, without its line end; echo is turned
+// off while a terminal is typed on. False at the end of the input.
+bool ReadSecretLine(const char* prompt, std::string& line)
+{
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    termios saved{};
+    if (terminal) {
+        std::fputs(prompt, stderr);
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::getchar()) != EOF) {
+        any = true;
+        if (c == '\n')
+            break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputc('\n', stderr);
+    }
+    return any;
+}
 
 bool IsConnectionString(const QString& argument)
 {
@@ -87,10 +138,74 @@ int CreateOnServer(const QString& connectionString, const QString& source)
     return 0;
 }
 
+// Writes the data link file, readable and writable by its owner only: it
+// holds the key. Refuses an existing file.
+bool WriteDataLinkFile(const QString& path, const QString& text, QString* error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const QByteArray bytes = text.toUtf8();
+    const bool written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size()
+        && ::fsync(fd) == 0;
+    *error = written ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    if (!written)
+        ::unlink(name.constData());
+    return written;
+}
+
+int CreateWithKey(const QString& path, const QString& dataLinkFile)
+{
+    if (QFileInfo::exists(path))
+        return Fail(QStringLiteral("%1 already exists; it was left untouched.").arg(path));
+    if (!dataLinkFile.isEmpty() && QFileInfo::exists(dataLinkFile))
+        return Fail(QStringLiteral("%1 already exists; it was left untouched.").arg(dataLinkFile));
+    std::string key;
+    std::string again;
+    if (!ReadSecretLine("Key for the new invoice database: ", key))
+        return Fail(QStringLiteral("no key was given."));
+    if (::isatty(STDIN_FILENO) == 1) {
+        if (!ReadSecretLine("The same key again: ", again) || again != key)
+            return Fail(QStringLiteral("the two keys differ; nothing was created."));
+    }
+    const QString office = QString::fromUtf8(key);
+    if (office.size() < 8)
+        return Fail(QStringLiteral("the key must have at least 8 characters."));
+    for (const QChar c : office) {
+        if (c.category() == QChar::Other_Control)
+            return Fail(QStringLiteral("the key may not hold control characters."));
+    }
+    QString error;
+    if (!CreateInvoiceSchema(QStringLiteral("Provider=SQLCipher;Data Source=%1;Password=%2")
+                                 .arg(engine::ConnectionString::QuoteValue(path),
+                                      engine::ConnectionString::QuoteValue(office)),
+                             &error))
+        return Fail(QStringLiteral("cannot create %1: %2").arg(path, error));
+    if (!dataLinkFile.isEmpty()) {
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        if (!WriteDataLinkFile(dataLinkFile, InvoiceDatabaseKey::DataLinkText(absolute, office), &error)) {
+            QFile::remove(path);
+            return Fail(QStringLiteral("cannot write %1: %2; %3 was removed again.").arg(dataLinkFile, error, path));
+        }
+    }
+    std::printf("kestrin-initdb: created %s with its own key\n", qUtf8Printable(path));
+    if (!dataLinkFile.isEmpty())
+        std::printf("kestrin-initdb: wrote %s; only those who may open the register may read it\n",
+                    qUtf8Printable(dataLinkFile));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    OversizeWrites::ReportAsErrors();
+    if (argc >= 3 && argc <= 4 && std::string(argv[1]) == "--key" && argv[2][0] != '\0')
+        return CreateWithKey(QString::fromLocal8Bit(argv[2]), argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
     if (argc != 2 || argv[1][0] == '\0') {
         std::fputs(kUsage, stderr);
         return 2;

@@ -7,6 +7,9 @@
 #include "store/engine/ProviderFactory.h"
 #include "store/engine/Recordset.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace engine {
 namespace {
 
@@ -14,6 +17,7 @@ const QString kFileName = QStringLiteral("File Name");
 const QString kProvider = QStringLiteral("Provider");
 const QString kUserId = QStringLiteral("User ID");
 const QString kPassword = QStringLiteral("Password");
+const QString kDataSource = QStringLiteral("Data Source");
 
 EngineError ClosedError()
 {
@@ -26,9 +30,16 @@ ConnectionString Resolve(const QString& text)
     ConnectionString parsed = ConnectionString::Parse(text);
     if (!parsed.Contains(kFileName))
         return parsed;
-    parsed = ConnectionString::Parse(DataLinkFile::ReadConnectionString(parsed.Value(kFileName)));
+    const QString dataLinkFile = parsed.Value(kFileName);
+    parsed = ConnectionString::Parse(DataLinkFile::ReadConnectionString(dataLinkFile));
     if (parsed.Contains(kFileName))
         throw EngineError(QStringLiteral("A data link file may not name another data link file."));
+    // An encrypted file named without a folder lies beside its data link
+    // file, wherever the program was started from.
+    const QString source = parsed.Value(kDataSource);
+    if (!source.isEmpty() && QFileInfo(source).isRelative()
+        && ProviderFactory::KindOf(parsed.Value(kProvider)) == ProviderKind::SqlCipher)
+        parsed.SetValue(kDataSource, QFileInfo(dataLinkFile).dir().filePath(source));
     return parsed;
 }
 

@@ -7,10 +7,14 @@
 
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <chrono>
 #include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <poll.h>
 
 namespace engine {
 namespace {
@@ -29,6 +33,7 @@ constexpr Oid kTimestampTzType = 1184;
 
 const char* const kUniqueViolation = "23505";
 const char* const kBusyStates[] = {"40001", "40P01", "55P03"}; // serialization, deadlock, lock not available
+const char* const kQueryCanceled = "57014"; // the statement timeout, among others
 
 EngineError ClosedError()
 {
@@ -74,7 +79,11 @@ EngineError::Kind KindOf(const char* sqlState)
 EngineError ResultError(const PGconn* connection, const PGresult* result)
 {
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const QString description = primary && *primary ? QString::fromUtf8(primary) : ConnectionMessage(connection);
+    QString description = primary && *primary ? QString::fromUtf8(primary) : ConnectionMessage(connection);
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && qstrcmp(state, kQueryCanceled) == 0)
+        description = QStringLiteral("数据库服务器没有在规定时间内完成这项操作，已取消，没有保存任何修改（%1）")
+                          .arg(description);
     return EngineError(description, KindOf(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr));
 }
 
@@ -226,10 +235,27 @@ PostgreSqlProvider::~PostgreSqlProvider()
     Close();
 }
 
+PostgreSqlProvider::Timeouts PostgreSqlProvider::TimeoutsOf(const ConnectionString& connection)
+{
+    // Zero would mean "wait for ever" to libpq and the server: a desk that
+    // can hang on a silent server is never what an office wants.
+    const auto seconds = [&connection](const char* keyword, int fallback) {
+        bool ok = false;
+        const int value = FirstValue(connection, {keyword}).trimmed().toInt(&ok);
+        return ok && value > 0 ? value : fallback;
+    };
+    Timeouts timeouts;
+    timeouts.connectSeconds = seconds("Connect Timeout", DefaultConnectTimeoutSeconds);
+    timeouts.statementSeconds = seconds("Statement Timeout", DefaultStatementTimeoutSeconds);
+    timeouts.keepaliveSeconds = seconds("Keepalive Time", DefaultKeepaliveSeconds);
+    return timeouts;
+}
+
 void PostgreSqlProvider::Open(const ConnectionString& connection)
 {
     Close();
-    const QString timeout = FirstValue(connection, {"Connect Timeout"});
+    m_timeouts = TimeoutsOf(connection);
+    const int keepalive = m_timeouts.keepaliveSeconds;
     const std::pair<const char*, QString> settings[] = {
         {"host", FirstValue(connection, {"Host", "Server", "Data Source"})},
         {"port", FirstValue(connection, {"Port"})},
@@ -237,20 +263,38 @@ void PostgreSqlProvider::Open(const ConnectionString& connection)
         {"user", FirstValue(connection, {"User ID"})},
         {"password", FirstValue(connection, {"Password"})},
         {"sslmode", FirstValue(connection, {"SSL Mode"})},
-        {"connect_timeout", timeout.isEmpty() ? QString::number(DefaultConnectTimeoutSeconds) : timeout},
+        {"connect_timeout", QString::number(m_timeouts.connectSeconds)},
+        // A server that vanished from the network (cable, power, route) is
+        // found by keepalive probes while the desk waits, and by the TCP
+        // user timeout while data it sent stays unacknowledged.
+        {"keepalives", QStringLiteral("1")},
+        {"keepalives_idle", QString::number(keepalive)},
+        {"keepalives_interval", QStringLiteral("5")},
+        {"keepalives_count", QStringLiteral("3")},
+        {"tcp_user_timeout", QString::number((keepalive + 15) * 1000)},
+        {"options", QStringLiteral("-c statement_timeout=%1").arg(m_timeouts.statementSeconds * 1000)},
         {"client_encoding", QStringLiteral("UTF8")},
         {"application_name", QStringLiteral("kestrin")},
     };
-    std::vector<QByteArray> values;
-    std::vector<const char*> keywordPointers;
-    std::vector<const char*> valuePointers;
-    values.reserve(std::size(settings));
+    m_keywords.clear();
+    m_values.clear();
     for (const auto& [keyword, value] : settings) {
         if (value.isEmpty())
             continue;
-        values.push_back(value.toUtf8());
-        keywordPointers.push_back(keyword);
-        valuePointers.push_back(values.back().constData());
+        m_keywords.emplace_back(keyword);
+        m_values.push_back(value.toUtf8());
+    }
+    m_connection = Connect();
+    m_open = true;
+}
+
+PGconn* PostgreSqlProvider::Connect()
+{
+    std::vector<const char*> keywordPointers;
+    std::vector<const char*> valuePointers;
+    for (size_t i = 0; i < m_keywords.size(); ++i) {
+        keywordPointers.push_back(m_keywords[i].constData());
+        valuePointers.push_back(m_values[i].constData());
     }
     keywordPointers.push_back(nullptr);
     valuePointers.push_back(nullptr);
@@ -260,18 +304,30 @@ void PostgreSqlProvider::Open(const ConnectionString& connection)
     if (!opened)
         throw EngineError(QStringLiteral("out of memory"));
     if (PQstatus(opened) != CONNECTION_OK) {
-        const QString message = ConnectionMessage(opened);
+        QString message = ConnectionMessage(opened);
         PQfinish(opened);
+        if (message.contains(QLatin1String("timeout expired")))
+            message = QStringLiteral("数据库服务器在 %1 秒内没有应答，无法连接（%2）")
+                          .arg(m_timeouts.connectSeconds)
+                          .arg(message);
         throw EngineError(message);
     }
     PQsetNoticeProcessor(opened, IgnoreNotice, nullptr);
+    // Answers are awaited with a limit (Answer), never by blocking in libpq.
+    PQsetnonblocking(opened, 1);
+    // PrepareSession runs on m_connection; Connect is only called while
+    // there is none.
     m_connection = opened;
     try {
         PrepareSession();
     } catch (...) {
-        Close();
+        // A server that gave up during PrepareSession has freed it already.
+        if (m_connection)
+            PQfinish(m_connection);
+        m_connection = nullptr;
         throw;
     }
+    return opened;
 }
 
 void PostgreSqlProvider::PrepareSession()
@@ -286,7 +342,9 @@ void PostgreSqlProvider::Create(const ConnectionString& connection)
     try {
         const char* query = "SELECT string_agg(tablename, ', ' ORDER BY tablename) FROM pg_catalog.pg_tables "
                             "WHERE schemaname = current_schema()";
-        ResultGuard result(PQexec(m_connection, query));
+        if (!PQsendQuery(m_connection, query))
+            throw EngineError(ConnectionMessage(m_connection));
+        ResultGuard result(Answer());
         if (PQresultStatus(result.Get()) != PGRES_TUPLES_OK)
             throw ResultError(m_connection, result.Get());
         if (!PQgetisnull(result.Get(), 0, 0))
@@ -305,28 +363,95 @@ void PostgreSqlProvider::Close() noexcept
         PQfinish(m_connection);
         m_connection = nullptr;
     }
+    m_open = false;
     m_inTransaction = false;
 }
 
 PGconn* PostgreSqlProvider::Connected()
 {
-    if (!m_connection)
+    if (!m_open)
         throw ClosedError();
-    if (PQstatus(m_connection) == CONNECTION_OK)
+    if (m_connection && PQstatus(m_connection) == CONNECTION_OK)
         return m_connection;
     if (m_inTransaction)
         throw EngineError(QStringLiteral(
             "The connection to the server was lost; the transaction under way was rolled back."));
-    PQreset(m_connection);
-    if (PQstatus(m_connection) != CONNECTION_OK)
-        throw EngineError(ConnectionMessage(m_connection));
-    PrepareSession();
+    if (m_connection) {
+        PQfinish(m_connection);
+        m_connection = nullptr;
+    }
+    m_connection = Connect();
     return m_connection;
+}
+
+void PostgreSqlProvider::GiveUp()
+{
+    // The server may still be working on the statement, or be stopped: its
+    // answer can no longer be told from the next one's. The connection goes;
+    // the server ends the statement (and rolls back its transaction) when it
+    // sees the connection closed.
+    if (m_connection) {
+        PQfinish(m_connection);
+        m_connection = nullptr;
+    }
+    const bool lostTransaction = std::exchange(m_inTransaction, false);
+    throw EngineError(QStringLiteral("数据库服务器在 %1 秒内没有应答，操作没有完成%2。请检查网络和数据库服务器后重试。")
+                          .arg(m_timeouts.statementSeconds + AnswerGraceSeconds)
+                          .arg(lostTransaction ? QStringLiteral("，本次操作的全部修改都未保存") : QString()));
+}
+
+PGresult* PostgreSqlProvider::Answer()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline =
+        Clock::now() + std::chrono::seconds(m_timeouts.statementSeconds + AnswerGraceSeconds);
+    const auto waitFor = [&](short events) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            GiveUp();
+        pollfd socket{PQsocket(m_connection), events, 0};
+        if (::poll(&socket, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            throw EngineError(ConnectionMessage(m_connection));
+    };
+    // Whatever of the query libpq could not send at once.
+    for (int pending; (pending = PQflush(m_connection)) != 0;) {
+        if (pending < 0)
+            throw EngineError(ConnectionMessage(m_connection));
+        waitFor(POLLOUT | POLLIN);
+        if (!PQconsumeInput(m_connection))
+            throw EngineError(ConnectionMessage(m_connection));
+    }
+    PGresult* last = nullptr;
+    for (;;) {
+        while (PQisBusy(m_connection)) {
+            waitFor(POLLIN);
+            if (!PQconsumeInput(m_connection)) {
+                PQclear(last);
+                throw EngineError(ConnectionMessage(m_connection));
+            }
+        }
+        PGresult* next = PQgetResult(m_connection);
+        if (!next)
+            break;
+        const ExecStatusType status = PQresultStatus(next);
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT) {
+            PQclear(last);
+            last = next;
+            break;
+        }
+        PQclear(last);
+        last = next;
+    }
+    if (!last)
+        throw EngineError(ConnectionMessage(m_connection));
+    return last;
 }
 
 QString PostgreSqlProvider::RunCommand(const char* sql)
 {
-    ResultGuard result(PQexec(m_connection, sql));
+    if (!PQsendQuery(m_connection, sql))
+        throw EngineError(ConnectionMessage(m_connection));
+    ResultGuard result(Answer());
     if (PQresultStatus(result.Get()) != PGRES_COMMAND_OK)
         throw ResultError(m_connection, result.Get());
     return QString::fromUtf8(PQcmdStatus(result.Get()));
@@ -340,8 +465,10 @@ StatementResult PostgreSqlProvider::Run(const TranslatedStatement& translated)
     const QByteArray sql = translated.Sql([](int index) { return QStringLiteral("$%1").arg(index); }).toUtf8();
     const BoundParameters parameters(translated.Parameters());
 
-    ResultGuard result(PQexecParams(connection, sql.constData(), parameters.Count(), parameters.Types(),
-                                    parameters.Values(), nullptr, nullptr, 0));
+    if (!PQsendQueryParams(connection, sql.constData(), parameters.Count(), parameters.Types(),
+                           parameters.Values(), nullptr, nullptr, 0))
+        throw EngineError(ConnectionMessage(connection));
+    ResultGuard result(Answer());
     const ExecStatusType status = PQresultStatus(result.Get());
     StatementResult outcome;
     switch (status) {
@@ -387,11 +514,11 @@ void PostgreSqlProvider::BeginTransaction()
 
 void PostgreSqlProvider::CommitTransaction()
 {
-    if (!m_connection)
+    if (!m_open)
         throw ClosedError();
     // Whatever COMMIT answers, the transaction is over.
     const bool wasInTransaction = std::exchange(m_inTransaction, false);
-    if (wasInTransaction && PQstatus(m_connection) != CONNECTION_OK)
+    if (wasInTransaction && (!m_connection || PQstatus(m_connection) != CONNECTION_OK))
         throw EngineError(QStringLiteral(
             "The connection to the server was lost; the transaction under way was rolled back."));
     // The server answers COMMIT of a transaction that an error has spoilt with
@@ -403,11 +530,11 @@ void PostgreSqlProvider::CommitTransaction()
 
 void PostgreSqlProvider::RollbackTransaction()
 {
-    if (!m_connection)
+    if (!m_open)
         throw ClosedError();
     m_inTransaction = false;
     // A lost connection took its transaction with it: nothing is left to undo.
-    if (PQstatus(m_connection) != CONNECTION_OK)
+    if (!m_connection || PQstatus(m_connection) != CONNECTION_OK)
         return;
     RunCommand("ROLLBACK");
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -18,6 +19,26 @@ namespace {
 
 const QString kDataSource = QStringLiteral("Data Source");
 const QString kPassword = QStringLiteral("Jet OLEDB:Database Password");
+// An office's own key, in a data link file: "Provider=SQLCipher;Data Source=…;Password=…".
+const QString kOfficePassword = QStringLiteral("Password");
+
+QString KeyOf(const ConnectionString& connection)
+{
+    return connection.Contains(kPassword) ? connection.Value(kPassword) : connection.Value(kOfficePassword);
+}
+
+void RunKeyPragma(sqlite3* db, const char* pragma, const QString& key)
+{
+    QString quoted = key;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    const QByteArray sql = QStringLiteral("PRAGMA %1 = '%2'").arg(QLatin1String(pragma), quoted).toUtf8();
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : "");
+        sqlite3_free(message);
+        throw EngineError(text);
+    }
+}
 
 // Frees a prepared statement on every way out.
 class StatementGuard {
@@ -162,7 +183,7 @@ void SqlCipherProvider::Open(const ConnectionString& connection)
     const QString path = connection.Value(kDataSource);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         throw EngineError(QStringLiteral("Could not find file '%1'.").arg(path));
-    OpenFile(path, connection.Value(kPassword));
+    OpenFile(path, KeyOf(connection));
 }
 
 void SqlCipherProvider::Create(const ConnectionString& connection)
@@ -181,7 +202,7 @@ void SqlCipherProvider::Create(const ConnectionString& connection)
     }
     file.close();
     try {
-        OpenFile(path, connection.Value(kPassword));
+        OpenFile(path, KeyOf(connection));
     } catch (...) {
         QFile::remove(path);
         throw;
@@ -204,11 +225,8 @@ void SqlCipherProvider::OpenFile(const QString& path, const QString& key)
     sqlite3_extended_result_codes(m_db, 0);
 
     try {
-        if (!key.isEmpty()) {
-            QString quoted = key;
-            quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-            RunPlain(QStringLiteral("PRAGMA key = '%1'").arg(quoted).toUtf8().constData());
-        }
+        if (!key.isEmpty())
+            RunKeyPragma(m_db, "key", key);
         // The key is only tried at the first read: a wrong one (or a file that
         // is no database) shows here.
         RunPlain("SELECT count(*) FROM sqlite_master");
@@ -245,7 +263,31 @@ void SqlCipherProvider::ThrowLastError()
 {
     m_lastErrorCode = m_db ? sqlite3_errcode(m_db) : SQLITE_MISUSE;
     const int extendedCode = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_MISUSE;
-    throw EngineError(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(), KindOf(extendedCode));
+    const EngineError::Kind kind = KindOf(extendedCode);
+    // The clerk cannot act on "database is locked"; this says what happens.
+    if (kind == EngineError::Kind::Busy)
+        throw EngineError(QStringLiteral("另一个程序正在使用发票库，等待 %1 秒后仍未让出，操作没有完成。请稍后再试！")
+                              .arg(BusyTimeoutMilliseconds / 1000),
+                          kind);
+    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+    const int systemError = m_db ? sqlite3_system_errno(m_db) : 0;
+    if ((m_lastErrorCode == SQLITE_FULL || m_lastErrorCode == SQLITE_IOERR)
+        && (systemError == ENOSPC || systemError == EFBIG || m_lastErrorCode == SQLITE_FULL))
+        throw EngineError(QStringLiteral("发票库文件写不下了（磁盘已满或超出文件大小限制），本次操作没有保存，已有的数据不受影响。（%1）")
+                              .arg(message),
+                          kind);
+    throw EngineError(message, kind);
+}
+
+void SqlCipherProvider::ChangeKey(const QString& newKey)
+{
+    if (!m_db)
+        throw EngineError(QStringLiteral("Operation is not allowed when the object is closed."));
+    if (newKey.isEmpty())
+        throw EngineError(QStringLiteral("新密钥不能为空：发票库不能以不加密的方式保存。"));
+    RunKeyPragma(m_db, "rekey", newKey);
+    // Read again with the new key, so a key that did not take shows here.
+    RunPlain("SELECT count(*) FROM sqlite_master");
 }
 
 StatementResult SqlCipherProvider::Run(const TranslatedStatement& translated)

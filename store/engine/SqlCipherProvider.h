@@ -9,7 +9,8 @@ struct sqlite3_stmt;
 namespace engine {
 
 // The binding to an SQLCipher (encrypted SQLite) file. "Data Source" names the
-// file, "Jet OLEDB:Database Password" is its key. The handle is opened in
+// file, "Jet OLEDB:Database Password" (the program's own string) or
+// "Password" (an office's data link file) is its key. The handle is opened in
 // serialized mode, so it may be used from any thread, and waits up to five
 // seconds for a lock held by another connection before giving up.
 class SqlCipherProvider : public Provider {
@@ -30,6 +31,10 @@ public:
     void BeginTransaction() override;
     void CommitTransaction() override;
     void RollbackTransaction() override;
+
+    // Encrypts the open file with `newKey` from now on (SQLCipher's rekey,
+    // which rewrites every page in one transaction). An empty key is refused.
+    void ChangeKey(const QString& newKey);
 
     static constexpr int BusyTimeoutMilliseconds = 5000;
 

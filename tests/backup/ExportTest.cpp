@@ -2,6 +2,7 @@
 #include "tests/backup/BackupWindowFixture.h"
 
 #include "backup/BackupField.h"
+#include "backup/BackupRemark.h"
 #include "store/Statements.h"
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/DesktopServices.h"
@@ -41,8 +42,11 @@ TEST_F(ExportTest, ThreeRowsMoveTheBarTo33And66And100AndTheFileIsClosedBeforeThe
     EXPECT_EQ(prompts, QStringList{Exported(3)});
     EXPECT_EQ(BarValues(), (std::vector<int>{33, 66, 100}));
     EXPECT_TRUE(dialogGoneAtPrompt);
-    // The remark is not carried; dates are yyyy-mm-dd; every line ends in CR LF.
-    EXPECT_EQ(fileAtPrompt, Line(Invoice(1)) + Line(Invoice(2)) + Line(Invoice(3)));
+    // The remark rides in a twelfth field; dates are yyyy-mm-dd; every line
+    // ends in CR LF.
+    const QByteArray remark = "," + BackupRemark::Encode(QStringLiteral("备注")).toLatin1() + "\r\n";
+    EXPECT_EQ(fileAtPrompt, Line(Invoice(1)).replace("\r\n", remark) + Line(Invoice(2)).replace("\r\n", remark)
+                                + Line(Invoice(3)).replace("\r\n", remark));
     ASSERT_EQ(BackupFiles().size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Backup\\d{14}\\.dat$")).match(BackupFiles().at(0)).hasMatch());
 }
@@ -58,27 +62,23 @@ TEST_F(ExportTest, ManyRowsMoveTheBarOncePerPercentUpTo100)
     EXPECT_EQ(BarValues(), expected);
 }
 
-TEST_F(ExportTest, AnEmptyTableLeavesAnEmptyFileNamedAfterTheTime)
+// An empty file named like a backup would restore nothing without a word.
+TEST_F(ExportTest, AnEmptyTableLeavesNoFile)
 {
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     EXPECT_EQ(Export(), QStringList{kNoData});
-    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
-
-    ASSERT_EQ(BackupFiles().size(), 1);
-    const QString name = BackupFiles().at(0);
-    EXPECT_EQ(name.size(), 24);
-    const QDateTime stamp = QDateTime::fromString(name.mid(6, 14), QStringLiteral("yyyyMMddHHmmss"));
-    EXPECT_TRUE(stamp >= before && stamp <= after) << name.toStdString();
-    EXPECT_TRUE(ReadBytes(QDir(ExportFolder()).filePath(name)).isEmpty());
+    EXPECT_TRUE(QDir(ExportFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_EQ(g_bProgressOpen.load(), 0);
 }
 
-TEST_F(ExportTest, TwoExportsInOneSecondAppendToOneFile)
+// A second export within the same second never writes into the first file:
+// it gets a name of its own.
+TEST_F(ExportTest, TwoExportsInOneSecondGiveTwoWholeFiles)
 {
     Store(Invoice(1));
     Store(Invoice(2));
     // Both exports must fall into one second: start early in a second, and
     // try again in the rare case that they still straddle two.
+    QStringList files;
     for (int attempt = 0; attempt < 3; ++attempt) {
         for (const QString& name : BackupFiles())
             QFile::remove(QDir(ExportFolder()).filePath(name));
@@ -86,12 +86,16 @@ TEST_F(ExportTest, TwoExportsInOneSecondAppendToOneFile)
             QThread::msleep(5);
         EXPECT_EQ(Export(), QStringList{Exported(2)});
         EXPECT_EQ(Export(), QStringList{Exported(2)});
-        if (BackupFiles().size() == 1)
+        files = BackupFiles();
+        if (files.size() == 2 && files.at(0).contains('-'))
             break;
     }
-    ASSERT_EQ(BackupFiles().size(), 1);
+    // "-" sorts before ".": the numbered name comes first.
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files.at(0), files.at(1).chopped(4) + "-2.dat");
     const QByteArray once = Line(Invoice(1)) + Line(Invoice(2));
-    EXPECT_EQ(ReadBytes(QDir(ExportFolder()).filePath(BackupFiles().at(0))), once + once);
+    for (const QString& file : files)
+        EXPECT_EQ(ReadBytes(QDir(ExportFolder()).filePath(file)), once);
 }
 
 TEST_F(ExportTest, CancellingTheFolderPickerDoesNothing)
@@ -166,7 +170,8 @@ TEST_F(ExportTest, InvoicesTheFileCannotCarryAreLeftOutAndCounted)
                                                                 "内容含有换行符；内容含有汉字等无法写入备份文件的字符），未导出！")});
     ASSERT_EQ(BackupFiles().size(), 1);
     const QByteArray file = ReadBytes(QDir(ExportFolder()).filePath(BackupFiles().at(0)));
-    EXPECT_EQ(file, Line(Invoice(1)) + Line(latin1)) << file.toStdString();
+    const QByteArray remark = "," + BackupRemark::Encode(QStringLiteral("中文备注不影响导出")).toLatin1() + "\r\n";
+    EXPECT_EQ(file, Line(Invoice(1)).replace("\r\n", remark) + Line(latin1)) << file.toStdString();
     EXPECT_EQ(BarValues().back(), 100);
 }
 
@@ -184,8 +189,9 @@ TEST_F(ExportTest, AFolderThatCannotTakeTheFileEndsTheExportWithItsReason)
 }
 
 // Files may grow to a little more than one line: the second line's write
-// fails part-way (as on a full disk), and the export stops there.
-TEST_F(ExportTest, AFailedWriteEndsTheExportAndKeepsTheWholeLinesBeforeIt)
+// fails part-way (as on a full disk), and the export stops there, leaving no
+// file: half a backup would restore half a register.
+TEST_F(ExportTest, AFailedWriteEndsTheExportAndLeavesNoFile)
 {
     for (int n = 1; n <= 3; ++n)
         Store(Invoice(n));
@@ -198,13 +204,13 @@ TEST_F(ExportTest, AFailedWriteEndsTheExportAndKeepsTheWholeLinesBeforeIt)
 
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_TRUE(prompts.at(0).startsWith(QStringLiteral("导出失败："))) << prompts.at(0).toStdString();
-    EXPECT_TRUE(prompts.at(0).contains(QStringLiteral("已写入备份文件的1条数据完整可用"))) << prompts.at(0).toStdString();
-    ASSERT_EQ(BackupFiles().size(), 1);
-    EXPECT_EQ(ReadBytes(QDir(ExportFolder()).filePath(BackupFiles().at(0))), first);
+    EXPECT_TRUE(prompts.at(0).contains(QStringLiteral("File too large"))) << prompts.at(0).toStdString();
+    EXPECT_TRUE(prompts.at(0).contains(QStringLiteral("未留下备份文件"))) << prompts.at(0).toStdString();
+    EXPECT_TRUE(QDir(ExportFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_EQ(g_bProgressOpen.load(), 0);
 }
 
-TEST(ExportWithoutDatabase, ShowsTheDatabaseErrorClosesTheDialogAndLeavesAnEmptyFile)
+TEST(ExportWithoutDatabase, ShowsTheDatabaseErrorClosesTheDialogAndLeavesNoFile)
 {
     // The program's connection never opened; the database error is the only message.
     qputenv("KESTRIN_ECHO_TARGET", "127.0.0.1");
@@ -232,9 +238,7 @@ TEST(ExportWithoutDatabase, ShowsTheDatabaseErrorClosesTheDialogAndLeavesAnEmpty
     EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(messages.Messages().size(), 1);
     EXPECT_EQ(g_bProgressOpen.load(), 0);
-    const QStringList files = QDir(folder.path()).entryList(QDir::Files);
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_EQ(QFileInfo(QDir(folder.path()).filePath(files.at(0))).size(), 0);
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     window.Close(1);
     kit::test::WaitForWindowGone(window.GetHWND());
 }

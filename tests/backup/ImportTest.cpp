@@ -39,12 +39,15 @@ QByteArray Lines(int from, int to)
     return bytes;
 }
 
-// The rows of a database without the remark, which backup files do not carry.
-QList<QMap<QString, engine::Variant>> RowsWithoutRemark(const TempInvoiceDatabase& database)
+// The rows of a database, remarks included (backup files carry them); no
+// remark and an empty one are the same to the clerk.
+QList<QMap<QString, engine::Variant>> AllRows(const TempInvoiceDatabase& database)
 {
     auto rows = database.ReadRows(QStringLiteral("select * from INVOICE order by INV_NUMBER"));
-    for (auto& row : rows)
-        row.remove(QStringLiteral("INV_BACKUP"));
+    for (auto& row : rows) {
+        if (row.value(QStringLiteral("INV_BACKUP")).ToText().isEmpty())
+            row.remove(QStringLiteral("INV_BACKUP"));
+    }
     return rows;
 }
 
@@ -61,8 +64,10 @@ TEST_F(ImportTest, EachOutcomeEndsWithItsMessage)
     QByteArray tenFields = Line(Invoice(2));
     tenFields.replace(",1\r\n", "\r\n");
     const ImportCase cases[] = {
-        {"a ten-field second line rejects the whole file", 0, Lines(1, 1) + tenFields, kFormatError, 0},
-        {"an empty trailing line rejects the whole file", 0, Lines(1, 3) + "\r\n", kFormatError, 0},
+        {"a ten-field second line rejects the whole file", 0, Lines(1, 1) + tenFields,
+         kFormatError + QStringLiteral("\n第 2 行：只有 10 个字段，应有 11 个"), 0},
+        {"an empty trailing line rejects the whole file", 0, Lines(1, 3) + "\r\n", kFormatError + QStringLiteral("\n第 4 行：空行"),
+         0},
         {"an empty file holds no invoice", 0, QByteArray(), kNoLines, 0},
         {"every invoice stored already", 2, Lines(1, 2), kAllStored, 2},
         {"all new", 0, Lines(1, 3), Imported(3), 3},
@@ -94,18 +99,22 @@ TEST_F(ImportTest, AFileThatCannotBeOpenedEndsWithItsMessage)
     EXPECT_EQ(CountInvoices(), 0);
 }
 
-TEST_F(ImportTest, AnInvoiceTheDatabaseRefusesStoresNothingOfTheFile)
+// The file is checked before the database is asked anything: the clerk
+// learns which line to mend, not that the database failed.
+TEST_F(ImportTest, AnInvalidValueNamesItsLineAndStoresNothingOfTheFile)
 {
     QStringList badDate = Invoice(2);
     badDate[BackupDate] = QStringLiteral("2024-13-45");
-    EXPECT_EQ(Import(WriteImportFile(Lines(1, 1) + Line(badDate) + Lines(3, 3))), QStringList{kStoreFailed});
+    EXPECT_EQ(Import(WriteImportFile(Lines(1, 1) + Line(badDate) + Lines(3, 3))),
+              QStringList{QStringLiteral("备份文件内容有误，导入失败，未导入任何数据！\n第 2 行：开票日期 2024-13-45 无效")});
     EXPECT_EQ(CountInvoices(), 0);
-    EXPECT_EQ(Database().Messages().size(), 1) << "the database's own error comes first";
+    EXPECT_TRUE(Database().Messages().isEmpty()) << Database().Messages().join('\n').toStdString();
 }
 
 TEST_F(ImportTest, TheSameInvoiceTwiceInOneFileIsNewOnlyOnce)
 {
-    EXPECT_EQ(Import(WriteImportFile(Lines(1, 2) + Lines(1, 1))), QStringList{Imported(2, 1)});
+    EXPECT_EQ(Import(WriteImportFile(Lines(1, 2) + Lines(1, 1))),
+              QStringList{Imported(2) + QStringLiteral("文件中有1行与前面的行是同一张发票，只导入一次。")});
     EXPECT_EQ(CountInvoices(), 2);
     EXPECT_TRUE(Database().Messages().isEmpty()) << Database().Messages().join('\n').toStdString();
 }
@@ -113,13 +122,11 @@ TEST_F(ImportTest, TheSameInvoiceTwiceInOneFileIsNewOnlyOnce)
 TEST_F(ImportTest, ApostrophesAndOtherValuesArriveUnchanged)
 {
     QStringList invoice = Invoice(1);
-    invoice[BackupCheckCode] = QStringLiteral("12'34 #5%s");
-    invoice[BackupValue] = QStringLiteral("O'Neil');--");
+    invoice[BackupCheckCode] = QStringLiteral("12'34 #5%s');--");
     EXPECT_EQ(Import(WriteImportFile(Line(invoice))), QStringList{Imported(1)});
     const auto rows = Database().ReadRows(QStringLiteral("select * from INVOICE"));
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.at(0).value("INV_CHECKCODE").ToText(), "12'34 #5%s");
-    EXPECT_EQ(rows.at(0).value("INV_VALUE").ToText(), "O'Neil');--");
+    EXPECT_EQ(rows.at(0).value("INV_CHECKCODE").ToText(), "12'34 #5%s');--");
 }
 
 // Files written by the Windows program: regional date forms, LF or CR LF,
@@ -177,7 +184,7 @@ TEST_F(ImportTest, AnExportedFileImportedIntoAFreshDatabaseGivesBackTheSameRows)
     EXPECT_EQ(ImportThroughWindowOn(fresh, QDir(ExportFolder()).filePath(BackupFiles().at(0))),
               QStringList{Imported(3)});
 
-    EXPECT_EQ(RowsWithoutRemark(fresh), RowsWithoutRemark(Database()));
+    EXPECT_EQ(AllRows(fresh), AllRows(Database()));
     EXPECT_TRUE(fresh.Messages().isEmpty()) << fresh.Messages().join('\n').toStdString();
 }
 
@@ -222,7 +229,7 @@ TEST_F(ImportTest, DigitalInvoicesWithoutACodeTravelThroughABackup)
     ASSERT_TRUE(fresh.IsValid()) << fresh.Error().toStdString();
     EXPECT_EQ(ImportThroughWindowOn(fresh, file, 2), (QStringList{Imported(3), kAllStored}));
 
-    EXPECT_EQ(RowsWithoutRemark(fresh), RowsWithoutRemark(Database()));
+    EXPECT_EQ(AllRows(fresh), AllRows(Database()));
     EXPECT_EQ(fresh.ReadRows(QStringLiteral("select * from INVOICE where INV_CODE = ''")).size(), 2);
 }
 

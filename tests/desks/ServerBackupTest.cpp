@@ -60,12 +60,11 @@ TEST_F(ServerBackupTest, AnExportImportedIntoAFreshDatabaseGivesBackTheSameInvoi
     EXPECT_TRUE(Database().Messages().isEmpty()) << Database().Messages().join('\n').toStdString();
 }
 
-// The import looks every invoice up, then stores the new ones in one
-// transaction. Another desk registers one of them meanwhile: its row, not yet
-// committed, is invisible to the lookup; it is committed once the import has
-// read the whole file, so the import's insert meets it at the unique key
-// (waiting for the commit if it gets there first). None of the file's
-// invoices is stored.
+// The import checks the whole file, then looks each invoice up and stores the
+// new ones in one transaction. Another desk registers one of them meanwhile:
+// its row, not yet committed, is invisible to the lookup; it is committed
+// while the import's insert waits for it at the unique key. None of the
+// file's invoices is stored.
 TEST_F(ServerBackupTest, AnInvoiceAnotherDeskRegistersDuringTheImportStoresNothingOfTheFile)
 {
     const QStringList first = Invoice(1);
@@ -77,30 +76,28 @@ TEST_F(ServerBackupTest, AnInvoiceAnotherDeskRegistersDuringTheImportStoresNothi
         {first[BackupTopType], first[BackupSubType], first[BackupCode], first[BackupNumber], first[BackupValue],
          first[BackupDate], first[BackupCheckCode], first[BackupCheckBit], QStringLiteral("2024-06-01"), 1,
          QStringLiteral("another desk")}));
-    std::atomic<bool> committed = false;
+    // The other desk commits once the import has checked the file and is
+    // storing: the import has looked invoice 1 up (not there yet) and its
+    // insert waits for the other desk's row, which then refuses it.
+    std::atomic<bool> checked = false;
     std::atomic<bool> committedAfterReading = false;
-    const auto commit = [&](bool afterReading) {
-        if (!committed.exchange(true)) {
-            committedAfterReading = afterReading;
-            otherDesk.CommitTrans();
-        }
-    };
     CProgressDlg::SetBarObserver([&](int percent) {
-        // Near half: the file has been read and every invoice looked up.
-        if (percent >= 45)
-            commit(true);
+        // Near a quarter: every line has been read and checked.
+        if (percent >= 20)
+            checked = true;
     });
-    // Should the bar not get there, the import must still not wait forever.
-    std::thread fallback([&] {
-        for (int i = 0; i < 100 && !committed; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        commit(false);
+    std::thread otherCommits([&] {
+        for (int i = 0; i < 200 && !checked; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        committedAfterReading = checked.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        otherDesk.CommitTrans();
     });
     QByteArray lines;
     for (int n = 1; n <= 8; ++n)
         lines += Line(Invoice(n));
     const QStringList prompts = Import(WriteImportFile(lines));
-    fallback.join();
+    otherCommits.join();
     CProgressDlg::SetBarObserver({});
 
     ASSERT_TRUE(committedAfterReading);
@@ -120,10 +117,12 @@ TEST_F(ServerBackupTest, AnInvoiceAnotherDeskRegistersDuringTheImportStoresNothi
 
 TEST_F(ServerBackupTest, AnInvoiceTheServerRefusesStoresNothingOfTheFile)
 {
-    QStringList badDate = Invoice(2);
-    badDate[BackupDate] = QStringLiteral("2024-13-45");
-    EXPECT_EQ(Import(WriteImportFile(Line(Invoice(1)) + Line(badDate) + Line(Invoice(3)))),
-              QStringList{kStoreFailed});
+    // Only the second line has a remark, and the server's table has lost
+    // that column.
+    Database().Run(QStringLiteral("ALTER TABLE INVOICE DROP COLUMN INV_BACKUP"));
+    QByteArray remarked = Line(Invoice(2));
+    remarked.replace("\r\n", ",u:a\r\n");
+    EXPECT_EQ(Import(WriteImportFile(Line(Invoice(1)) + remarked + Line(Invoice(3)))), QStringList{kStoreFailed});
     EXPECT_EQ(CountInvoices(), 0);
     EXPECT_EQ(Database().Messages().size(), 1);
 }

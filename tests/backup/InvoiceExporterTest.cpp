@@ -1,0 +1,129 @@
+#include "backup/ImportStatement.h"
+#include "backup/InvoiceExporter.h"
+#include "backup/InvoiceImporter.h"
+#include "tests/backup/BackupTestFiles.h"
+#include "tests/support/TempInvoiceDatabase.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Invoice(int n)
+{
+    return {"01", "04", QString::number(10000000 + n), "144031900111", QStringLiteral("%1.50").arg(100 + n),
+            "2024-03-05", "12345678901234567890", "1", "", "2024-04-01", "1"};
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class InvoiceExporterTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_database.IsValid()) << m_database.Error().toStdString(); }
+
+    void StoreInvoices(int count)
+    {
+        QStringList statements;
+        for (int n = 1; n <= count; ++n)
+            statements << ImportStatement::Build(Invoice(n), QStringLiteral("备注%1").arg(n));
+        ASSERT_TRUE(m_database.Connection().ExecuteBatch(statements));
+    }
+
+    QString Target() const { return QDir(m_folder.path()).filePath("Backup20240305140709.dat"); }
+
+    TempInvoiceDatabase m_database;
+    QTemporaryDir m_folder;
+};
+
+TEST_F(InvoiceExporterTest, AnEmptyTableLeavesNoFile)
+{
+    const auto result = InvoiceExporter::Export(m_database.Connection(), Target(), {});
+    EXPECT_EQ(result.outcome, InvoiceExporter::Outcome::Done);
+    EXPECT_EQ(result.rowsWritten, 0);
+    EXPECT_TRUE(result.path.isEmpty());
+    EXPECT_TRUE(Entries(m_folder.path()).isEmpty());
+}
+
+// A file-size limit (ulimit -f) below the backup's size: the write fails
+// with its reason instead of killing the process, no file is left, and once
+// the limit is lifted the export works.
+TEST_F(InvoiceExporterTest, AFileSizeLimitEndsTheExportWithItsReasonAndLeavesNoFile)
+{
+    StoreInvoices(500);
+    {
+        FileSizeLimit limit(8 * 1024);
+        ASSERT_TRUE(limit.IsActive());
+        const auto result = InvoiceExporter::Export(m_database.Connection(), Target(), {});
+        EXPECT_EQ(result.outcome, InvoiceExporter::Outcome::FileFailed);
+        EXPECT_EQ(result.rowsWritten, 0);
+        EXPECT_TRUE(result.error.contains(QStringLiteral("File too large"))) << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(Target())) << "named as the clerk knows it";
+        EXPECT_TRUE(Entries(m_folder.path()).isEmpty()) << Entries(m_folder.path()).join(' ').toStdString();
+    }
+    const auto result = InvoiceExporter::Export(m_database.Connection(), Target(), {});
+    EXPECT_EQ(result.outcome, InvoiceExporter::Outcome::Done);
+    EXPECT_EQ(result.rowsWritten, 500);
+    EXPECT_EQ(Entries(m_folder.path()), QStringList{"Backup20240305140709.dat"});
+    EXPECT_EQ(m_database.ReadRows("select * from INVOICE").size(), 500);
+}
+
+// Two exports within one second: the second gets a name of its own and the
+// first file is left as it was.
+TEST_F(InvoiceExporterTest, ASecondExportUnderTheSameNameGetsItsOwnFile)
+{
+    StoreInvoices(2);
+    const auto first = InvoiceExporter::Export(m_database.Connection(), Target(), {});
+    ASSERT_EQ(first.path, Target());
+    const QByteArray firstBytes = ReadBytes(first.path);
+    ASSERT_TRUE(m_database.Connection().Execute(ImportStatement::Build(Invoice(3))));
+    const auto second = InvoiceExporter::Export(m_database.Connection(), Target(), {});
+    EXPECT_EQ(QFileInfo(second.path).fileName(), "Backup20240305140709-2.dat");
+    EXPECT_EQ(ReadBytes(first.path), firstBytes);
+    EXPECT_EQ(ReadBytes(second.path).count('\n'), 3);
+}
+
+// Rows the import would refuse (typed by hand before values were checked)
+// are left out and named, and a remark it would refuse is left off its
+// invoice: the file always restores whole.
+TEST_F(InvoiceExporterTest, RowsTheImportWouldRefuseAreLeftOutSoTheFileRestoresWhole)
+{
+    QStringList dashedCode = Invoice(2);
+    dashedCode[3] = QStringLiteral("4400-123");
+    QStringList wordAmount = Invoice(3);
+    wordAmount[4] = QStringLiteral("abc");
+    const QStringList statements = {
+        ImportStatement::Build(Invoice(1), QStringLiteral("张三")),
+        ImportStatement::Build(dashedCode),
+        ImportStatement::Build(wordAmount),
+        ImportStatement::Build(Invoice(4), QStringLiteral("a\tb")),
+        ImportStatement::Build(Invoice(5), QString(501, QChar(0x4E00))),
+    };
+    ASSERT_TRUE(m_database.Connection().ExecuteBatch(statements));
+
+    const auto result = InvoiceExporter::Export(m_database.Connection(), Target(), {});
+    ASSERT_EQ(result.outcome, InvoiceExporter::Outcome::Done) << result.error.toStdString();
+    EXPECT_EQ(result.rowsWritten, 3);
+    EXPECT_EQ(result.rowsSkipped, 2);
+    EXPECT_EQ(result.skipReasons,
+              (QStringList{QStringLiteral("发票代码应为 10 位或 12 位数字"), QStringLiteral("金额不是有效的金额")}));
+    EXPECT_EQ(result.remarksLeftOut, 2);
+    EXPECT_EQ(result.remarkReasons.size(), 2);
+
+    TempInvoiceDatabase fresh;
+    ASSERT_TRUE(fresh.IsValid());
+    InvoiceImporter importer(fresh.Connection());
+    ASSERT_EQ(importer.ReadFile(result.path, {}), 0) << importer.Problem().toStdString();
+    EXPECT_EQ(importer.Store(), InvoiceImporter::kStored);
+    const auto rows = fresh.ReadRows("select * from INVOICE order by INV_NUMBER");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0).value("INV_BACKUP").ToText(), QStringLiteral("张三"));
+    EXPECT_TRUE(rows.at(1).value("INV_BACKUP").IsNull());
+    EXPECT_TRUE(rows.at(2).value("INV_BACKUP").IsNull());
+}
+
+} // namespace
