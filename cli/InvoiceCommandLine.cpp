@@ -154,29 +154,13 @@ int InvoiceCommandLine::Export(const QString& folder)
         return kExitBadInput;
     }
     const QString path = BackupFileName::Join(folder, BackupFileName::For(QDateTime::currentDateTime()));
-    // The lines go into a file of their own that takes the backup's name
-    // only when the export is complete: a failed export leaves nothing
-    // behind. A backup of the same second is kept and added to, as the
-    // window does.
-    const QString partial = path + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (QFileInfo::exists(path) && !QFile::copy(path, partial)) {
-        m_console.Err(QStringLiteral("导出失败：无法写入备份文件%1。").arg(partial));
-        return kExitBadInput;
-    }
-
+    // The exporter writes a hidden file of its own and gives it a backup's
+    // name only when the export is whole (a name of its own when one of the
+    // same second exists): a failed export leaves nothing behind.
     const QString label = QStringLiteral("数据导出进行中");
     const InvoiceExporter::Result result = InvoiceExporter::Export(
-        m_connection, partial, [this, &label](int percent) { m_console.Progress(label, percent); });
-
+        m_connection, path, [this, &label](int percent) { m_console.Progress(label, percent); });
     const bool complete = result.outcome == InvoiceExporter::Outcome::Done && result.rowsWritten > 0;
-    if (complete && std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(partial);
-        m_console.Err(QStringLiteral("导出失败：无法写入备份文件%1。").arg(path));
-        return kExitBadInput;
-    }
-    if (!complete)
-        QFile::remove(partial);
 
     const QString message = BackupMessage::ForExport(result);
     switch (result.outcome) {
@@ -196,7 +180,7 @@ int InvoiceCommandLine::Export(const QString& folder)
         return WithDatabaseErrors(kExitRefused);
     }
     m_console.Out(message);
-    m_console.Out(path);
+    m_console.Out(result.path.isEmpty() ? path : result.path);
     return WithDatabaseErrors(kExitDone);
 }
 

@@ -86,9 +86,9 @@ protected:
 
 TEST_F(KestrinCliTest, ExportThenImportIntoAFreshDatabaseGivesTheSameRows)
 {
-    Store("A1", "0001", "2019-01-01", QStringLiteral("差旅"));
-    Store("A2", "0002", "2019-06-15", QStringLiteral("会议 'B'"));
-    Store("A3", "0003", "2019-12-31", QString());
+    Store("440019000011", "00000001", "2019-01-01", QStringLiteral("差旅"));
+    Store("440019000021", "00000002", "2019-06-15", QStringLiteral("会议 'B'"));
+    Store("440019000031", "00000003", "2019-12-31", QString());
     const QString folder = m_database.Directory() + QStringLiteral("/backup");
     ASSERT_TRUE(QDir().mkpath(folder));
 
@@ -173,10 +173,10 @@ QList<QStringList> ReadCsv(const QByteArray& bytes)
 
 TEST_F(KestrinCliTest, ListAsCsvReadsBackAsTheQueryRows)
 {
-    Store("A1", "0001", "2019-01-01", QStringLiteral("差旅, 住宿"));
-    Store("A2", "0002", "2019-06-15", QStringLiteral("\"会议\""));
-    Store("A3", "0003", "2019-12-31", QString());
-    Store("A4", "0004", "2020-01-01", QString());
+    Store("440019000011", "00000001", "2019-01-01", QStringLiteral("差旅, 住宿"));
+    Store("440019000021", "00000002", "2019-06-15", QStringLiteral("\"会议\""));
+    Store("440019000031", "00000003", "2019-12-31", QString());
+    Store("440019000041", "00000004", "2020-01-01", QString());
 
     const CliRun run = RunCli(On(m_database) << QStringLiteral("list") << QStringLiteral("--from")
                                              << QStringLiteral("2019-01-01") << QStringLiteral("--to")
@@ -239,7 +239,8 @@ TEST_F(KestrinCliTest, BadInputGivesExitTwo)
 TEST_F(KestrinCliTest, AFailedExportLeavesNothingHalfWritten)
 {
     for (int i = 0; i < 40; ++i)
-        Store(QStringLiteral("C%1").arg(i), QStringLiteral("N%1").arg(i), "2019-01-01", QStringLiteral("备注"));
+        Store(QStringLiteral("4400191%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
+              "2019-01-01", QStringLiteral("备注"));
     const QString folder = m_database.Directory() + QStringLiteral("/backup");
     ASSERT_TRUE(QDir().mkpath(folder));
 
