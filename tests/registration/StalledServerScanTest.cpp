@@ -20,6 +20,8 @@ protected:
     void SetUp() override
     {
         m_provider = engine::ProviderKind::PostgreSql;
+        // About the window's own threads (also under the thread sanitizer): no browser.
+        m_withStartPage = false;
         MainWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
