@@ -4,7 +4,7 @@
 #include "einvoice/InvoiceFileReader.h"
 #include "registration/InvoiceRegistrar.h"
 
-#include <QSet>
+#include <QHash>
 
 InvoiceFileBatch::InvoiceFileBatch(CAdoConnection& connection)
     : m_connection(connection)
@@ -20,8 +20,8 @@ InvoiceFileBatch::Result InvoiceFileBatch::Run(const QStringList& paths, const Q
     result.truncated = list.Truncated();
 
     InvoiceRegistrar registrar(m_connection);
-    // Code and number of every invoice this batch has met.
-    QSet<QString> seen;
+    // What became of every invoice this batch has met, by code and number.
+    QHash<QString, InvoiceOutcome> seen;
     for (qsizetype i = 0; i < files.size(); ++i) {
         if (stop != nullptr && stop->load()) {
             result.stopped = true;
@@ -49,9 +49,13 @@ InvoiceFileBatch::Result InvoiceFileBatch::Run(const QStringList& paths, const Q
                 InvoiceOutcome outcome;
                 const QString key = invoice.Code + QLatin1Char(',') + invoice.Number;
                 if (seen.contains(key)) {
-                    outcome.kind = InvoiceOutcome::Kind::RepeatInBatch;
+                    // Stored by this batch: a repeat. Stored before it: the
+                    // clerk is told the day for this file too.
+                    const InvoiceOutcome first = seen.value(key);
+                    outcome.kind = first.kind == InvoiceOutcome::Kind::Stored ? InvoiceOutcome::Kind::RepeatInBatch
+                                                                              : InvoiceOutcome::Kind::AlreadyStored;
+                    outcome.opDate = first.opDate;
                 } else {
-                    seen.insert(key);
                     const RegistrationResult registered = registrar.Register(invoice, 1);
                     outcome.opDate = registered.opDate;
                     outcome.error = registered.error;
@@ -64,10 +68,11 @@ InvoiceFileBatch::Result InvoiceFileBatch::Run(const QStringList& paths, const Q
                         break;
                     case RegistrationResult::Outcome::Failed:
                         outcome.kind = InvoiceOutcome::Kind::Failed;
-                        // Not stored: a later file with the same invoice may try again.
-                        seen.remove(key);
                         break;
                     }
+                    // Not stored: a later file with the same invoice may try again.
+                    if (outcome.kind != InvoiceOutcome::Kind::Failed)
+                        seen.insert(key, outcome);
                 }
                 outcome.invoice = invoice;
                 file.invoices.append(outcome);

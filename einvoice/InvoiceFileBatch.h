@@ -13,8 +13,9 @@ class CAdoConnection;
 
 // Registers the invoices of a batch of files (PDF, OFD, XML, pictures),
 // each through the registration service as a scanned invoice, with the
-// batch's remark. One result per file, in order; the same invoice in an
-// earlier file of the batch is not registered again. Stopping takes effect
+// batch's remark. One result per file, in order. An invoice met in an
+// earlier file of the batch is not looked up again: a repeat when that file
+// stored it, already stored on the same day when it was stored before. Stopping takes effect
 // after the current file: what was stored stays stored.
 class InvoiceFileBatch {
 public:

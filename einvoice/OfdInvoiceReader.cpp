@@ -48,28 +48,28 @@ EInvoiceReadResult ReadCustomData(const QByteArray& document)
         if (!reader.IsCharacters() || !reader.Path().endsWith(QLatin1String("/CustomDatas/CustomData")))
             continue;
         const QString text = reader.Text();
-        if (name == QLatin1String("发票号码"))
+        if (name == QStringLiteral("发票号码"))
             fields.number += text;
-        else if (name == QLatin1String("发票代码"))
+        else if (name == QStringLiteral("发票代码"))
             fields.code += text;
-        else if (name == QLatin1String("开票日期"))
+        else if (name == QStringLiteral("开票日期"))
             fields.date += text;
-        else if (name == QLatin1String("合计金额"))
+        else if (name == QStringLiteral("合计金额"))
             fields.amount += text;
-        else if (name == QLatin1String("合计税额"))
+        else if (name == QStringLiteral("合计税额"))
             fields.tax += text;
-        else if (name == QLatin1String("价税合计"))
+        else if (name == QStringLiteral("价税合计"))
             fields.total += text;
-        else if (name == QLatin1String("校验码"))
+        else if (name == QStringLiteral("校验码"))
             fields.checkCode += text;
-        else if (name == QLatin1String("发票类型") || name == QLatin1String("发票种类"))
+        else if (name == QStringLiteral("发票类型") || name == QStringLiteral("发票种类"))
             kind += text;
     }
     if (!reader.Error().isEmpty())
         return EInvoiceReadResult::Unreadable(QStringLiteral("OFD.xml：%1").arg(reader.Error()));
     // A fully digital e-invoice without a stated kind is the common 普通发票.
     if (fields.code.trimmed().isEmpty())
-        fields.type = kind.contains(QLatin1String("专用")) ? QStringLiteral("32") : QStringLiteral("31");
+        fields.type = kind.contains(QStringLiteral("专用")) ? QStringLiteral("32") : QStringLiteral("31");
     EInvoiceReadResult result;
     InvoiceRecord invoice;
     if (fields.ToRecord(invoice))

@@ -12,8 +12,11 @@ namespace {
 constexpr double kPointsPerInch = 72.0;
 constexpr double kMmPerInch = 25.4;
 // Enough for the QR of an invoice (about 2 cm, 3 pixels a module and more)
-// and far quicker than print resolution.
+// and far quicker than print resolution ...
 constexpr double kPageDpi = 150.0;
+// ... but a scanned page resampled to 150 dpi can blur its modules into one
+// another; the second try renders it finer.
+constexpr double kFinePageDpi = 200.0;
 // The corner is small, so it gets a finer rendering at little cost.
 constexpr double kCornerDpi = 200.0;
 // The part of the page, from its top-left corner, searched first.
@@ -91,8 +94,9 @@ EInvoiceReadResult PdfInvoiceReader::Read(const QByteArray& pdf)
         }
         ++pagesRead;
         // Another QR in the corner (a seller's shop) is no reason to stop looking.
-        if (!result.AddPayloads(QrCodeReader::Read(Render(*page, kCornerDpi, kCornerWidth, kCornerHeight))))
-            result.AddPayloads(QrCodeReader::Read(Render(*page, kPageDpi, 1.0, 1.0)));
+        if (!result.AddPayloads(QrCodeReader::Read(Render(*page, kCornerDpi, kCornerWidth, kCornerHeight)))
+            && !result.AddPayloads(QrCodeReader::Read(Render(*page, kPageDpi, 1.0, 1.0))))
+            result.AddPayloads(QrCodeReader::Read(Render(*page, kFinePageDpi, 1.0, 1.0)));
     }
     // A page that could not be looked at is worth saying only when no page
     // gave an invoice.
