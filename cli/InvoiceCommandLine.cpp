@@ -1,13 +1,15 @@
 #include "cli/InvoiceCommandLine.h"
 
 #include "backup/BackupFileName.h"
-#include "backup/BackupRemark.h"
 #include "backup/BackupMessage.h"
+#include "backup/BackupRemark.h"
 #include "backup/InvoiceExporter.h"
 #include "backup/InvoiceImporter.h"
 #include "cli/CliDatabase.h"
+#include "cli/CliRekey.h"
 #include "cli/ExitCode.h"
 #include "cli/ListFormatter.h"
+#include "cli/SecretInput.h"
 #include "einvoice/InvoiceFileBatch.h"
 #include "einvoice/InvoiceFileReport.h"
 #include "query/InvoiceQuery.h"
@@ -15,6 +17,7 @@
 #include "registration/RegistrationMessage.h"
 #include "registration/ScanPayload.h"
 #include "store/ErrorReporter.h"
+#include "store/InvoiceDatabaseKey.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,6 +45,8 @@ const char* const kDescription =
     "  register-files PATH...  登记电子发票文件（PDF、OFD、XML、图片），文件夹逐层查找；\n"
     "                          --remark 为每张发票加备注（如报销人）\n"
     "  list                    按开票日期列出已登记的发票\n"
+    "  rekey                   为加密的数据库文件设置本单位自己的密钥（在终端输入两次，\n"
+    "                          不显示；无终端时从标准输入读一行），并写入数据链接文件\n"
     "\n"
     "退出码:\n"
     "  0  全部完成\n"
@@ -93,7 +98,7 @@ int InvoiceCommandLine::Run(const QStringList& arguments)
     const QCommandLineOption remark(QStringLiteral("remark"), QStringLiteral("每张发票的备注 (register-files)"),
                                     QStringLiteral("TEXT"));
     parser.addOptions({database, from, to, format, remark});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("export、import、register、register-files 或 list"),
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("export、import、register、register-files、list 或 rekey"),
                                  QStringLiteral("command [arguments]"));
 
     if (!parser.parse(arguments)) {
@@ -125,6 +130,9 @@ int InvoiceCommandLine::Run(const QStringList& arguments)
             usageError = QStringLiteral("register-files 需要文件或文件夹");
         else if (parser.value(remark).size() > BackupRemark::kMaxLength)
             usageError = QStringLiteral("备注过长（最多 %1 个字）").arg(BackupRemark::kMaxLength);
+    } else if (command == QLatin1String("rekey")) {
+        if (!positional.isEmpty())
+            usageError = QStringLiteral("rekey 不接受其他参数，数据库用 --database 指定");
     } else if (command == QLatin1String("list")) {
         if (!positional.isEmpty())
             usageError = QStringLiteral("list 不接受其他参数");
@@ -141,6 +149,10 @@ int InvoiceCommandLine::Run(const QStringList& arguments)
         m_console.Err(usageError + QStringLiteral("（见 --help）"));
         return kExitBadInput;
     }
+
+    // Re-keying works on the file itself, which must not be open meanwhile.
+    if (command == QLatin1String("rekey"))
+        return Rekey(parser.value(database));
 
     QString openError;
     if (!CliDatabase::Open(m_connection, parser.value(database), openError)) {
@@ -159,6 +171,41 @@ int InvoiceCommandLine::Run(const QStringList& arguments)
     if (command == QLatin1String("register-files"))
         return RegisterFiles(positional, parser.value(remark).trimmed());
     return List(parser.value(from), parser.value(to), parser.value(format));
+}
+
+int InvoiceCommandLine::Rekey(const QString& choice)
+{
+    CliRekey::Target target;
+    QString error;
+    if (!CliRekey::Resolve(choice, target, error)) {
+        m_console.Err(error);
+        return kExitBadInput;
+    }
+    QString key;
+    switch (SecretInput::ReadNewKey("新密钥：", "再输入一次：", key)) {
+    case SecretInput::Outcome::Read:
+        break;
+    case SecretInput::Outcome::NoKey:
+        m_console.Err(QStringLiteral("没有输入密钥，数据库未改动"));
+        return kExitBadInput;
+    case SecretInput::Outcome::KeysDiffer:
+        m_console.Err(QStringLiteral("两次输入的密钥不同，数据库未改动"));
+        return kExitBadInput;
+    case SecretInput::Outcome::TooShort:
+        m_console.Err(QStringLiteral("密钥至少要有 %1 个字符，数据库未改动").arg(SecretInput::kMinimumLength));
+        return kExitBadInput;
+    case SecretInput::Outcome::ControlCharacter:
+        m_console.Err(QStringLiteral("密钥不能含控制字符，数据库未改动"));
+        return kExitBadInput;
+    }
+    if (!InvoiceDatabaseKey::RekeyWithDataLink(target.databaseFile, target.currentKey, key, target.dataLinkFile,
+                                               &error)) {
+        m_console.Err(QStringLiteral("无法更换密钥，数据库仍用原来的密钥：%1").arg(error));
+        return kExitDatabaseError;
+    }
+    m_console.Out(QStringLiteral("已更换 %1 的密钥，并写入 %2；只有可以使用发票库的人才应能读取这个文件")
+                      .arg(target.databaseFile, target.dataLinkFile));
+    return kExitDone;
 }
 
 int InvoiceCommandLine::Export(const QString& folder)
@@ -220,6 +267,7 @@ int InvoiceCommandLine::Import(const QString& path)
         exitCode = kExitRefused;
         break;
     case InvoiceImporter::kStoreFailed:
+    case InvoiceImporter::kBusy:
         exitCode = kExitDatabaseError;
         break;
     default: // the file: unreadable, not a backup, empty

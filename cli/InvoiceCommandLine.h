@@ -27,6 +27,9 @@ private:
     // Registers the invoices of e-invoice files and folders; one line per file.
     int RegisterFiles(const QStringList& paths, const QString& remark);
     int List(const QString& from, const QString& to, const QString& format);
+    // Gives the encrypted register (`choice` as --database) a key read from
+    // the terminal and writes the data link file that names it.
+    int Rekey(const QString& choice);
 
     // The message and code of one payload.
     int RegisterOne(const QString& payload);
