@@ -6,6 +6,7 @@
 #include "ui/CGroupBoxUI.h"
 #include "ui/CJsAlertDlg.h"
 #include "ui/CMenuWnd.h"
+#include "ui/kit/DropFiles.h"
 #include "ui/kit/CControlUI.h"
 #include "ui/kit/CTabLayoutUI.h"
 #include "ui/kit/CWebBrowserUI.h"
@@ -76,6 +77,10 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     }
     if (uMsg == WM_CHAR)
         AppendScannedCharacter(wParam);
+    if (uMsg == WM_DROPFILES) {
+        OnDropFiles(kit::DragQueryFiles(wParam));
+        return 0;
+    }
     return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
 }
 
@@ -136,6 +141,8 @@ void CKestrinWnd::Notify(TNotifyUI& msg)
         StartImport();
     else if (Is(msg.sType, "menu_about"))
         ShowAboutBox();
+    else if (Is(msg.sType, "menu_files"))
+        StartFileImport();
 }
 
 void CKestrinWnd::OnClickNotify(TNotifyUI& msg)

@@ -73,6 +73,13 @@ public:
     bool InvoiceExists(QString code, QString number);
     void ShowImportResult(int code, int newInvoices, int duplicates);
 
+    // E-invoice files (PDF, OFD, XML, pictures), chosen with 导入发票文件 or
+    // dropped on the window: the batch's remark is asked for, the files are
+    // registered in the background, and each file's outcome is shown.
+    void StartFileImport();
+    void OnDropFiles(const QStringList& paths);
+    void RegisterFiles(const QStringList& paths);
+
     // Start page and connectivity check.
     QString GetStartPageUrl();
     bool LoadIcmpFunctions();

@@ -1,5 +1,7 @@
 #include "app/CKestrinWnd.h"
 
+#include "ui/kit/DropFiles.h"
+
 #include "app/CKestrinApp.h"
 #include "app/GetModuleDirectory.h"
 #include "platform/IcmpApi.h"
@@ -70,6 +72,8 @@ void CKestrinWnd::OnLayoutReady()
             date->SetText(QString());
     }
     UpdateDeleteButton();
+    // E-invoice files may be dropped anywhere on the window.
+    kit::DragAcceptFiles(GetHWND(), true);
 
     if (!m_bStartPageDeferred)
         LoadStartPage();

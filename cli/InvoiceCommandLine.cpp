@@ -2,6 +2,7 @@
 
 #include "backup/BackupFileName.h"
 #include "backup/BackupMessage.h"
+#include "backup/BackupRemark.h"
 #include "backup/InvoiceExporter.h"
 #include "backup/InvoiceImporter.h"
 #include "cli/CliDatabase.h"
@@ -9,6 +10,8 @@
 #include "cli/ExitCode.h"
 #include "cli/ListFormatter.h"
 #include "cli/SecretInput.h"
+#include "einvoice/InvoiceFileBatch.h"
+#include "einvoice/InvoiceFileReport.h"
 #include "query/InvoiceQuery.h"
 #include "registration/InvoiceRegistrar.h"
 #include "registration/RegistrationMessage.h"
@@ -39,14 +42,16 @@ const char* const kDescription =
     "  export DIR              把全部发票导出为 DIR 中的备份文件（与窗口导出的文件相同）\n"
     "  import FILE             导入备份文件（与窗口导入的规则相同）\n"
     "  register PAYLOAD...     登记二维码内容；- 表示从标准输入逐行读取\n"
+    "  register-files PATH...  登记电子发票文件（PDF、OFD、XML、图片），文件夹逐层查找；\n"
+    "                          --remark 为每张发票加备注（如报销人）\n"
     "  list                    按开票日期列出已登记的发票\n"
     "  rekey                   为加密的数据库文件设置本单位自己的密钥（在终端输入两次，\n"
     "                          不显示；无终端时从标准输入读一行），并写入数据链接文件\n"
     "\n"
     "退出码:\n"
     "  0  全部完成\n"
-    "  1  部分被拒绝（发票已存在、二维码格式有误、数据无法导出或没有数据）\n"
-    "  2  输入有误（参数、日期、文件）\n"
+    "  1  部分被拒绝（发票已存在、二维码格式有误、未找到发票二维码、数据无法导出或没有数据）\n"
+    "  2  输入有误（参数、日期、文件，含无法读取的发票文件）\n"
     "  3  数据库错误（无法打开或操作失败）\n"
     "\n"
     "数据库：默认使用程序旁的 invoice.udl 或 invoice.ss；--database 可指定\n"
@@ -90,8 +95,10 @@ int InvoiceCommandLine::Run(const QStringList& arguments)
                                 QStringLiteral("yyyy-mm-dd"));
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("输出格式 (list)：table、csv 或 json"),
                                     QStringLiteral("table|csv|json"), QStringLiteral("table"));
-    parser.addOptions({database, from, to, format});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("export、import、register、list 或 rekey"),
+    const QCommandLineOption remark(QStringLiteral("remark"), QStringLiteral("每张发票的备注 (register-files)"),
+                                    QStringLiteral("TEXT"));
+    parser.addOptions({database, from, to, format, remark});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("export、import、register、register-files、list 或 rekey"),
                                  QStringLiteral("command [arguments]"));
 
     if (!parser.parse(arguments)) {
@@ -118,6 +125,11 @@ int InvoiceCommandLine::Run(const QStringList& arguments)
     } else if (command == QLatin1String("register")) {
         if (positional.isEmpty())
             usageError = QStringLiteral("register 需要二维码内容或 -");
+    } else if (command == QLatin1String("register-files")) {
+        if (positional.isEmpty())
+            usageError = QStringLiteral("register-files 需要文件或文件夹");
+        else if (parser.value(remark).size() > BackupRemark::kMaxLength)
+            usageError = QStringLiteral("备注过长（最多 %1 个字）").arg(BackupRemark::kMaxLength);
     } else if (command == QLatin1String("rekey")) {
         if (!positional.isEmpty())
             usageError = QStringLiteral("rekey 不接受其他参数，数据库用 --database 指定");
@@ -156,6 +168,8 @@ int InvoiceCommandLine::Run(const QStringList& arguments)
         return Import(positional.first());
     if (command == QLatin1String("register"))
         return Register(positional);
+    if (command == QLatin1String("register-files"))
+        return RegisterFiles(positional, parser.value(remark).trimmed());
     return List(parser.value(from), parser.value(to), parser.value(format));
 }
 
@@ -296,6 +310,36 @@ int InvoiceCommandLine::RegisterOne(const QString& payload)
         break;
     }
     return kExitDatabaseError;
+}
+
+int InvoiceCommandLine::RegisterFiles(const QStringList& paths, const QString& remark)
+{
+    const QString label = QStringLiteral("正在读取发票文件");
+    const InvoiceFileBatch::Result result = InvoiceFileBatch(m_connection).Run(
+        paths, remark, nullptr, [this, &label](qsizetype index, qsizetype total, const QString&) {
+            m_console.Progress(label, static_cast<int>(index * 100 / total));
+        });
+    int exitCode = kExitDone;
+    for (const InvoiceFileBatch::FileResult& file : result.files) {
+        m_console.Out(QStringList{file.path, InvoiceFileReport::Numbers(file), InvoiceFileReport::Status(file)}.join(
+            QLatin1Char('\t')));
+        if (file.kind == InvoiceFileBatch::FileResult::Kind::Unreadable) {
+            exitCode = std::max<int>(exitCode, kExitBadInput);
+            continue;
+        }
+        if (file.kind == InvoiceFileBatch::FileResult::Kind::NoQrCode)
+            exitCode = std::max<int>(exitCode, kExitRefused);
+        for (const InvoiceFileBatch::InvoiceOutcome& outcome : file.invoices) {
+            if (outcome.kind == InvoiceFileBatch::InvoiceOutcome::Kind::Failed)
+                exitCode = std::max<int>(exitCode, kExitDatabaseError);
+            else if (outcome.kind != InvoiceFileBatch::InvoiceOutcome::Kind::Stored)
+                exitCode = std::max<int>(exitCode, kExitRefused);
+        }
+    }
+    if (result.truncated)
+        exitCode = std::max<int>(exitCode, kExitRefused);
+    m_console.Out(InvoiceFileReport::Summary(result));
+    return WithDatabaseErrors(exitCode);
 }
 
 int InvoiceCommandLine::RegisterStandardInput()

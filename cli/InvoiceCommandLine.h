@@ -24,6 +24,8 @@ private:
     int Export(const QString& folder);
     int Import(const QString& path);
     int Register(const QStringList& payloads);
+    // Registers the invoices of e-invoice files and folders; one line per file.
+    int RegisterFiles(const QStringList& paths, const QString& remark);
     int List(const QString& from, const QString& to, const QString& format);
     // Gives the encrypted register (`choice` as --database) a key read from
     // the terminal and writes the data link file that names it.

@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the command line tests read its CSV output back
   libcsv-dev
+  # e-invoice files: PDF pages, QR codes, OFD zips
+  libpoppler-qt6-dev libzxing-dev libquazip1-qt6-dev
   # fuzz targets (clang, libFuzzer) and sanitizer reports with source lines
   clang libclang-rt-14-dev llvm
 )

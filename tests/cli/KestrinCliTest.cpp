@@ -3,6 +3,7 @@
 #include "store/InvoiceSchema.h"
 #include "store/Statements.h"
 #include "tests/backup/BackupTestFiles.h"
+#include "tests/einvoice/InvoiceFixtures.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
 #include <QDir>
@@ -290,6 +291,50 @@ TEST_F(KestrinCliTest, AFailedExportLeavesNothingHalfWritten)
     EXPECT_TRUE(run.err.startsWith(QStringLiteral("导出失败："))) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("完整可用")));
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A mixed batch of files: each file's line, the summary, and the exit code
+// of the worst outcome.
+TEST_F(KestrinCliTest, RegisterFilesReportsEachFileAndStoresEachInvoiceOnce)
+{
+    using namespace InvoiceFixtures;
+    const QDir folder(m_database.Directory());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("in/sub")));
+    ASSERT_TRUE(WriteFile(folder.filePath(QStringLiteral("in/a.pdf")), VectorPdf({DigitalPayload()})));
+    ASSERT_TRUE(WriteFile(folder.filePath(QStringLiteral("in/sub/b.xml")),
+                          EInvoiceXml(kDigitalNumber, QStringLiteral("2024-12-05"), QStringLiteral("1130.00"),
+                                      QStringLiteral("01"))));
+    const CliRun first = RunCli(On(m_database) << QStringLiteral("register-files") << QStringLiteral("--remark")
+                                               << QStringLiteral("李四") << folder.filePath(QStringLiteral("in")));
+    EXPECT_EQ(first.exitCode, 1) << first.err.toStdString(); // the XML repeats the PDF
+    EXPECT_EQ(first.OutLines(),
+              QStringList({folder.filePath(QStringLiteral("in/a.pdf")) + QStringLiteral("\t%1\t已登记").arg(kDigitalNumber),
+                           folder.filePath(QStringLiteral("in/sub/b.xml")) + QStringLiteral("\t%1\t本批重复").arg(kDigitalNumber),
+                           QStringLiteral("共 2 个文件：已登记 1 张，已存在 0 张，本批重复 1 张，未识别 0 个文件")}));
+    const auto rows = m_database.ReadRows(QStringLiteral("select * from INVOICE"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value("INV_BACKUP").ToText(), QStringLiteral("李四"));
+    const QString today = rows[0].value("INV_OPDATE").ToText();
+
+    ASSERT_TRUE(WriteFile(folder.filePath(QStringLiteral("new.ofd")), OfdWithQr(CodedPayload())));
+    ASSERT_TRUE(WriteFile(folder.filePath(QStringLiteral("cut.pdf")), VectorPdf({CodedPayload()}).left(200)));
+    const CliRun mixed = RunCli(On(m_database) << QStringLiteral("register-files")
+                                               << folder.filePath(QStringLiteral("in/a.pdf"))
+                                               << folder.filePath(QStringLiteral("new.ofd"))
+                                               << folder.filePath(QStringLiteral("cut.pdf")));
+    EXPECT_EQ(mixed.exitCode, 2) << mixed.err.toStdString(); // an unreadable file is bad input
+    const QStringList lines = mixed.OutLines();
+    ASSERT_EQ(lines.size(), 4) << mixed.out.toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\t发票已存在,入库日期【%1】").arg(today))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\t12345678\t已登记"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("\t\t无法读取文件："))) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], QStringLiteral("共 3 个文件：已登记 1 张，已存在 1 张，本批重复 0 张，未识别 1 个文件"));
+    EXPECT_EQ(m_database.ReadRows(QStringLiteral("select * from INVOICE")).size(), 2);
+
+    const CliRun stored = RunCli(On(m_database) << QStringLiteral("register-files")
+                                                << folder.filePath(QStringLiteral("new.ofd")));
+    EXPECT_EQ(stored.exitCode, 1);
+    EXPECT_EQ(RunCli(On(m_database) << QStringLiteral("register-files")).exitCode, 2);
 }
 
 } // namespace

@@ -116,7 +116,7 @@ TEST_F(MenuWndTest, OpensLeftOfTheClickOnTheMenuButtonWithItsShadowUnderIt)
     const QPoint click = Window().GetPaintManager()->GetMousePos();
     const QRect rect = menu->GetWindowRect();
     EXPECT_EQ(rect.topLeft(), Window().ClientToScreen(click - QPoint(120, 0)));
-    EXPECT_EQ(rect.size(), QSize(176, 145)) << "the size of menu.xml";
+    EXPECT_EQ(rect.size(), QSize(176, 183)) << "the size of menu.xml";
     EXPECT_TRUE(kit::test::WindowHasFocus(hwnd));
     // Only the inner part is the menu's; the frame belongs to the shadow.
     EXPECT_EQ(hwnd->mask().boundingRect(), QRect(8, 8, rect.width() - 16, rect.height() - 16));

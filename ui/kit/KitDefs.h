@@ -35,6 +35,9 @@ inline constexpr UINT WM_CHAR = 0x0102;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+// Files dropped on a window that accepts them (kit::DragAcceptFiles); the
+// paths are read with kit::DragQueryFiles(wParam) during the message.
+inline constexpr UINT WM_DROPFILES = 0x0233;
 // First message number free for a window's own messages.
 inline constexpr UINT WM_USER = 0x0400;
 // The kit's own: keys typed in a burst into a text field (edit box, date

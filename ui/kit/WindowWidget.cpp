@@ -6,6 +6,8 @@
 #include "ui/kit/KitEventHub.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -229,6 +231,50 @@ void WindowWidget::wheelEvent(QWheelEvent* event)
     Send(WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELPARAM(0, delta)),
          MAKELPARAM(global.x(), global.y()));
     event->accept();
+}
+
+namespace {
+
+// The local paths among dropped addresses; web addresses are no files.
+QStringList DroppedPaths(const QMimeData* data)
+{
+    QStringList paths;
+    if (data == nullptr)
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+} // namespace
+
+void WindowWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!IsInputBlocked() && !DroppedPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void WindowWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!IsInputBlocked() && !DroppedPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void WindowWidget::dropEvent(QDropEvent* event)
+{
+    QStringList paths = DroppedPaths(event->mimeData());
+    if (IsInputBlocked() || paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    Send(WM_DROPFILES, reinterpret_cast<WPARAM>(&paths), 0);
 }
 
 bool WindowWidget::InCaption(const QPoint& pt) const

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "registration/InvoiceRecord.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What a reader found in one file: the invoices (each once, in the order
+// found), or why there is none.
+class EInvoiceReadResult {
+public:
+    enum class Outcome {
+        Found,      // Invoices() holds at least one invoice
+        NoInvoice,  // the file was read but holds no invoice's code or data
+        Unreadable  // the file could not be read; Reason() says why
+    };
+
+    static EInvoiceReadResult Unreadable(const QString& reason);
+    static EInvoiceReadResult NoInvoice();
+
+    // Adds an invoice unless one with the same code and number is there
+    // already (the same QR on two pages is one invoice).
+    void Add(const InvoiceRecord& invoice);
+    // Reads each decoded QR text as a scanner payload; texts that are no
+    // invoice's payload (another QR on the page) are passed over. True when
+    // at least one text was an invoice's payload.
+    bool AddPayloads(const QStringList& texts);
+
+    Outcome GetOutcome() const;
+    const QList<InvoiceRecord>& Invoices() const { return m_invoices; }
+    const QString& Reason() const { return m_reason; }
+
+private:
+    QList<InvoiceRecord> m_invoices;
+    QString m_reason;
+    bool m_bUnreadable = false;
+};

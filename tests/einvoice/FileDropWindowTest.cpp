@@ -1,0 +1,154 @@
+#include "einvoice/InvoiceFileBatch.h"
+#include "tests/einvoice/InvoiceFixtures.h"
+#include "tests/support/MainWindowFixture.h"
+#include "ui/kit/CListTextElementUI.h"
+#include "ui/kit/CListUI.h"
+#include "ui/kit/FileServices.h"
+#include "ui/kit/WindowImplBase.h"
+#include "ui/kit/WindowWidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+
+using namespace InvoiceFixtures;
+
+namespace {
+
+class FileDropWindowTest : public MainWindowFixture {
+protected:
+    QString Write(const QString& name, const QByteArray& data)
+    {
+        const QString path = QDir(Database().Directory()).filePath(name);
+        EXPECT_TRUE(WriteFile(path, data));
+        return path;
+    }
+
+    // Drops `paths` on the main window as a file manager does: the drag
+    // enters, then the drop.
+    void Drop(const QStringList& paths)
+    {
+        auto* mime = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        mime->setUrls(urls);
+        const QPoint point(400, 300);
+        QDragEnterEvent enter(point, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Hwnd(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(point), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Hwnd(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        delete mime;
+    }
+
+    // Answers the batch's dialogs: the remark typed, 开始登记, then the result
+    // view read and closed. The result's rows and summary are kept.
+    void AnswerBatch(const QString& remark)
+    {
+        kit::test::WhenModalWindowShown(QStringLiteral("CFileBatchDlg"), [remark](HWND hwnd) {
+            auto* dialog = dynamic_cast<WindowImplBase*>(CWindowWnd::FromHandle(hwnd));
+            if (!remark.isEmpty())
+                kit::test::TypeInto(dialog->FindControl(QStringLiteral("editBatchRemark")), remark);
+            kit::test::Click(hwnd, QStringLiteral("ButtonConfirm"));
+        });
+        kit::test::WhenModalWindowShown(
+            QStringLiteral("CFileResultDlg"),
+            [this](HWND hwnd) {
+                auto* dialog = dynamic_cast<WindowImplBase*>(CWindowWnd::FromHandle(hwnd));
+                m_summary = dialog->FindControl(QStringLiteral("TextSummary"))->GetText();
+                auto* list = dynamic_cast<CListUI*>(dialog->FindControl(QStringLiteral("listResult")));
+                m_rows.clear();
+                for (int i = 0; i < list->GetCount(); ++i)
+                    m_rows << QStringList{list->GetItemAt(i)->GetText(0), list->GetItemAt(i)->GetText(1),
+                                          list->GetItemAt(i)->GetText(2)};
+                if (!m_screenshot.isEmpty())
+                    kit::test::SaveScreenshot(hwnd, m_screenshot);
+                kit::test::Click(hwnd, QStringLiteral("ButtonSave"));
+                kit::test::Click(hwnd, QStringLiteral("ButtonClose"));
+                m_bResultShown = true;
+            },
+            60000);
+    }
+
+    QList<QStringList> m_rows;
+    QString m_summary;
+    QString m_screenshot;
+    bool m_bResultShown = false;
+};
+
+TEST_F(FileDropWindowTest, DroppedMixedBatchShowsEachFileAndStoresTheNewInvoice)
+{
+    // One invoice was registered from a file before.
+    const QString stored = Write(QStringLiteral("stored.ofd"), OfdWithQr(CodedPayload()));
+    InvoiceFileBatch(Database().Connection()).Run({stored}, QString(), nullptr, {});
+    const QString opDate = Database().ReadRows(QStringLiteral("select * from INVOICE")).first().value("INV_OPDATE").ToText();
+
+    const QStringList files{stored, Write(QStringLiteral("new.pdf"), VectorPdf({DigitalPayload()})),
+                            Write(QStringLiteral("same.xml"), EInvoiceXml(kDigitalNumber, QStringLiteral("2024-12-05"),
+                                                                          QStringLiteral("1130.00"), QStringLiteral("01"))),
+                            Write(QStringLiteral("broken.pdf"), QByteArray("%PDF-1.7\nbroken"))};
+    QString savedPath;
+    kit::SetSaveFilePicker([&](HWND, const QString&, const QString& suggested, const QString&) {
+        savedPath = QDir(Database().Directory()).filePath(suggested);
+        return savedPath;
+    });
+    AnswerBatch(QStringLiteral("王五"));
+    Drop(files);
+    ASSERT_TRUE(kit::test::WaitUntil([this] { return m_bResultShown; }, 60000));
+    kit::SetSaveFilePicker({});
+
+    ASSERT_EQ(m_rows.size(), 4);
+    EXPECT_EQ(m_rows[0], (QStringList{QStringLiteral("stored.ofd"), QStringLiteral("12345678"),
+                                      QStringLiteral("发票已存在,入库日期【%1】").arg(opDate)}));
+    EXPECT_EQ(m_rows[1], (QStringList{QStringLiteral("new.pdf"), kDigitalNumber, QStringLiteral("已登记")}));
+    EXPECT_EQ(m_rows[2], (QStringList{QStringLiteral("same.xml"), kDigitalNumber, QStringLiteral("本批重复")}));
+    EXPECT_EQ(m_rows[3][0], QStringLiteral("broken.pdf"));
+    EXPECT_TRUE(m_rows[3][2].startsWith(QStringLiteral("无法读取文件："))) << m_rows[3][2].toStdString();
+    EXPECT_TRUE(m_summary.startsWith(QStringLiteral("共 4 个文件：已登记 1 张，已存在 1 张，本批重复 1 张，未识别 1 个文件")))
+        << m_summary.toStdString();
+
+    const auto rows = Database().ReadRows(QStringLiteral("select * from INVOICE where INV_NUMBER = '%1'").arg(kDigitalNumber));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value("INV_BACKUP").ToText(), QStringLiteral("王五"));
+    EXPECT_EQ(rows[0].value("IS_AUTOSCAN").ToText(), QStringLiteral("1"));
+
+    // 保存为 CSV wrote the lines.
+    QFile csv(savedPath);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << savedPath.toStdString();
+    EXPECT_TRUE(csv.readAll().contains("\"new.pdf\""));
+}
+
+TEST_F(FileDropWindowTest, MenuEntryTakesSeveralFilesAndAWebAddressIsNoDrop)
+{
+    const QString file = Write(QStringLiteral("a.xml"), EInvoiceXml(kDigitalNumber, QStringLiteral("2024-12-05"),
+                                                                     QStringLiteral("1130.00"), QStringLiteral("02")));
+    QString filter;
+    kit::SetOpenFilesPicker([&](HWND, const QString&, const QString& given) {
+        filter = given;
+        return QStringList{file};
+    });
+    // The clerk cancels 保存为 CSV.
+    kit::SetSaveFilePicker([](HWND, const QString&, const QString&, const QString&) { return QString(); });
+    AnswerBatch(QString());
+    kit::test::Notify(Window(), QStringLiteral("menu_files"), QStringLiteral("menu_files"));
+    ASSERT_TRUE(kit::test::WaitUntil([this] { return m_bResultShown; }, 60000));
+    kit::SetOpenFilesPicker({});
+    kit::SetSaveFilePicker({});
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.ofd"))) << filter.toStdString();
+    ASSERT_EQ(m_rows.size(), 1);
+    EXPECT_EQ(m_rows[0][2], QStringLiteral("已登记"));
+
+    // A dragged web address is not taken.
+    QMimeData mime;
+    mime.setUrls({QUrl(QStringLiteral("http://127.0.0.1/invoice.pdf"))});
+    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Hwnd(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "einvoice/InvoiceFileBatch.h"
+#include "einvoice/InvoiceFileReport.h"
+#include "tests/einvoice/InvoiceFixtures.h"
+#include "tests/support/TempInvoiceDatabase.h"
+
+#include <QDate>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace InvoiceFixtures;
+using Kind = InvoiceFileBatch::InvoiceOutcome::Kind;
+using FileKind = InvoiceFileBatch::FileResult::Kind;
+
+namespace {
+
+class InvoiceFileBatchTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_database.IsValid()) << m_database.Error().toStdString(); }
+
+    QString Write(const QString& name, const QByteArray& data) const
+    {
+        const QString path = QDir(m_database.Directory()).filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(WriteFile(path, data));
+        return path;
+    }
+
+    InvoiceFileBatch::Result Run(const QStringList& paths, const QString& remark = QString())
+    {
+        return InvoiceFileBatch(m_database.Connection()).Run(paths, remark, nullptr, {});
+    }
+
+    QList<QMap<QString, engine::Variant>> Rows() const
+    {
+        return m_database.ReadRows(QStringLiteral("select * from INVOICE"));
+    }
+
+    QStringList Statuses(const InvoiceFileBatch::Result& result) const
+    {
+        QStringList statuses;
+        for (const auto& file : result.files)
+            statuses << InvoiceFileReport::Status(file);
+        return statuses;
+    }
+
+    TempInvoiceDatabase m_database;
+};
+
+// The same invoice as PDF, OFD and XML: one row, and the other two files
+// say why they stored nothing.
+TEST_F(InvoiceFileBatchTest, SameInvoiceInThreeFilesIsStoredOnce)
+{
+    const QStringList files{
+        Write(QStringLiteral("a/invoice.pdf"), VectorPdf({DigitalPayload()})),
+        Write(QStringLiteral("a/invoice.ofd"), OfdWithData(kDigitalNumber, QStringLiteral("2024年12月05日"),
+                                                           QStringLiteral("1000.00"), QStringLiteral("130.00"))),
+        Write(QStringLiteral("a/invoice.xml"), EInvoiceXml(kDigitalNumber, QStringLiteral("2024-12-05 10:21:33"),
+                                                           QStringLiteral("1130.00"), QStringLiteral("01")))};
+    const InvoiceFileBatch::Result first = Run({QDir(m_database.Directory()).filePath(QStringLiteral("a"))},
+                                               QStringLiteral("张三 差旅"));
+    ASSERT_EQ(first.files.size(), 3);
+    // A folder's files come sorted by name: the OFD first.
+    EXPECT_EQ(first.files[0].path, files[1]);
+    EXPECT_EQ(Statuses(first), (QStringList{QStringLiteral("已登记"), QStringLiteral("本批重复"), QStringLiteral("本批重复")}));
+
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]["INV_NUMBER"].ToText(), kDigitalNumber);
+    EXPECT_EQ(rows[0]["INV_CODE"].ToText(), QString());
+    EXPECT_EQ(rows[0]["INV_SUBTYPE"].ToText(), QStringLiteral("31"));
+    EXPECT_EQ(rows[0]["INV_VALUE"].ToText(), QStringLiteral("1130.00"));
+    EXPECT_EQ(rows[0]["IS_AUTOSCAN"].ToText(), QStringLiteral("1"));
+    EXPECT_EQ(rows[0]["INV_BACKUP"].ToText(), QStringLiteral("张三 差旅"));
+
+    // Again: nothing stored, every file names the day it was stored.
+    const InvoiceFileBatch::Result again = Run(files);
+    ASSERT_EQ(again.files.size(), 3);
+    ASSERT_EQ(again.files[0].invoices.size(), 1);
+    const QString opDate = again.files[0].invoices[0].opDate;
+    EXPECT_TRUE(opDate.contains(QString::number(QDate::currentDate().year()))) << opDate.toStdString();
+    const QString day = QStringLiteral("发票已存在,入库日期【%1】").arg(opDate);
+    for (const auto& file : again.files) {
+        ASSERT_EQ(file.invoices.size(), 1);
+        EXPECT_EQ(file.invoices[0].kind, Kind::AlreadyStored);
+        EXPECT_FALSE(file.invoices[0].opDate.isEmpty());
+        EXPECT_EQ(InvoiceFileReport::Status(file), day);
+    }
+    EXPECT_EQ(Rows().size(), 1);
+    const InvoiceFileReport::Counts counts = InvoiceFileReport::Count(again);
+    EXPECT_EQ(counts.alreadyStored, 3);
+    EXPECT_EQ(counts.stored, 0);
+}
+
+TEST_F(InvoiceFileBatchTest, MixedBatchReportsEachFile)
+{
+    Run({Write(QStringLiteral("old.png"), OfdWithQr(CodedPayload()))}); // not a picture: stores nothing
+    ASSERT_EQ(Rows().size(), 0);
+    Run({Write(QStringLiteral("stored.ofd"), OfdWithQr(CodedPayload()))});
+    ASSERT_EQ(Rows().size(), 1);
+
+    const InvoiceFileBatch::Result result =
+        Run({Write(QStringLiteral("again.ofd"), OfdWithQr(CodedPayload())),
+             Write(QStringLiteral("new.pdf"), VectorPdf({DigitalPayload()})),
+             Write(QStringLiteral("letter.pdf"), VectorPdf({QString()})),
+             Write(QStringLiteral("broken.pdf"), VectorPdf({DigitalPayload()}).left(300)),
+             QDir(m_database.Directory()).filePath(QStringLiteral("missing.pdf"))});
+    ASSERT_EQ(result.files.size(), 5);
+    const QStringList statuses = Statuses(result);
+    EXPECT_TRUE(statuses[0].startsWith(QStringLiteral("发票已存在,入库日期【"))) << statuses[0].toStdString();
+    EXPECT_EQ(statuses[1], QStringLiteral("已登记"));
+    EXPECT_EQ(statuses[2], QStringLiteral("未找到发票二维码"));
+    EXPECT_TRUE(statuses[3].startsWith(QStringLiteral("无法读取文件："))) << statuses[3].toStdString();
+    EXPECT_EQ(statuses[4], QStringLiteral("无法读取文件：文件不存在或已被移走"));
+    EXPECT_EQ(Rows().size(), 2);
+    EXPECT_EQ(InvoiceFileReport::Summary(result),
+              QStringLiteral("共 5 个文件：已登记 1 张，已存在 1 张，本批重复 0 张，未识别 3 个文件"));
+    const QByteArray csv = InvoiceFileReport::Csv(result);
+    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF\"文件\",\"发票号码\",\"结果\"\r\n"));
+    EXPECT_TRUE(csv.contains(QStringLiteral("\"new.pdf\",\"%1\",\"已登记\"").arg(kDigitalNumber).toUtf8()));
+}
+
+TEST_F(InvoiceFileBatchTest, StopsAfterTheCurrentFileAndKeepsWhatWasStored)
+{
+    const QStringList files{Write(QStringLiteral("1.xml"), EInvoiceXml(kDigitalNumber, QStringLiteral("2024-12-05"),
+                                                                       QStringLiteral("1130.00"), QStringLiteral("01"))),
+                            Write(QStringLiteral("2.pdf"), VectorPdf({DigitalPayload(QStringLiteral("24112000000087654321"))})),
+                            Write(QStringLiteral("3.pdf"), VectorPdf({CodedPayload()}))};
+    std::atomic<bool> stop = false;
+    QStringList seen;
+    const InvoiceFileBatch::Result result = InvoiceFileBatch(m_database.Connection())
+                                                .Run(files, QString(), &stop,
+                                                     [&](qsizetype index, qsizetype total, const QString& path) {
+                                                         seen << QStringLiteral("%1/%2 %3").arg(index).arg(total).arg(
+                                                             QFileInfo(path).fileName());
+                                                         stop = true; // the clerk presses stop during the first file
+                                                     });
+    EXPECT_EQ(seen, QStringList{QStringLiteral("1/3 1.xml")});
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.files.size(), 1);
+    EXPECT_EQ(result.filesLeft, 2);
+    EXPECT_EQ(Rows().size(), 1);
+    EXPECT_TRUE(InvoiceFileReport::Summary(result).endsWith(QStringLiteral("；已停止，2 个文件未处理")));
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ui/kit/KitDefs.h"
+
+#include <QStringList>
+
+// Files dropped on a window, as the program's platform offers them: a
+// window asks for them once, then gets WM_DROPFILES with every drop of
+// local files or folders and reads the paths from the message.
+namespace kit {
+
+void DragAcceptFiles(HWND window, bool accept);
+// The paths of a WM_DROPFILES message's wParam; only during that message.
+QStringList DragQueryFiles(WPARAM drop);
+
+} // namespace kit

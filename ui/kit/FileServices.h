@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ui/kit/KitDefs.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Choosing several files, choosing where to save one, and the clipboard,
+// each replaceable like the services of DesktopServices.h (tests install
+// their own so no dialog blocks). An empty handler restores the desktop's.
+// GUI thread.
+namespace kit {
+
+// Lets the clerk choose existing files; `filter` as a file dialog takes it
+// ("发票文件 (*.pdf *.ofd)"). The chosen paths, none on cancel.
+using OpenFilesPicker = std::function<QStringList(HWND owner, const QString& title, const QString& filter)>;
+QStringList PickOpenFiles(HWND owner, const QString& title, const QString& filter);
+OpenFilesPicker SetOpenFilesPicker(OpenFilesPicker picker);
+
+// Lets the clerk choose where to save a file, starting from `suggested`;
+// the path, or empty on cancel.
+using SaveFilePicker = std::function<QString(HWND owner, const QString& title, const QString& suggested,
+                                             const QString& filter)>;
+QString PickSaveFile(HWND owner, const QString& title, const QString& suggested, const QString& filter);
+SaveFilePicker SetSaveFilePicker(SaveFilePicker picker);
+
+// Puts text on the clipboard.
+void CopyToClipboard(const QString& text);
+
+} // namespace kit
