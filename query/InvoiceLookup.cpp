@@ -1,13 +1,12 @@
 #include "query/InvoiceLookup.h"
 
+#include "query/InvoiceTypeName.h"
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 #include "store/engine/Recordset.h"
 
 namespace {
-
-const QString kInvoiceTypeName = QStringLiteral("增值税电子普通发票");
 
 QString ColumnText(const engine::Recordset& recordset, const QString& column)
 {
@@ -26,15 +25,20 @@ QueryRow ReadQueryRow(const engine::Recordset& recordset)
     static const QString opDate = QStringLiteral("INV_OPDATE");
     static const QString backup = QStringLiteral("INV_BACKUP");
     static const QString checkCode = QStringLiteral("INV_CHECKCODE");
+    static const QString subType = QStringLiteral("INV_SUBTYPE");
     QueryRow row;
     row.Code = ColumnText(recordset, code);
     row.Number = ColumnText(recordset, number);
     row.Value = ColumnText(recordset, value);
-    row.Date = ColumnText(recordset, date);
-    row.OpDate = ColumnText(recordset, opDate);
+    const engine::Variant invoiceDay = recordset.Collect(date);
+    row.Date = invoiceDay.IsNull() ? QString() : invoiceDay.ToText();
+    row.InvoiceDay = invoiceDay.ToDateTime().date();
+    const engine::Variant registeredDay = recordset.Collect(opDate);
+    row.OpDate = registeredDay.IsNull() ? QString() : registeredDay.ToText();
+    row.RegisteredDay = registeredDay.ToDateTime().date();
     row.Backup = ColumnText(recordset, backup);
     row.CheckCode = ColumnText(recordset, checkCode);
-    row.TypeName = kInvoiceTypeName;
+    row.TypeName = InvoiceTypeName::ForSubType(ColumnText(recordset, subType));
     return row;
 }
 
