@@ -4,6 +4,7 @@
 #include "app/GetModuleDirectory.h"
 #include "app/SingleWindowGuard.h"
 #include "store/ErrorReporter.h"
+#include "store/InvoiceSchema.h"
 #include "store/Statements.h"
 #include "ui/CJsAlertDlg.h"
 #include "ui/kit/CPaintManagerUI.h"
@@ -104,6 +105,7 @@ bool CKestrinApp::StartUp()
                    kMainWindowHeight);
     g_hwndMessageOwner = window->GetHWND();
     window->CenterWindow();
+    window->RestorePlacement();
     window->ShowModal();
     g_hwndMessageOwner = nullptr;
     return false;
@@ -123,6 +125,7 @@ void CKestrinApp::OpenDatabase()
     // A data link file, when the location has one, names another database
     // (a shared server); otherwise the encrypted file is used. Declined or
     // not made, a missing file is reported by the connection as before.
-    m_connection.Open(QString(), QString(), m_location.DataLinkFile(), -1,
-                      Statements::ConnectionString(m_location.DatabaseFile()));
+    if (m_connection.Open(QString(), QString(), m_location.DataLinkFile(), -1,
+                          Statements::ConnectionString(m_location.DatabaseFile())))
+        UpgradeInvoiceSchema(m_connection);
 }

@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the command line tests read its CSV output back
   libcsv-dev
+  # the query page's Excel export; its tests unzip the workbook
+  libxlsxwriter-dev unzip
   # fuzz targets (clang, libFuzzer) and sanitizer reports with source lines
   clang libclang-rt-14-dev llvm
 )

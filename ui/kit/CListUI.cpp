@@ -106,9 +106,10 @@ bool CListUI::SelectItem(int index, bool takeFocus)
     return true;
 }
 
-void CListUI::AddColumn(const QString& text, int width)
+void CListUI::AddColumn(const QString& text, int width, const QString& align)
 {
     m_columnTexts.append(text);
+    m_columnAligns.append(align);
     m_columnWidths.push_back(width);
     m_pModel->ColumnsChanged();
     if (QWidget* widget = PeekWidget())
@@ -124,7 +125,34 @@ int CListUI::GetColumnWidth(int column) const
 {
     if (column < 0 || column >= GetColumnCount())
         return 0;
+    if (auto* view = qobject_cast<QTableView*>(PeekWidget()))
+        return view->columnWidth(column);
     return m_columnWidths[static_cast<size_t>(column)];
+}
+
+void CListUI::SetColumnWidth(int column, int width)
+{
+    if (column < 0 || column >= GetColumnCount() || width <= 0)
+        return;
+    m_columnWidths[static_cast<size_t>(column)] = width;
+    if (auto* view = qobject_cast<QTableView*>(PeekWidget()))
+        view->setColumnWidth(column, width);
+}
+
+QString CListUI::GetColumnAlign(int column) const
+{
+    const QString align = m_columnAligns.value(column);
+    return align.isEmpty() ? m_sItemAlign : align;
+}
+
+void CListUI::SetSortIndicator(int column, bool descending)
+{
+    m_nSortColumn = column;
+    m_bSortDescending = descending;
+    if (auto* view = qobject_cast<QTableView*>(PeekWidget())) {
+        view->horizontalHeader()->setSortIndicatorShown(column >= 0);
+        view->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
 }
 
 void CListUI::SetAttribute(const QString& name, const QString& value)
@@ -200,6 +228,12 @@ void CListUI::OnViewRowClicked(int index)
         m_pManager->SendNotify(this, QStringLiteral("itemclick"), static_cast<WPARAM>(index));
 }
 
+void CListUI::OnViewHeaderClicked(int column)
+{
+    if (m_pManager && column >= 0)
+        m_pManager->SendNotify(this, QStringLiteral("headerclick"), static_cast<WPARAM>(column));
+}
+
 void CListUI::FlushPendingRows()
 {
     m_bFlushScheduled = false;
@@ -246,6 +280,13 @@ QWidget* CListUI::CreateWidget()
     });
     QObject::connect(view, &QAbstractItemView::clicked, view,
                      [this](const QModelIndex& index) { OnViewRowClicked(index.row()); });
+    // The header reports clicks; it never sorts the rows itself.
+    view->horizontalHeader()->setSectionsClickable(true);
+    view->horizontalHeader()->setSortIndicatorShown(m_nSortColumn >= 0);
+    view->horizontalHeader()->setSortIndicator(m_nSortColumn,
+                                               m_bSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view,
+                     [this](int column) { OnViewHeaderClicked(column); });
     return view;
 }
 
@@ -256,8 +297,8 @@ void CListUI::ApplyStateToWidget(QWidget* widget)
     view->verticalHeader()->setDefaultSectionSize(m_nItemHeight);
     view->horizontalHeader()->setFixedHeight(m_nHeaderHeight);
     for (int i = 0; i < GetColumnCount(); ++i)
-        if (GetColumnWidth(i) > 0)
-            view->setColumnWidth(i, GetColumnWidth(i));
+        if (m_columnWidths[static_cast<size_t>(i)] > 0)
+            view->setColumnWidth(i, m_columnWidths[static_cast<size_t>(i)]);
     if (m_pManager) {
         view->setFont(m_pManager->GetFont(m_iItemFont));
         view->horizontalHeader()->setFont(m_pManager->GetFont(m_iHeaderFont));

@@ -18,7 +18,9 @@ class ListModel;
 // announced to the view together, so even very large results stay fast.
 // Selecting a row (by click, keyboard or SelectItem) sends "itemselect"
 // (wParam: new index, lParam: old index); a click on a row sends
-// "itemclick" (wParam: the row index).
+// "itemclick" (wParam: the row index). A click on a column header sends
+// "headerclick" (wParam: the column); the list itself does not reorder, its
+// owner refills it and shows the order with SetSortIndicator.
 class CListUI : public CControlUI {
 public:
     CListUI();
@@ -43,11 +45,17 @@ public:
     // each change of the selection sends "selectionchanged".
     std::vector<int> GetSelectedIndexes() const;
 
-    // Columns, normally from the layout.
-    void AddColumn(const QString& text, int width);
+    // Columns, normally from the layout (<ListHeaderItem align="right"/>
+    // aligns one column's texts; without it the list's itemalign holds).
+    void AddColumn(const QString& text, int width, const QString& align = QString());
     int GetColumnCount() const { return static_cast<int>(m_columnTexts.size()); }
     QString GetColumnText(int column) const;
+    // The width shown, which the clerk may have dragged.
     int GetColumnWidth(int column) const;
+    void SetColumnWidth(int column, int width);
+    QString GetColumnAlign(int column) const;
+    // An arrow on the header of `column` (-1: none).
+    void SetSortIndicator(int column, bool descending);
 
     void SetAttribute(const QString& name, const QString& value) override;
 
@@ -55,6 +63,7 @@ public:
     void OnRowTextChanged(CListTextElementUI* row, int column);
     void OnViewSelectionChanged(int index);
     void OnViewRowClicked(int index);
+    void OnViewHeaderClicked(int column);
     // Announces rows added since the last flush to the view now.
     void FlushPendingRows();
 
@@ -69,6 +78,9 @@ private:
     std::unique_ptr<kit::ListModel> m_pModel;
     QStringList m_columnTexts;
     std::vector<int> m_columnWidths;
+    QStringList m_columnAligns;
+    int m_nSortColumn = -1;
+    bool m_bSortDescending = false;
     int m_iCurSel = -1;
     bool m_bFlushScheduled = false;
     bool m_bSyncingSelection = false;

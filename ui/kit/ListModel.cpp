@@ -27,7 +27,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
         return row ? row->GetText(index.column()) : QString();
     }
     if (role == Qt::TextAlignmentRole) {
-        const QString& align = m_pList->m_sItemAlign;
+        const QString align = m_pList->GetColumnAlign(index.column());
         Qt::Alignment h = align == QLatin1String("left")    ? Qt::AlignLeft
                           : align == QLatin1String("right") ? Qt::AlignRight
                                                             : Qt::AlignHCenter;

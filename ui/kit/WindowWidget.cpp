@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSizeGrip>
+#include <QWindow>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -90,6 +92,43 @@ void WindowWidget::LayoutRoot()
         return;
     if (CControlUI* root = m_pManager->GetRoot())
         root->SetPos(rect());
+    PlaceSizeGrip();
+}
+
+void WindowWidget::PlaceSizeGrip()
+{
+    // A resizable window has no frame of its own to drag: a grip in the
+    // lower right corner shows that it resizes, and resizes it.
+    if (!m_pManager || m_pManager->GetSizeBox().isNull() || isMaximized()) {
+        if (m_pSizeGrip)
+            m_pSizeGrip->hide();
+        return;
+    }
+    if (!m_pSizeGrip)
+        m_pSizeGrip = new QSizeGrip(this);
+    const QSize hint = m_pSizeGrip->sizeHint();
+    m_pSizeGrip->setGeometry(width() - hint.width() - 1, height() - hint.height() - 1, hint.width(), hint.height());
+    m_pSizeGrip->show();
+    m_pSizeGrip->raise();
+}
+
+Qt::Edges WindowWidget::SizeBoxEdges(const QPoint& pt) const
+{
+    Qt::Edges edges;
+    if (!m_pManager || isMaximized())
+        return edges;
+    const QMargins box = m_pManager->GetSizeBox();
+    if (box.isNull())
+        return edges;
+    if (pt.x() < box.left())
+        edges |= Qt::LeftEdge;
+    if (pt.x() >= width() - box.right())
+        edges |= Qt::RightEdge;
+    if (pt.y() < box.top())
+        edges |= Qt::TopEdge;
+    if (pt.y() >= height() - box.bottom())
+        edges |= Qt::BottomEdge;
+    return edges;
 }
 
 void WindowWidget::SetLayered(bool layered)
@@ -244,6 +283,11 @@ bool WindowWidget::InCaption(const QPoint& pt) const
 
 void WindowWidget::mousePressEvent(QMouseEvent* event)
 {
+    const Qt::Edges edges = event->button() == Qt::LeftButton ? SizeBoxEdges(event->position().toPoint()) : Qt::Edges();
+    if (edges && windowHandle() && windowHandle()->startSystemResize(edges)) {
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && InCaption(event->position().toPoint())) {
         m_bDragging = true;
         m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
@@ -273,9 +317,28 @@ void WindowWidget::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
+void WindowWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A double click on the caption of a resizable window maximises it or
+    // gives it back its size, as on any desktop.
+    if (event->button() == Qt::LeftButton && InCaption(event->position().toPoint()) && m_pManager
+        && !m_pManager->GetSizeBox().isNull()) {
+        m_bDragging = false;
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
 void WindowWidget::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        PlaceSizeGrip();
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         Send(WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(width(), height()));
 }

@@ -77,10 +77,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     bool InCaption(const QPoint& pt) const;
+    // The sides of a resizable window that `pt` lies on (none: not in its
+    // size box).
+    Qt::Edges SizeBoxEdges(const QPoint& pt) const;
+    void PlaceSizeGrip();
 
     CWindowWnd* m_pOwner = nullptr;
     CPaintManagerUI* m_pManager = nullptr;
@@ -92,6 +97,7 @@ private:
     int m_nInputBlocks = 0;
     bool m_bLayered = false;
     bool m_bDragging = false;
+    QWidget* m_pSizeGrip = nullptr;
     bool m_bKeyDefault = false;
 };
 
