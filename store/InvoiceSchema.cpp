@@ -58,7 +58,8 @@ bool UpgradeInvoiceSchema(CAdoConnection& connection, QString* error)
         if (!connection.Execute(statement)) {
             upgraded = false;
             if (error)
-                *error = connection.LastError();
+                *error = connection.LastError().isEmpty() ? QStringLiteral("数据库未能执行：%1").arg(statement)
+                                                          : connection.LastError();
             break;
         }
     }
