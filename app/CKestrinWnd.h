@@ -72,6 +72,8 @@ public:
     void ExportQueryList();
     // The rows in the order the list shows them: (row number, row).
     std::vector<std::pair<int32_t, const QueryRow*>> ShownQueryRows() const;
+    // The text the list shows in a cell.
+    QString QueryCellText(int row, int column) const;
 
     // Size, place, maximised state and column widths, kept across starts
     // (app/CKestrinWndPlacement.cpp).
@@ -139,6 +141,8 @@ private:
     std::map<int32_t, QueryRow> m_mapQueryResult;
     // The list's order: a column (-1: the result's own) and its direction.
     int m_nSortColumn = -1;
+    // The row numbers in the order the list shows them.
+    std::vector<int32_t> m_vecShownRowNumbers;
     bool m_bSortDescending = false;
     int32_t m_nCurTab = 0;
     CCustomWebEventHandler* m_pWebHandler = nullptr;

@@ -48,6 +48,7 @@ bool CKestrinWnd::QueryInvoices()
     m_mapQueryResult.clear();
     if (auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata"))))
         list->RemoveAll();
+    m_vecShownRowNumbers.clear();
 
     const InvoiceQuery::Result result = InvoiceQuery(m_connection).Find(ReadQueryCondition(), m_mapQueryResult);
     switch (result.outcome) {
@@ -74,39 +75,58 @@ void CKestrinWnd::FillQueryList()
     auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata")));
     if (list == nullptr)
         return;
-    list->RemoveAll();
-    // Whatever the order, column 0 holds the row number, the key of the
-    // row's entry: deletion goes by it.
-    for (const auto& [rowNumber, shown] : ShownQueryRows()) {
-        const QueryRow& result = *shown;
-        auto* row = new CListTextElementUI;
-        list->Add(row);
-        row->SetText(0, QString::number(rowNumber));
-        row->SetText(1, result.Code);
-        row->SetText(2, result.Number);
-        row->SetText(3, AmountText::Shown(result.Value));
-        row->SetText(4, result.Date);
-        row->SetText(5, result.OpDate);
-        row->SetText(6, result.TypeName);
-        row->SetText(7, result.Backup);
-        row->SetText(8, result.CheckCode);
+    // The list draws its texts from the result when it shows them, so a
+    // result of a million rows is held once. Whatever the order, column 0
+    // holds the row number, the key of the row's entry: deletion goes by it.
+    m_vecShownRowNumbers.clear();
+    if (m_nSortColumn >= 0) {
+        m_vecShownRowNumbers = QuerySort::Order(m_mapQueryResult, m_nSortColumn, m_bSortDescending);
+    } else {
+        m_vecShownRowNumbers.reserve(m_mapQueryResult.size());
+        for (const auto& entry : m_mapQueryResult)
+            m_vecShownRowNumbers.push_back(entry.first);
     }
+    list->SetRowSource(static_cast<int>(m_vecShownRowNumbers.size()),
+                       [this](int row, int column) { return QueryCellText(row, column); });
     list->SetSortIndicator(m_nSortColumn, m_bSortDescending);
     ShowQuerySummary();
     UpdateDeleteButton();
 }
 
+QString CKestrinWnd::QueryCellText(int row, int column) const
+{
+    if (row < 0 || size_t(row) >= m_vecShownRowNumbers.size())
+        return QString();
+    const int32_t rowNumber = m_vecShownRowNumbers[size_t(row)];
+    // An entry deleted since the list was filled shows nothing until the
+    // list is filled again.
+    const auto entry = m_mapQueryResult.find(rowNumber);
+    if (entry == m_mapQueryResult.end())
+        return QString();
+    const QueryRow& shown = entry->second;
+    switch (column) {
+    case 0: return QString::number(rowNumber);
+    case 1: return shown.Code;
+    case 2: return shown.Number;
+    case 3: return AmountText::Shown(shown.Value);
+    case 4: return shown.Date;
+    case 5: return shown.OpDate;
+    case 6: return shown.TypeName;
+    case 7: return shown.Backup;
+    case 8: return shown.CheckCode;
+    default: return QString();
+    }
+}
+
 std::vector<std::pair<int32_t, const QueryRow*>> CKestrinWnd::ShownQueryRows() const
 {
     std::vector<std::pair<int32_t, const QueryRow*>> rows;
-    rows.reserve(m_mapQueryResult.size());
-    if (m_nSortColumn < 0) {
-        for (const auto& [rowNumber, row] : m_mapQueryResult)
-            rows.emplace_back(rowNumber, &row);
-        return rows;
+    rows.reserve(m_vecShownRowNumbers.size());
+    for (const int32_t rowNumber : m_vecShownRowNumbers) {
+        const auto entry = m_mapQueryResult.find(rowNumber);
+        if (entry != m_mapQueryResult.end())
+            rows.emplace_back(rowNumber, &entry->second);
     }
-    for (const int32_t rowNumber : QuerySort::Order(m_mapQueryResult, m_nSortColumn, m_bSortDescending))
-        rows.emplace_back(rowNumber, &m_mapQueryResult.at(rowNumber));
     return rows;
 }
 
@@ -218,6 +238,7 @@ void CKestrinWnd::ClearQuery()
     }
     if (auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata"))))
         list->RemoveAll();
+    m_vecShownRowNumbers.clear();
     ShowQuerySummary();
     UpdateDeleteButton();
 }

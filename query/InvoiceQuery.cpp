@@ -1,9 +1,29 @@
 #include "query/InvoiceQuery.h"
 
-#include "query/InvoiceLookup.h"
+#include "query/QueryRowReader.h"
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// A long result is read whole before its rows are taken; the memory that
+// held it goes back to the system rather than staying with the program.
+void ReturnFreedMemory(size_t rows)
+{
+#if defined(__GLIBC__)
+    if (rows > 10000)
+        malloc_trim(0);
+#else
+    (void)rows;
+#endif
+}
+
+} // namespace
 
 InvoiceQuery::InvoiceQuery(CAdoConnection& connection)
     : m_connection(connection)
@@ -52,11 +72,13 @@ InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, std::map<int32_
         }
 
         int32_t rowNumber = 0;
+        QueryRowReader reader;
         for (; !recordset->IsEOF(); recordset->MoveNext()) {
-            rows.emplace_hint(rows.end(), rowNumber, ReadQueryRow(*recordset));
+            rows.emplace_hint(rows.end(), rowNumber, reader.Read(*recordset));
             ++rowNumber;
         }
         recordset->Close();
+        ReturnFreedMemory(rows.size());
         result.outcome = Outcome::Found;
         return result;
     } catch (const engine::EngineError& error) {

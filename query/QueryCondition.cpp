@@ -58,7 +58,11 @@ QString QueryCondition::Statement(NumberMatch match) const
 {
     const QString column = dateKind == DateKind::RegistrationDate ? QStringLiteral("INV_OPDATE")
                                                                   : QStringLiteral("INV_DATE");
-    QString statement = Statements::SelectRegisteredInvoices;
+    // The columns the list shows, not all twelve: a long result is read
+    // whole before it is listed, and the others would only take memory.
+    QString statement = QStringLiteral(
+        "Select INV_SUBTYPE, INV_CODE, INV_NUMBER, INV_VALUE, INV_DATE, INV_OPDATE, INV_BACKUP, INV_CHECKCODE "
+        "From INVOICE where INV_STATUS = '1'");
     QVariantList values;
     if (!from.isEmpty()) {
         statement += QStringLiteral(" and %1 >= #%s#").arg(column);

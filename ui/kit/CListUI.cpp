@@ -49,6 +49,8 @@ bool CListUI::Add(CListTextElementUI* row)
 {
     if (!row)
         return false;
+    if (m_rowText)
+        RemoveAll(); // rows of its own end a row source
     if (row->m_pOwner) {
         if (row->m_pOwner != this)
             return false;
@@ -68,15 +70,47 @@ void CListUI::RemoveAll()
 {
     m_bSyncingSelection = true;
     m_iCurSel = -1;
-    m_pModel->Reset([this] { m_rows.clear(); });
+    m_pModel->Reset([this] {
+        m_rows.clear();
+        m_rowText = nullptr;
+        m_nSourceRows = 0;
+    });
     m_bSyncingSelection = false;
+}
+
+void CListUI::SetRowSource(int count, RowText text)
+{
+    m_bSyncingSelection = true;
+    m_iCurSel = -1;
+    m_pModel->Reset([&] {
+        m_rows.clear();
+        m_rowText = text ? std::move(text) : nullptr;
+        m_nSourceRows = m_rowText ? std::max(0, count) : 0;
+    });
+    m_bSyncingSelection = false;
+    m_pModel->Announce(GetCount());
 }
 
 CListTextElementUI* CListUI::GetItemAt(int index) const
 {
     if (index < 0 || index >= GetCount())
         return nullptr;
-    return m_rows[static_cast<size_t>(index)].get();
+    if (!m_rowText)
+        return m_rows[static_cast<size_t>(index)].get();
+    if (!m_pSourceRow)
+        m_pSourceRow = std::make_unique<CListTextElementUI>();
+    m_pSourceRow->m_texts.clear();
+    for (int column = 0; column < GetColumnCount(); ++column)
+        m_pSourceRow->m_texts.append(m_rowText(index, column));
+    m_pSourceRow->m_iIndex = index;
+    return m_pSourceRow.get();
+}
+
+QString CListUI::GetCellText(int row, int column) const
+{
+    if (row < 0 || row >= GetCount())
+        return QString();
+    return m_rowText ? m_rowText(row, column) : m_rows[static_cast<size_t>(row)]->GetText(column);
 }
 
 bool CListUI::SelectItem(int index, bool takeFocus)

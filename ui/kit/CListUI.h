@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,10 +33,20 @@ public:
     // Takes ownership of the row; false (and the row deleted) when null or
     // already in a list.
     bool Add(CListTextElementUI* row);
-    // Deletes every row; no selection afterwards.
+    // Deletes every row (and ends a row source); no selection afterwards.
     void RemoveAll();
+    // Rows drawn from the owner's data instead of held here, for results of
+    // a million rows: `count` rows whose texts text(row, column) gives when
+    // the view draws them. Replaces the rows held; no selection afterwards.
+    // The owner keeps the data alive until RemoveAll or the next source.
+    using RowText = std::function<QString(int row, int column)>;
+    void SetRowSource(int count, RowText text);
+    // With a row source, the row returned is filled for that index and
+    // stays valid until the next call.
     CListTextElementUI* GetItemAt(int index) const;
-    int GetCount() const { return static_cast<int>(m_rows.size()); }
+    int GetCount() const { return m_rowText ? m_nSourceRows : static_cast<int>(m_rows.size()); }
+    // The text of one cell, held or from the source.
+    QString GetCellText(int row, int column) const;
     // -1 when no row is selected.
     int GetCurSel() const { return m_iCurSel; }
     // -1 clears the selection. Sends "itemselect" when it changed.
@@ -75,6 +86,9 @@ private:
     void ScheduleFlush();
 
     std::vector<std::unique_ptr<CListTextElementUI>> m_rows;
+    RowText m_rowText;
+    int m_nSourceRows = 0;
+    mutable std::unique_ptr<CListTextElementUI> m_pSourceRow;
     std::unique_ptr<kit::ListModel> m_pModel;
     QStringList m_columnTexts;
     std::vector<int> m_columnWidths;
