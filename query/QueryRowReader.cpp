@@ -18,10 +18,15 @@ const QString kBackup = QStringLiteral("INV_BACKUP");
 const QString kCheckCode = QStringLiteral("INV_CHECKCODE");
 const QString kSubType = QStringLiteral("INV_SUBTYPE");
 
+// A text of its own, not sharing the record set's: the whole set is freed
+// once read, and memory no kept text lies in goes back to the system.
 QString Text(const engine::Recordset& recordset, const QString& column)
 {
     const engine::Variant value = recordset.Collect(column);
-    return value.IsNull() ? QString() : value.ToText();
+    if (value.IsNull())
+        return QString();
+    const QString text = value.ToText();
+    return QString(text.constData(), text.size());
 }
 
 } // namespace
@@ -44,7 +49,7 @@ QString QueryRowReader::DayText(const engine::Recordset& recordset, const QStrin
     if (value.IsNull())
         return QString();
     if (!value.IsDate())
-        return Shared(value.ToText());
+        return Shared(Text(recordset, column));
     const QDateTime when = value.ToDateTime();
     day = when.date();
     const qint64 key = when.toMSecsSinceEpoch();
