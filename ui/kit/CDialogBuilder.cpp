@@ -160,7 +160,8 @@ private:
                 const QXmlStreamAttributes attrs = m_xml.attributes();
                 list->AddColumn(attrs.value(QLatin1String("text")).toString(),
                                 kit::ParseInt(attrs.value(QLatin1String("width")).toString()),
-                                attrs.value(QLatin1String("align")).toString());
+                                attrs.value(QLatin1String("align")).toString(),
+                                kit::ParseBool(attrs.value(QLatin1String("stretch")).toString()));
             }
             m_xml.skipCurrentElement();
         }

@@ -140,10 +140,11 @@ bool CListUI::SelectItem(int index, bool takeFocus)
     return true;
 }
 
-void CListUI::AddColumn(const QString& text, int width, const QString& align)
+void CListUI::AddColumn(const QString& text, int width, const QString& align, bool stretch)
 {
     m_columnTexts.append(text);
     m_columnAligns.append(align);
+    m_columnStretch.push_back(stretch);
     m_columnWidths.push_back(width);
     m_pModel->ColumnsChanged();
     if (QWidget* widget = PeekWidget())
@@ -330,9 +331,14 @@ void CListUI::ApplyStateToWidget(QWidget* widget)
     auto* view = static_cast<QTableView*>(widget);
     view->verticalHeader()->setDefaultSectionSize(m_nItemHeight);
     view->horizontalHeader()->setFixedHeight(m_nHeaderHeight);
-    for (int i = 0; i < GetColumnCount(); ++i)
-        if (m_columnWidths[static_cast<size_t>(i)] > 0)
+    const bool anyStretch = std::find(m_columnStretch.begin(), m_columnStretch.end(), true) != m_columnStretch.end();
+    view->horizontalHeader()->setStretchLastSection(!anyStretch);
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        const bool stretch = m_columnStretch[static_cast<size_t>(i)];
+        view->horizontalHeader()->setSectionResizeMode(i, stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
+        if (!stretch && m_columnWidths[static_cast<size_t>(i)] > 0)
             view->setColumnWidth(i, m_columnWidths[static_cast<size_t>(i)]);
+    }
     if (m_pManager) {
         view->setFont(m_pManager->GetFont(m_iItemFont));
         view->horizontalHeader()->setFont(m_pManager->GetFont(m_iHeaderFont));

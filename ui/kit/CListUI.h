@@ -58,7 +58,9 @@ public:
 
     // Columns, normally from the layout (<ListHeaderItem align="right"/>
     // aligns one column's texts; without it the list's itemalign holds).
-    void AddColumn(const QString& text, int width, const QString& align = QString());
+    // A column with `stretch` takes the width the others leave (the last
+    // column does when none has it).
+    void AddColumn(const QString& text, int width, const QString& align = QString(), bool stretch = false);
     int GetColumnCount() const { return static_cast<int>(m_columnTexts.size()); }
     QString GetColumnText(int column) const;
     // The width shown, which the clerk may have dragged.
@@ -93,6 +95,7 @@ private:
     QStringList m_columnTexts;
     std::vector<int> m_columnWidths;
     QStringList m_columnAligns;
+    std::vector<bool> m_columnStretch;
     int m_nSortColumn = -1;
     bool m_bSortDescending = false;
     int m_iCurSel = -1;

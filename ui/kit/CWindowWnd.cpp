@@ -386,7 +386,7 @@ LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         else if (widget && (wParam & 0xFFF0) == SC_RESTORE)
             widget->showNormal();
         else if (widget && (wParam & 0xFFF0) == SC_MAXIMIZE)
-            widget->showMaximized();
+            kit::MaximizeFrameless(widget);
         return 0;
     case WM_SETICON:
         if (widget && lParam)

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QSizeGrip>
 #include <QWindow>
 #include <QTimer>
@@ -317,6 +318,16 @@ void WindowWidget::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
+void MaximizeFrameless(QWidget* widget)
+{
+    // A frameless window is maximised by the window manager when there is
+    // one; without one (a bare X server, some kiosks) nothing would change,
+    // so the window also takes its screen's free area itself.
+    widget->showMaximized();
+    if (QScreen* screen = widget->screen())
+        widget->setGeometry(screen->availableGeometry());
+}
+
 void WindowWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // A double click on the caption of a resizable window maximises it or
@@ -327,7 +338,7 @@ void WindowWidget::mouseDoubleClickEvent(QMouseEvent* event)
         if (isMaximized())
             showNormal();
         else
-            showMaximized();
+            MaximizeFrameless(this);
         event->accept();
         return;
     }

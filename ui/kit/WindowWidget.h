@@ -17,6 +17,9 @@ class QTimer;
 
 namespace kit {
 
+// Maximises a frameless top-level window, with or without a window manager.
+void MaximizeFrameless(QWidget* widget);
+
 // The top-level widget behind a CWindowWnd (its HWND). Turns Qt events into
 // the window's messages, lays out the paint manager's root control over
 // its client area, drags the window by the caption band, and draws the
