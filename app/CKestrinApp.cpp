@@ -1,5 +1,6 @@
 #include "app/CKestrinApp.h"
 
+#include "app/BackgroundTask.h"
 #include "app/CKestrinWnd.h"
 #include "app/GetModuleDirectory.h"
 #include "app/SingleWindowGuard.h"
@@ -98,14 +99,24 @@ bool CKestrinApp::StartUp()
         return false;
     }
 
-    OpenDatabase();
-
+    // The window is up before the database is opened: a slow server shows
+    // as a window that says it is connecting, not as no window at all.
     window = std::make_unique<CKestrinWnd>(m_connection);
+    window->DeferStartPage();
     window->Create(nullptr, QStringLiteral("KestrinWnd"), UI_WNDSTYLE_FRAME, 0, 0, 0, kMainWindowWidth,
                    kMainWindowHeight);
     g_hwndMessageOwner = window->GetHWND();
     window->CenterWindow();
     window->RestorePlacement();
+    window->ShowWindow();
+    window->ShowState(QStringLiteral("正在连接数据库…"), CKestrinWnd::kStateSuccess);
+
+    OpenDatabase();
+
+    if (window->GetHWND() == nullptr)
+        return false;
+    window->ShowState(QString(), CKestrinWnd::kStateSuccess);
+    window->LoadStartPage();
     window->ShowModal();
     g_hwndMessageOwner = nullptr;
     return false;
@@ -125,7 +136,17 @@ void CKestrinApp::OpenDatabase()
     // A data link file, when the location has one, names another database
     // (a shared server); otherwise the encrypted file is used. Declined or
     // not made, a missing file is reported by the connection as before.
-    if (m_connection.Open(QString(), QString(), m_location.DataLinkFile(), -1,
-                          Statements::ConnectionString(m_location.DatabaseFile())))
-        UpgradeInvoiceSchema(m_connection);
+    // Connecting runs on a worker, so that the window stays painted while
+    // a server takes its time to answer (up to the connect timeout).
+    CAdoConnection& connection = m_connection;
+    const QString dataLinkFile = m_location.DataLinkFile();
+    const QString connectionString = Statements::ConnectionString(m_location.DatabaseFile());
+    BackgroundTask().RunAndWait<bool>([&connection, dataLinkFile, connectionString] {
+        if (!connection.Open(QString(), QString(), dataLinkFile, -1, connectionString))
+            return false;
+        // A register of an earlier version gets what this one adds (the
+        // number's index); on a long register that takes a moment.
+        UpgradeInvoiceSchema(connection);
+        return true;
+    });
 }

@@ -72,6 +72,16 @@ void CKestrinWnd::OnLayoutReady()
     UpdateDeleteButton();
     PrepareQueryPage();
 
+    if (!m_bStartPageDeferred)
+        LoadStartPage();
+
+    // Keys typed into the window itself reach it as plain characters: kit
+    // windows take part in no input method composition (only edit boxes and
+    // the browser pane do), so there is no context to detach here.
+}
+
+void CKestrinWnd::LoadStartPage()
+{
     const QString address = GetStartPageUrl();
     // Without a stored address the suffix alone is no page: the local page
     // is shown then, and the echo request is not worth its second.
@@ -90,10 +100,6 @@ void CKestrinWnd::OnLayoutReady()
         browser->Navigate2(QStringLiteral("about:blank"));
         browser->Navigate2(reachable ? startPage : GetResourceDirectory() + kLocalStartPage);
     }
-
-    // Keys typed into the window itself reach it as plain characters: kit
-    // windows take part in no input method composition (only edit boxes and
-    // the browser pane do), so there is no context to detach here.
 }
 
 QString CKestrinWnd::GetStartPageUrl()
