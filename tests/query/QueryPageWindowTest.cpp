@@ -237,13 +237,13 @@ TEST_F(QueryPageWindowTest, TheWindowGrowsAndKeepsItsArrangement)
     EXPECT_GE(Window().GetHWND()->height(), 572);
 
     Window().ResizeClient(1000, 700);
-    List().SetColumnWidth(7, 260);
+    List().SetColumnWidth(2, 260);
     Window().SavePlacement();
-    List().SetColumnWidth(7, 60);
+    List().SetColumnWidth(2, 60);
     Window().ResizeClient(820, 600);
     Window().RestorePlacement();
     kit::test::ProcessEvents(50);
-    EXPECT_EQ(List().GetColumnWidth(7), 260);
+    EXPECT_EQ(List().GetColumnWidth(2), 260);
     EXPECT_EQ(Window().GetHWND()->size(), QSize(1000, 700));
 
     // A damaged setting is ignored.
@@ -253,14 +253,19 @@ TEST_F(QueryPageWindowTest, TheWindowGrowsAndKeepsItsArrangement)
         settings.setValue("main/geometry", QByteArray("garbage"));
     }
     Window().RestorePlacement();
-    EXPECT_EQ(List().GetColumnWidth(7), 260);
+    EXPECT_EQ(List().GetColumnWidth(2), 260);
 
+    Window().ResizeClient(800, 572);
+    kit::test::ProcessEvents(50);
+    const QSize normal = Window().GetHWND()->size();
     ASSERT_TRUE(Click("maxbtn"));
     kit::test::ProcessEvents(50);
     EXPECT_TRUE(Window().IsMaximized());
+    EXPECT_NE(Window().GetHWND()->size(), normal); // the screen's free area
     ASSERT_TRUE(Click("maxbtn"));
     kit::test::ProcessEvents(50);
     EXPECT_FALSE(Window().IsMaximized());
+    EXPECT_EQ(Window().GetHWND()->size(), normal);
 }
 
 } // namespace

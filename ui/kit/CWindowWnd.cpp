@@ -384,7 +384,7 @@ LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         if (widget && (wParam & 0xFFF0) == SC_MINIMIZE)
             widget->showMinimized();
         else if (widget && (wParam & 0xFFF0) == SC_RESTORE)
-            widget->showNormal();
+            kit::RestoreFrameless(widget);
         else if (widget && (wParam & 0xFFF0) == SC_MAXIMIZE)
             kit::MaximizeFrameless(widget);
         return 0;

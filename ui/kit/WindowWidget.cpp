@@ -318,14 +318,34 @@ void WindowWidget::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
+namespace {
+
+constexpr const char* kNormalGeometryProperty = "kitNormalGeometry";
+
+} // namespace
+
 void MaximizeFrameless(QWidget* widget)
 {
     // A frameless window is maximised by the window manager when there is
     // one; without one (a bare X server, some kiosks) nothing would change,
-    // so the window also takes its screen's free area itself.
+    // so the window also takes its screen's free area itself, and keeps its
+    // own size to go back to.
+    widget->setProperty(kNormalGeometryProperty, widget->isMaximized() ? widget->normalGeometry() : widget->geometry());
     widget->showMaximized();
-    if (QScreen* screen = widget->screen())
+    QScreen* screen = widget->screen();
+    if (screen != nullptr && widget->geometry() != screen->availableGeometry()) {
         widget->setGeometry(screen->availableGeometry());
+        widget->setWindowState(widget->windowState() | Qt::WindowMaximized);
+    }
+}
+
+void RestoreFrameless(QWidget* widget)
+{
+    widget->showNormal();
+    const QRect normal = widget->property(kNormalGeometryProperty).toRect();
+    QScreen* screen = widget->screen();
+    if (normal.isValid() && screen != nullptr && widget->geometry() == screen->availableGeometry())
+        widget->setGeometry(normal);
 }
 
 void WindowWidget::mouseDoubleClickEvent(QMouseEvent* event)
@@ -336,7 +356,7 @@ void WindowWidget::mouseDoubleClickEvent(QMouseEvent* event)
         && !m_pManager->GetSizeBox().isNull()) {
         m_bDragging = false;
         if (isMaximized())
-            showNormal();
+            RestoreFrameless(this);
         else
             MaximizeFrameless(this);
         event->accept();

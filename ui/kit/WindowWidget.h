@@ -19,6 +19,8 @@ namespace kit {
 
 // Maximises a frameless top-level window, with or without a window manager.
 void MaximizeFrameless(QWidget* widget);
+// Gives it back the size it had before.
+void RestoreFrameless(QWidget* widget);
 
 // The top-level widget behind a CWindowWnd (its HWND). Turns Qt events into
 // the window's messages, lays out the paint manager's root control over
