@@ -111,18 +111,23 @@ bool CKestrinApp::StartUp()
     window->ShowWindow();
     window->ShowState(QStringLiteral("正在连接数据库…"), CKestrinWnd::kStateSuccess);
 
-    OpenDatabase();
+    const bool connected = OpenDatabase();
 
     if (window->GetHWND() == nullptr)
         return false;
-    window->ShowState(QString(), CKestrinWnd::kStateSuccess);
+    // Without a database the window still opens (its pages say why each
+    // command fails), but the clerk is told at once rather than at the first scan.
+    if (connected)
+        window->ShowState(QString(), CKestrinWnd::kStateSuccess);
+    else
+        window->ShowState(QStringLiteral("未能打开发票数据库，请检查后重新启动程序。"), CKestrinWnd::kStateError);
     window->LoadStartPage();
     window->ShowModal();
     g_hwndMessageOwner = nullptr;
     return false;
 }
 
-void CKestrinApp::OpenDatabase()
+bool CKestrinApp::OpenDatabase()
 {
     if (m_location.DataFolder().isEmpty())
         m_location = DataLocation::ForThisProcess();
@@ -141,7 +146,7 @@ void CKestrinApp::OpenDatabase()
     CAdoConnection& connection = m_connection;
     const QString dataLinkFile = m_location.DataLinkFile();
     const QString connectionString = Statements::ConnectionString(m_location.DatabaseFile());
-    BackgroundTask().RunAndWait<bool>([&connection, dataLinkFile, connectionString] {
+    return BackgroundTask().RunAndWait<bool>([&connection, dataLinkFile, connectionString] {
         if (!connection.Open(QString(), QString(), dataLinkFile, -1, connectionString))
             return false;
         // A register of an earlier version gets what this one adds (the

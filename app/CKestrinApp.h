@@ -26,8 +26,8 @@ public:
     bool StartUp();
     // Opens the register of the data location (the one of this process
     // unless another was set); a missing encrypted file is first made new,
-    // if the clerk agrees.
-    void OpenDatabase();
+    // if the clerk agrees. True when the database is open.
+    bool OpenDatabase();
     void SetDataLocation(const DataLocation& location) { m_location = location; }
 
     CAdoConnection& Connection() { return m_connection; }

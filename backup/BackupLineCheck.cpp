@@ -12,17 +12,6 @@ namespace {
 constexpr qsizetype kShownLength = 32;
 constexpr qsizetype kDigitalInvoiceNumberLength = 20;
 
-bool IsDigits(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
 bool HasControl(const QString& text)
 {
     for (const QChar c : text) {
@@ -120,7 +109,7 @@ BackupLineCheck::Problem BackupLineCheck::Check(const QStringList& fields, const
     if (!InvoiceRules::IsValidCode(code))
         return Refuse(BackupCode, code, QStringLiteral("应为 10 位或 12 位数字"));
     for (const int field : {int(BackupTopType), int(BackupSubType), int(BackupStatus)}) {
-        if (!fields.at(field).isEmpty() && !IsDigits(fields.at(field)))
+        if (!fields.at(field).isEmpty() && !InvoiceRules::IsDigits(fields.at(field), fields.at(field).size()))
             return Refuse(field, fields.at(field), QStringLiteral("应为数字"));
     }
     const QString& value = fields.at(BackupValue);

@@ -1,6 +1,5 @@
 #include "backup/InvoiceExporter.h"
 
-#include "backup/BackupDateText.h"
 #include "backup/BackupField.h"
 #include "backup/BackupFilePublisher.h"
 #include "backup/BackupFileWriter.h"
@@ -10,6 +9,7 @@
 #include "backup/BackupProgress.h"
 #include "backup/BackupValueCheck.h"
 #include "store/CAdoConnection.h"
+#include "store/engine/Dialect.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 
@@ -27,7 +27,7 @@ QString FieldText(const engine::Variant& value, const QLocale& locale)
         return QString();
     // One fixed form, whatever the regional settings.
     if (value.IsDate())
-        return BackupDateText::Format(value.ToDateTime());
+        return engine::Dialect::StorageText(value.ToDateTime());
     return value.ToText(locale);
 }
 
