@@ -5,6 +5,7 @@
 #include "app/GetModuleDirectory.h"
 #include "app/SingleWindowGuard.h"
 #include "store/ErrorReporter.h"
+#include "store/InvoiceSchema.h"
 #include "store/Statements.h"
 #include "ui/CJsAlertDlg.h"
 #include "ui/kit/CPaintManagerUI.h"
@@ -106,6 +107,7 @@ bool CKestrinApp::StartUp()
                    kMainWindowHeight);
     g_hwndMessageOwner = window->GetHWND();
     window->CenterWindow();
+    window->RestorePlacement();
     window->ShowWindow();
     window->ShowState(QStringLiteral("正在连接数据库…"), CKestrinWnd::kStateSuccess);
 
@@ -145,6 +147,11 @@ bool CKestrinApp::OpenDatabase()
     const QString dataLinkFile = m_location.DataLinkFile();
     const QString connectionString = Statements::ConnectionString(m_location.DatabaseFile());
     return BackgroundTask().RunAndWait<bool>([&connection, dataLinkFile, connectionString] {
-        return connection.Open(QString(), QString(), dataLinkFile, -1, connectionString);
+        if (!connection.Open(QString(), QString(), dataLinkFile, -1, connectionString))
+            return false;
+        // A register of an earlier version gets what this one adds (the
+        // number's index); on a long register that takes a moment.
+        UpgradeInvoiceSchema(connection);
+        return true;
     });
 }

@@ -71,6 +71,10 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         m_scanBuffer.Type(u'\t', ScanBuffer::Clock::now());
         return 0;
     }
+    if (uMsg == WM_KEYDOWN && wParam == VK_F5 && m_nCurTab == 1) {
+        RunQuery();
+        return 0;
+    }
     if (uMsg == WM_KEYDOWN && wParam == VK_DELETE && m_nCurTab == 1) {
         DeleteSelectedInvoice();
         return 0;
@@ -131,6 +135,11 @@ void CKestrinWnd::Notify(TNotifyUI& msg)
         if (ReadForm())
             Register(0);
     }
+    else if (Is(msg.sType, "return") && m_nCurTab == 1
+             && (sender == QLatin1String("searchnumber") || sender == QLatin1String("searchremark")))
+        RunQuery(); // Enter in a search box queries, as the button does
+    else if (Is(msg.sType, "headerclick") && sender == QLatin1String("listdata"))
+        SortQueryList(static_cast<int>(msg.wParam));
     else if (Is(msg.sType, "itemselect") || Is(msg.sType, "selectionchanged"))
         UpdateDeleteButton();
     else if (Is(msg.sType, "selectchanged"))
@@ -162,9 +171,11 @@ void CKestrinWnd::OnClickNotify(TNotifyUI& msg)
     } else if (Is(name, "menubtn")) {
         OpenPopupMenu(msg);
     } else if (Is(name, "querybtn")) {
-        // The list mirrors the result, also after a refused or empty query.
-        QueryInvoices();
-        FillQueryList();
+        RunQuery();
+    } else if (Is(name, "exportlistbtn")) {
+        ExportQueryList();
+    } else if (Is(name, "maxbtn")) {
+        ToggleMaximized();
     } else if (Is(name, "queryclearbtn")) {
         ClearQuery();
     } else if (Is(name, "querydeletebtn")) {
@@ -235,6 +246,7 @@ void CKestrinWnd::OpenPopupMenu(TNotifyUI& msg)
 
 LRESULT CKestrinWnd::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
 {
+    SavePlacement();
     ReleaseWebHandler();
     return WindowImplBase::OnClose(uMsg, wParam, lParam, bHandled);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BackgroundTask.h"
+#include "query/QueryCondition.h"
 #include "query/QueryRow.h"
 #include "registration/InvoiceRecord.h"
 #include "registration/ScanBuffer.h"
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 
 class CAdoConnection;
 class CCustomWebEventHandler;
@@ -64,6 +67,27 @@ public:
     void ClearQuery();
     void DeleteSelectedInvoice();
     void LookUpScannedInvoice(const QString& payload);
+
+    // The query page's conditions, order, summary and export
+    // (app/CKestrinWndQuery.cpp, app/CKestrinWndListExport.cpp).
+    void PrepareQueryPage();
+    QueryCondition ReadQueryCondition() const;
+    // The query button, Enter in a search box and F5: query, then list.
+    void RunQuery();
+    // A header click: sorts by that column, a second click the other way.
+    void SortQueryList(int column);
+    void ShowQuerySummary();
+    void ExportQueryList();
+    // The rows in the order the list shows them: (row number, row).
+    std::vector<std::pair<int32_t, const QueryRow*>> ShownQueryRows() const;
+    // The text the list shows in a cell.
+    QString QueryCellText(int row, int column) const;
+
+    // Size, place, maximised state and column widths, kept across starts
+    // (app/CKestrinWndPlacement.cpp).
+    void RestorePlacement();
+    void SavePlacement();
+    void ToggleMaximized();
 
     // Backup export and import.
     void StartExport();
@@ -147,6 +171,11 @@ private:
     QString m_strImportFile;
     CProgressDlg* m_pProgressDlg = nullptr;
     std::map<int32_t, QueryRow> m_mapQueryResult;
+    // The list's order: a column (-1: the result's own) and its direction.
+    int m_nSortColumn = -1;
+    // The row numbers in the order the list shows them.
+    std::vector<int32_t> m_vecShownRowNumbers;
+    bool m_bSortDescending = false;
     int32_t m_nCurTab = 0;
     CCustomWebEventHandler* m_pWebHandler = nullptr;
     bool m_bStartPageDeferred = false;

@@ -1,10 +1,15 @@
 #include "app/CKestrinWnd.h"
 
+#include "query/AmountText.h"
 #include "query/InvoiceLookup.h"
 #include "query/InvoiceQuery.h"
+#include "query/InvoiceTypeName.h"
+#include "query/QuerySort.h"
 #include "registration/RegistrationMessage.h"
 #include "registration/ScanPayload.h"
 #include "ui/CConfirmDlg.h"
+#include "ui/kit/CComboUI.h"
+#include "ui/kit/CEditUI.h"
 #include "ui/kit/CLabelUI.h"
 #include "ui/kit/CListUI.h"
 #include "ui/kit/MessageBox.h"
@@ -23,6 +28,15 @@ constexpr DWORD kStateRed = 0xFFFF0000;
 constexpr DWORD kStateGreen = 0xFF008000;
 // The numbers a deletion prompt names before it only counts the rest.
 constexpr int kNumbersNamed = 3;
+// The type choice: all kinds first, then the known codes in order, then
+// invoices typed by hand and those of any other code.
+const QString kAllTypes = QStringLiteral("全部发票类型");
+const QString kOtherTypes = QStringLiteral("其他类型");
+
+CComboUI* Combo(CControlUI* control)
+{
+    return control != nullptr ? static_cast<CComboUI*>(control->GetInterface(QStringLiteral("Combo"))) : nullptr;
+}
 
 } // namespace
 
@@ -34,13 +48,9 @@ bool CKestrinWnd::QueryInvoices()
     m_mapQueryResult.clear();
     if (auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata"))))
         list->RemoveAll();
+    m_vecShownRowNumbers.clear();
 
-    const CControlUI* startField = FindControl(QStringLiteral("startdate"));
-    const CControlUI* endField = FindControl(QStringLiteral("enddate"));
-    const QString start = startField != nullptr ? startField->GetText() : QString();
-    const QString end = endField != nullptr ? endField->GetText() : QString();
-
-    const InvoiceQuery::Result result = InvoiceQuery(m_connection).Find(start, end, m_mapQueryResult);
+    const InvoiceQuery::Result result = InvoiceQuery(m_connection).Find(ReadQueryCondition(), m_mapQueryResult);
     switch (result.outcome) {
     case InvoiceQuery::Outcome::Found:
         return true;
@@ -65,21 +75,150 @@ void CKestrinWnd::FillQueryList()
     auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata")));
     if (list == nullptr)
         return;
-    list->RemoveAll();
-    for (const auto& [rowNumber, result] : m_mapQueryResult) {
-        auto* row = new CListTextElementUI;
-        list->Add(row);
-        row->SetText(0, QString::number(rowNumber));
-        row->SetText(1, result.Code);
-        row->SetText(2, result.Number);
-        row->SetText(3, result.Value);
-        row->SetText(4, result.Date);
-        row->SetText(5, result.OpDate);
-        row->SetText(6, result.TypeName);
-        row->SetText(7, result.Backup);
-        row->SetText(8, result.CheckCode);
+    // The list draws its texts from the result when it shows them, so a
+    // result of a million rows is held once. Whatever the order, column 0
+    // holds the row number, the key of the row's entry: deletion goes by it.
+    m_vecShownRowNumbers.clear();
+    if (m_nSortColumn >= 0) {
+        m_vecShownRowNumbers = QuerySort::Order(m_mapQueryResult, m_nSortColumn, m_bSortDescending);
+    } else {
+        m_vecShownRowNumbers.reserve(m_mapQueryResult.size());
+        for (const auto& entry : m_mapQueryResult)
+            m_vecShownRowNumbers.push_back(entry.first);
     }
+    list->SetRowSource(static_cast<int>(m_vecShownRowNumbers.size()),
+                       [this](int row, int column) { return QueryCellText(row, column); });
+    list->SetSortIndicator(m_nSortColumn, m_bSortDescending);
+    ShowQuerySummary();
     UpdateDeleteButton();
+}
+
+QString CKestrinWnd::QueryCellText(int row, int column) const
+{
+    if (row < 0 || size_t(row) >= m_vecShownRowNumbers.size())
+        return QString();
+    const int32_t rowNumber = m_vecShownRowNumbers[size_t(row)];
+    // An entry deleted since the list was filled shows nothing until the
+    // list is filled again.
+    const auto entry = m_mapQueryResult.find(rowNumber);
+    if (entry == m_mapQueryResult.end())
+        return QString();
+    const QueryRow& shown = entry->second;
+    switch (column) {
+    case 0: return QString::number(rowNumber);
+    case 1: return shown.Code;
+    case 2: return shown.Number;
+    case 3: return AmountText::Shown(shown.Value);
+    case 4: return shown.Date;
+    case 5: return shown.OpDate;
+    case 6: return shown.TypeName;
+    case 7: return shown.Backup;
+    case 8: return shown.CheckCode;
+    default: return QString();
+    }
+}
+
+std::vector<std::pair<int32_t, const QueryRow*>> CKestrinWnd::ShownQueryRows() const
+{
+    std::vector<std::pair<int32_t, const QueryRow*>> rows;
+    rows.reserve(m_vecShownRowNumbers.size());
+    for (const int32_t rowNumber : m_vecShownRowNumbers) {
+        const auto entry = m_mapQueryResult.find(rowNumber);
+        if (entry != m_mapQueryResult.end())
+            rows.emplace_back(rowNumber, &entry->second);
+    }
+    return rows;
+}
+
+void CKestrinWnd::PrepareQueryPage()
+{
+    if (CComboUI* types = Combo(FindControl(QStringLiteral("invoicetype")))) {
+        types->RemoveAll();
+        types->AddItem(kAllTypes);
+        for (const auto& [code, name] : InvoiceTypeName::Known())
+            types->AddItem(name);
+        types->AddItem(InvoiceTypeName::HandTyped());
+        types->AddItem(kOtherTypes);
+        types->SelectItem(0);
+    }
+    ShowQuerySummary();
+}
+
+QueryCondition CKestrinWnd::ReadQueryCondition() const
+{
+    const auto text = [this](const char* name) {
+        const CControlUI* control = FindControl(QLatin1String(name));
+        return control != nullptr ? control->GetText() : QString();
+    };
+    QueryCondition condition;
+    condition.from = text("startdate");
+    condition.to = text("enddate");
+    condition.number = text("searchnumber").trimmed();
+    condition.remark = text("searchremark").trimmed();
+    if (const CComboUI* kind = Combo(FindControl(QStringLiteral("datekind"))); kind && kind->GetCurSel() == 1)
+        condition.dateKind = QueryCondition::DateKind::RegistrationDate;
+    if (const CComboUI* types = Combo(FindControl(QStringLiteral("invoicetype")))) {
+        const int chosen = types->GetCurSel();
+        const auto& known = InvoiceTypeName::Known();
+        if (chosen >= 1 && chosen <= int(known.size())) {
+            condition.type = QueryCondition::Type::Code;
+            condition.typeCode = known[size_t(chosen - 1)].first;
+        } else if (chosen == int(known.size()) + 1) {
+            condition.type = QueryCondition::Type::HandTyped;
+        } else if (chosen == int(known.size()) + 2) {
+            condition.type = QueryCondition::Type::Other;
+        }
+    }
+    return condition;
+}
+
+void CKestrinWnd::RunQuery()
+{
+    // The list mirrors the result, also after a refused or empty query.
+    QueryInvoices();
+    FillQueryList();
+}
+
+void CKestrinWnd::SortQueryList(int column)
+{
+    if (column < 0)
+        return;
+    // The selection is of rows, which move: it is kept by row number.
+    std::vector<int32_t> selected;
+    if (auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata")))) {
+        for (const int index : list->GetSelectedIndexes())
+            if (const CListTextElementUI* row = list->GetItemAt(index))
+                selected.push_back(row->GetText(0).toInt());
+    }
+    m_bSortDescending = column == m_nSortColumn ? !m_bSortDescending : false;
+    m_nSortColumn = column;
+    FillQueryList();
+    auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata")));
+    if (list == nullptr || selected.size() != 1)
+        return;
+    for (int index = 0; index < list->GetCount(); ++index) {
+        if (list->GetItemAt(index)->GetText(0).toInt() == selected.front()) {
+            list->SelectItem(index);
+            break;
+        }
+    }
+}
+
+void CKestrinWnd::ShowQuerySummary()
+{
+    auto* label = dynamic_cast<CLabelUI*>(FindControl(QStringLiteral("querysummary")));
+    if (label == nullptr)
+        return;
+    const auto* list = dynamic_cast<const CListUI*>(FindControl(QStringLiteral("listdata")));
+    if (list == nullptr || list->GetCount() == 0) {
+        label->SetText(QString());
+        return;
+    }
+    // Over the listed rows, which mirror the result.
+    AmountTotal total;
+    for (const auto& [rowNumber, row] : m_mapQueryResult)
+        total.Add(row.Value);
+    label->SetText(total.SummaryText());
 }
 
 void CKestrinWnd::ClearQuery()
@@ -89,8 +228,18 @@ void CKestrinWnd::ClearQuery()
         if (CControlUI* field = FindControl(QLatin1String(name)))
             field->SetText(QString());
     }
+    for (const char* name : {"searchnumber", "searchremark"}) {
+        if (CControlUI* field = FindControl(QLatin1String(name)))
+            field->SetText(QString());
+    }
+    for (const char* name : {"datekind", "invoicetype"}) {
+        if (CComboUI* choice = Combo(FindControl(QLatin1String(name))))
+            choice->SelectItem(0);
+    }
     if (auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata"))))
         list->RemoveAll();
+    m_vecShownRowNumbers.clear();
+    ShowQuerySummary();
     UpdateDeleteButton();
 }
 
@@ -186,6 +335,10 @@ void CKestrinWnd::LookUpScannedInvoice(const QString& payload)
         rows.emplace_hint(rows.end(), rowNumber++, std::move(row));
     }
     m_mapQueryResult = std::move(rows);
+    // The scanned invoice is shown first: the list goes back to the
+    // result's own order.
+    m_nSortColumn = -1;
+    m_bSortDescending = false;
     FillQueryList();
     if (auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata"))))
         list->SelectItem(0);

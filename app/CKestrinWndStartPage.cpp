@@ -74,6 +74,7 @@ void CKestrinWnd::OnLayoutReady()
     UpdateDeleteButton();
     // E-invoice files may be dropped anywhere on the window.
     kit::DragAcceptFiles(GetHWND(), true);
+    PrepareQueryPage();
 
     if (!m_bStartPageDeferred)
         LoadStartPage();

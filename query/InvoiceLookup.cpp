@@ -1,41 +1,14 @@
 #include "query/InvoiceLookup.h"
 
+#include "query/QueryRowReader.h"
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 #include "store/engine/Recordset.h"
 
-namespace {
-
-const QString kInvoiceTypeName = QStringLiteral("增值税电子普通发票");
-
-QString ColumnText(const engine::Recordset& recordset, const QString& column)
-{
-    const engine::Variant value = recordset.Collect(column);
-    return value.IsNull() ? QString() : value.ToText();
-}
-
-} // namespace
-
 QueryRow ReadQueryRow(const engine::Recordset& recordset)
 {
-    static const QString code = QStringLiteral("INV_CODE");
-    static const QString number = QStringLiteral("INV_NUMBER");
-    static const QString value = QStringLiteral("INV_VALUE");
-    static const QString date = QStringLiteral("INV_DATE");
-    static const QString opDate = QStringLiteral("INV_OPDATE");
-    static const QString backup = QStringLiteral("INV_BACKUP");
-    static const QString checkCode = QStringLiteral("INV_CHECKCODE");
-    QueryRow row;
-    row.Code = ColumnText(recordset, code);
-    row.Number = ColumnText(recordset, number);
-    row.Value = ColumnText(recordset, value);
-    row.Date = ColumnText(recordset, date);
-    row.OpDate = ColumnText(recordset, opDate);
-    row.Backup = ColumnText(recordset, backup);
-    row.CheckCode = ColumnText(recordset, checkCode);
-    row.TypeName = kInvoiceTypeName;
-    return row;
+    return QueryRowReader().Read(recordset);
 }
 
 InvoiceLookup InvoiceLookup::Find(CAdoConnection& connection, const QString& code, const QString& number)

@@ -1,25 +1,26 @@
 #include "query/InvoiceQuery.h"
 
-#include "query/InvoiceLookup.h"
+#include "query/QueryRowReader.h"
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 
-#include <QVariantList>
-
-#include <string_view>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
-std::u16string_view CodeUnits(const QString& text)
+// A long result is read whole before its rows are taken; the memory that
+// held it goes back to the system rather than staying with the program.
+void ReturnFreedMemory(size_t rows)
 {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
-}
-
-// Code unit by code unit: dates written yyyy-mm-dd order by time.
-bool OrdinalGreater(const QString& left, const QString& right)
-{
-    return CodeUnits(left) > CodeUnits(right);
+#if defined(__GLIBC__)
+    if (rows > 10000)
+        malloc_trim(0);
+#else
+    (void)rows;
+#endif
 }
 
 } // namespace
@@ -31,25 +32,31 @@ InvoiceQuery::InvoiceQuery(CAdoConnection& connection)
 
 InvoiceQuery::Result InvoiceQuery::Find(const QString& from, const QString& to, std::map<int32_t, QueryRow>& rows)
 {
+    QueryCondition condition;
+    condition.from = from;
+    condition.to = to;
+    return Find(condition, rows);
+}
+
+InvoiceQuery::Result InvoiceQuery::Find(const QueryCondition& condition, std::map<int32_t, QueryRow>& rows)
+{
+    rows.clear();
+    if (condition.IsReversed())
+        return {Outcome::ReversedRange, {}};
+    if (condition.IsWholeNumber()) {
+        const Result whole = Run(condition.Statement(QueryCondition::NumberMatch::Whole), rows);
+        if (whole.outcome != Outcome::NothingFound)
+            return whole;
+    }
+    return Run(condition.Statement(QueryCondition::NumberMatch::Part), rows);
+}
+
+InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, std::map<int32_t, QueryRow>& rows)
+{
     rows.clear();
     Result result;
-    if (!from.isEmpty() && !to.isEmpty() && OrdinalGreater(from, to)) {
-        result.outcome = Outcome::ReversedRange;
-        return result;
-    }
-
-    QString statement = Statements::SelectRegisteredInvoices;
-    QVariantList dates;
-    if (!from.isEmpty()) {
-        statement += Statements::AndInvoiceDateFrom;
-        dates << from;
-    }
-    if (!to.isEmpty()) {
-        statement += Statements::AndInvoiceDateTo;
-        dates << to;
-    }
     result.outcome = Outcome::QueryFailed;
-    if (!m_connection.OpenRecordset(Statements::Format(statement, dates)))
+    if (!m_connection.OpenRecordset(statement))
         return result;
     const std::shared_ptr<engine::Recordset> recordset = m_connection.GetRecordset();
     if (!recordset)
@@ -65,11 +72,13 @@ InvoiceQuery::Result InvoiceQuery::Find(const QString& from, const QString& to, 
         }
 
         int32_t rowNumber = 0;
+        QueryRowReader reader;
         for (; !recordset->IsEOF(); recordset->MoveNext()) {
-            rows.emplace_hint(rows.end(), rowNumber, ReadQueryRow(*recordset));
+            rows.emplace_hint(rows.end(), rowNumber, reader.Read(*recordset));
             ++rowNumber;
         }
         recordset->Close();
+        ReturnFreedMemory(rows.size());
         result.outcome = Outcome::Found;
         return result;
     } catch (const engine::EngineError& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "query/QueryCondition.h"
 #include "query/QueryRow.h"
 
 #include <QString>
@@ -34,11 +35,18 @@ public:
     // texts used as they are; an empty text leaves that side open.
     Result Find(const QString& from, const QString& to, std::map<int32_t, QueryRow>& rows);
 
+    // The same for every condition of the query page. A whole invoice number
+    // is looked up by the number's index first; when no invoice has it as
+    // its number, it is searched as a part of numbers and codes.
+    Result Find(const QueryCondition& condition, std::map<int32_t, QueryRow>& rows);
+
     // Deletes every stored invoice with this code and number. True when the
     // statement ran (also when there was nothing to delete); a failure has
     // been reported by the connection.
     bool Delete(const QString& code, const QString& number);
 
 private:
+    Result Run(const QString& statement, std::map<int32_t, QueryRow>& rows);
+
     CAdoConnection& m_connection;
 };

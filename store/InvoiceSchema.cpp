@@ -1,5 +1,7 @@
 #include "store/InvoiceSchema.h"
 
+#include "store/CAdoConnection.h"
+#include "store/ErrorReporter.h"
 #include "store/Statements.h"
 #include "store/engine/Connection.h"
 #include "store/engine/ConnectionString.h"
@@ -35,8 +37,34 @@ QStringList InvoiceSchemaStatements(engine::ProviderKind kind)
         QStringLiteral("CREATE TABLE config (id INTEGER, url TEXT)"),
         QStringLiteral("INSERT INTO config (id, url) VALUES (1, '')"),
         QStringLiteral("CREATE INDEX IX_INVOICE_DATE ON INVOICE (INV_DATE)"),
+        QStringLiteral("CREATE INDEX IX_INVOICE_NUMBER ON INVOICE (INV_NUMBER)"),
         QStringLiteral("CREATE UNIQUE INDEX UX_INVOICE_CODE_NUMBER ON INVOICE (INV_CODE, INV_NUMBER)"),
     };
+}
+
+QStringList InvoiceSchemaUpgradeStatements()
+{
+    // Both databases know "if not exists": a register that has the index
+    // (a new one, or one upgraded before) is left alone.
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS IX_INVOICE_NUMBER ON INVOICE (INV_NUMBER)")};
+}
+
+bool UpgradeInvoiceSchema(CAdoConnection& connection, QString* error)
+{
+    // The connection shows what fails; here a failure is only noted.
+    const ErrorReporter shown = SetErrorReporter([](const QString&) {});
+    bool upgraded = true;
+    for (const QString& statement : InvoiceSchemaUpgradeStatements()) {
+        if (!connection.Execute(statement)) {
+            upgraded = false;
+            if (error)
+                *error = connection.LastError().isEmpty() ? QStringLiteral("数据库未能执行：%1").arg(statement)
+                                                          : connection.LastError();
+            break;
+        }
+    }
+    SetErrorReporter(shown);
+    return upgraded;
 }
 
 bool CreateInvoiceSchema(const QString& connectionString, QString* error)

@@ -7,8 +7,9 @@
 
 // Creates a new invoice database at `path`, encrypted with the program's
 // password: tables INVOICE and config, the config row 1 with an empty
-// address, an index on the invoice date and a unique index on invoice code
-// plus number. Never touches an existing file. On failure returns false,
+// address, an index on the invoice date, one on the invoice number (the
+// query page's search by number) and a unique index on invoice code plus
+// number. Never touches an existing file. On failure returns false,
 // leaves no file behind and, when `error` is given, says why.
 bool CreateInvoiceDatabase(const QString& path, QString* error = nullptr);
 
@@ -23,3 +24,15 @@ bool CreateInvoiceSchema(const QString& connectionString, QString* error = nullp
 // columns are DATETIME in the file and timestamp on the server: both compare
 // with the date parameters the statements' #...# literals become.
 QStringList InvoiceSchemaStatements(engine::ProviderKind kind = engine::ProviderKind::SqlCipher);
+
+class CAdoConnection;
+
+// Brings a register made by an earlier version up to this one's schema,
+// each step only if it is missing: today the index on the invoice number.
+// Steps only add indexes; no row is changed or lost. A database that
+// refuses (a read-only file, a server account without the right to make
+// indexes, another desk holding the lock) is left as it is and the reason
+// returned, not shown: the register works without the index, only slower,
+// and the next start tries again.
+bool UpgradeInvoiceSchema(CAdoConnection& connection, QString* error = nullptr);
+QStringList InvoiceSchemaUpgradeStatements();

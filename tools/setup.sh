@@ -14,6 +14,8 @@ packages=(
   libcsv-dev
   # e-invoice files: PDF pages, QR codes, OFD zips
   libpoppler-qt6-dev libzxing-dev libquazip1-qt6-dev
+  # the query page's Excel export; its tests unzip the workbook
+  libxlsxwriter-dev unzip
   # fuzz targets (clang, libFuzzer) and sanitizer reports with source lines
   clang libclang-rt-14-dev llvm
 )

@@ -78,7 +78,7 @@ TEST_F(ServerQueryTest, DateRangesIncludeBothEndsAndLeaveUndatedAndUnregisteredI
 
     ASSERT_EQ(Query("2024-03-01", "2024-03-01"), "");
     const QStringList second = {"0", "144031900111", Number(2), "102.50", DateAsShown("2024-03-01"),
-                                DateAsShown("2024-04-01"), QStringLiteral("增值税电子普通发票"),
+                                DateAsShown("2024-04-01"), QStringLiteral("增值税普通发票"), // type code 04
                                 QStringLiteral("张三 午餐"), "12345678901234567890"};
     for (int column = 0; column < second.size(); ++column)
         EXPECT_EQ(List().GetItemAt(0)->GetText(column), second.at(column)) << column;

@@ -91,7 +91,7 @@ TEST_P(InvoiceQueryTest, RowsCarryTheListedTexts)
     EXPECT_EQ(row.Value, "9.90");
     EXPECT_EQ(row.Date, engine::Variant::FromDate(QDate(2019, 6, 15)).ToText());
     EXPECT_EQ(row.OpDate, engine::Variant::FromDate(QDate(2024, 6, 30)).ToText());
-    EXPECT_EQ(row.TypeName, QStringLiteral("增值税电子普通发票"));
+    EXPECT_EQ(row.TypeName, QStringLiteral("手工录入")); // no type stored: typed by hand
     EXPECT_EQ(row.Backup, QString()); // no remark: empty, nothing carried over
     EXPECT_EQ(row.CheckCode, "123456");
 }

@@ -13,7 +13,8 @@ namespace {
 
 const QString kReversedRange = QStringLiteral("日期有误，截止日期不能早于起始日期！");
 const QString kNothingFound = QStringLiteral("未查询到符合条件的发票信息！");
-const QString kTypeName = QStringLiteral("增值税电子普通发票");
+// Invoices stored here carry no type: the list names them as typed by hand.
+const QString kTypeName = QStringLiteral("手工录入");
 
 struct StoredInvoice {
     QString code;
@@ -96,7 +97,7 @@ TEST_F(QueryTest, WithoutDatesEveryRegisteredInvoiceIsListedInNineColumnsNumbere
     EXPECT_EQ(Column(1), QStringList({"144031900111", "", "144031900113", "144031900115"}));
     EXPECT_EQ(Column(6), QStringList(4, kTypeName));
 
-    const QStringList digital = {"1", "", "23442000000014209621", "112", DateAsShown("2023-02-15"),
+    const QStringList digital = {"1", "", "23442000000014209621", "112.00", DateAsShown("2023-02-15"),
                                DateAsShown("2024-07-01"), kTypeName, "张三 午餐", ""};
     const QStringList last = {"3", "144031900115", "00000005", "9.90", DateAsShown("2024-01-31"),
                               DateAsShown("2024-02-01"), kTypeName, "", "654321"};

@@ -1,3 +1,4 @@
+#include "store/CAdoConnection.h"
 #include "store/InvoiceSchema.h"
 #include "store/Statements.h"
 #include "store/engine/ConnectionString.h"
@@ -122,6 +123,40 @@ TEST_P(InvoiceSchemaProvidersTest, TablesColumnsAndConfigRow)
                            "INV_OPDATE", "INV_STATUS", "INV_SUBTYPE", "INV_TOPTYPE", "INV_VALUE", "IS_AUTOSCAN"}));
 }
 
+TEST_P(InvoiceSchemaProvidersTest, UpgradeAddsTheNumberIndexOnceAndKeepsEveryRow)
+{
+    TempInvoiceDatabase database(GetParam());
+    ASSERT_TRUE(database.IsValid()) << qPrintable(database.Error());
+    const QString numberIndex = GetParam() == engine::ProviderKind::PostgreSql
+        ? QStringLiteral("select indexname from pg_indexes where indexname = 'ix_invoice_number'")
+        : QStringLiteral("select name from sqlite_master where type = 'index' and name = 'IX_INVOICE_NUMBER'");
+    EXPECT_EQ(database.ReadRows(numberIndex).size(), 1) << "a new register has it";
+
+    // A register of an earlier version: no index on the number, and rows.
+    database.Run(QStringLiteral("drop index IX_INVOICE_NUMBER"));
+    ASSERT_EQ(database.ReadRows(numberIndex).size(), 0);
+    for (int i = 0; i < 50; ++i)
+        database.Run(QStringLiteral("insert into invoice(INV_CODE, INV_NUMBER, INV_STATUS) values('%1', '%2', '1')")
+                         .arg(i % 2 ? QStringLiteral("A") : QStringLiteral("B"))
+                         .arg(i / 2, 8, 10, QLatin1Char('0')));
+
+    for (int run = 0; run < 2; ++run) {
+        QString error;
+        EXPECT_TRUE(UpgradeInvoiceSchema(database.Connection(), &error)) << qPrintable(error);
+        EXPECT_EQ(database.ReadRows(numberIndex).size(), 1);
+        EXPECT_EQ(database.ReadRows(Statements::SelectAllInvoices).size(), 50);
+    }
+    EXPECT_TRUE(database.Messages().isEmpty()) << qPrintable(database.Messages().join('\n'));
+
+    // A database that refuses is left as it is; the reason is returned and
+    // nothing is shown.
+    CAdoConnection closed;
+    QString error;
+    EXPECT_FALSE(UpgradeInvoiceSchema(closed, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(database.Messages().isEmpty()) << qPrintable(database.Messages().join('\n'));
+}
+
 namespace {
 
 // A new, empty database on the test server, dropped at the end.
@@ -169,6 +204,8 @@ TEST(InvoiceSchemaServerTest, ToolCreatesTheSchemaInAnEmptyDatabaseOnceOnly)
     const QString indexes = database.Query(QStringLiteral(
         "select indexdef from pg_indexes where tablename = 'invoice' order by indexname"));
     EXPECT_TRUE(indexes.contains(QStringLiteral("INDEX ix_invoice_date ON public.invoice USING btree (inv_date)")))
+        << qPrintable(indexes);
+    EXPECT_TRUE(indexes.contains(QStringLiteral("INDEX ix_invoice_number ON public.invoice USING btree (inv_number)")))
         << qPrintable(indexes);
     EXPECT_TRUE(indexes.contains(
         QStringLiteral("UNIQUE INDEX ux_invoice_code_number ON public.invoice USING btree (inv_code, inv_number)")))

@@ -4,6 +4,7 @@
 #include "ui/kit/CButtonUI.h"
 #include "ui/kit/CContainerUI.h"
 #include "ui/kit/CDateTimeUI.h"
+#include "ui/kit/CComboUI.h"
 #include "ui/kit/CEditUI.h"
 #include "ui/kit/CHorizontalLayoutUI.h"
 #include "ui/kit/CLabelUI.h"
@@ -48,6 +49,8 @@ CControlUI* CreateKnownControl(const QString& tag)
         return new CDateTimeUI;
     if (t == QLatin1String("list"))
         return new CListUI;
+    if (t == QLatin1String("combo"))
+        return new CComboUI;
     if (t == QLatin1String("progress"))
         return new CProgressUI;
     if (t == QLatin1String("webbrowser"))
@@ -113,6 +116,8 @@ private:
             } else if (name == QLatin1String("caption")) {
                 const QMargins m = kit::ParseMargins(value);
                 m_pManager->SetCaptionRect(QRect(QPoint(m.left(), m.top()), QPoint(m.right(), m.bottom())));
+            } else if (name == QLatin1String("sizebox")) {
+                m_pManager->SetSizeBox(kit::ParseMargins(value));
             } else if (name == QLatin1String("roundcorner")) {
                 const QSize size = kit::ParseSize(value);
                 m_pManager->SetRoundCorner(size.width(), size.height());
@@ -154,7 +159,9 @@ private:
             if (m_xml.name().toString().compare(QLatin1String("ListHeaderItem"), Qt::CaseInsensitive) == 0) {
                 const QXmlStreamAttributes attrs = m_xml.attributes();
                 list->AddColumn(attrs.value(QLatin1String("text")).toString(),
-                                kit::ParseInt(attrs.value(QLatin1String("width")).toString()));
+                                kit::ParseInt(attrs.value(QLatin1String("width")).toString()),
+                                attrs.value(QLatin1String("align")).toString(),
+                                kit::ParseBool(attrs.value(QLatin1String("stretch")).toString()));
             }
             m_xml.skipCurrentElement();
         }

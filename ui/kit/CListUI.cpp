@@ -49,6 +49,8 @@ bool CListUI::Add(CListTextElementUI* row)
 {
     if (!row)
         return false;
+    if (m_rowText)
+        RemoveAll(); // rows of its own end a row source
     if (row->m_pOwner) {
         if (row->m_pOwner != this)
             return false;
@@ -68,15 +70,47 @@ void CListUI::RemoveAll()
 {
     m_bSyncingSelection = true;
     m_iCurSel = -1;
-    m_pModel->Reset([this] { m_rows.clear(); });
+    m_pModel->Reset([this] {
+        m_rows.clear();
+        m_rowText = nullptr;
+        m_nSourceRows = 0;
+    });
     m_bSyncingSelection = false;
+}
+
+void CListUI::SetRowSource(int count, RowText text)
+{
+    m_bSyncingSelection = true;
+    m_iCurSel = -1;
+    m_pModel->Reset([&] {
+        m_rows.clear();
+        m_rowText = text ? std::move(text) : nullptr;
+        m_nSourceRows = m_rowText ? std::max(0, count) : 0;
+    });
+    m_bSyncingSelection = false;
+    m_pModel->Announce(GetCount());
 }
 
 CListTextElementUI* CListUI::GetItemAt(int index) const
 {
     if (index < 0 || index >= GetCount())
         return nullptr;
-    return m_rows[static_cast<size_t>(index)].get();
+    if (!m_rowText)
+        return m_rows[static_cast<size_t>(index)].get();
+    if (!m_pSourceRow)
+        m_pSourceRow = std::make_unique<CListTextElementUI>();
+    m_pSourceRow->m_texts.clear();
+    for (int column = 0; column < GetColumnCount(); ++column)
+        m_pSourceRow->m_texts.append(m_rowText(index, column));
+    m_pSourceRow->m_iIndex = index;
+    return m_pSourceRow.get();
+}
+
+QString CListUI::GetCellText(int row, int column) const
+{
+    if (row < 0 || row >= GetCount())
+        return QString();
+    return m_rowText ? m_rowText(row, column) : m_rows[static_cast<size_t>(row)]->GetText(column);
 }
 
 bool CListUI::SelectItem(int index, bool takeFocus)
@@ -106,9 +140,11 @@ bool CListUI::SelectItem(int index, bool takeFocus)
     return true;
 }
 
-void CListUI::AddColumn(const QString& text, int width)
+void CListUI::AddColumn(const QString& text, int width, const QString& align, bool stretch)
 {
     m_columnTexts.append(text);
+    m_columnAligns.append(align);
+    m_columnStretch.push_back(stretch);
     m_columnWidths.push_back(width);
     m_pModel->ColumnsChanged();
     if (QWidget* widget = PeekWidget())
@@ -124,7 +160,34 @@ int CListUI::GetColumnWidth(int column) const
 {
     if (column < 0 || column >= GetColumnCount())
         return 0;
+    if (auto* view = qobject_cast<QTableView*>(PeekWidget()))
+        return view->columnWidth(column);
     return m_columnWidths[static_cast<size_t>(column)];
+}
+
+void CListUI::SetColumnWidth(int column, int width)
+{
+    if (column < 0 || column >= GetColumnCount() || width <= 0)
+        return;
+    m_columnWidths[static_cast<size_t>(column)] = width;
+    if (auto* view = qobject_cast<QTableView*>(PeekWidget()))
+        view->setColumnWidth(column, width);
+}
+
+QString CListUI::GetColumnAlign(int column) const
+{
+    const QString align = m_columnAligns.value(column);
+    return align.isEmpty() ? m_sItemAlign : align;
+}
+
+void CListUI::SetSortIndicator(int column, bool descending)
+{
+    m_nSortColumn = column;
+    m_bSortDescending = descending;
+    if (auto* view = qobject_cast<QTableView*>(PeekWidget())) {
+        view->horizontalHeader()->setSortIndicatorShown(column >= 0);
+        view->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
 }
 
 void CListUI::SetAttribute(const QString& name, const QString& value)
@@ -200,6 +263,12 @@ void CListUI::OnViewRowClicked(int index)
         m_pManager->SendNotify(this, QStringLiteral("itemclick"), static_cast<WPARAM>(index));
 }
 
+void CListUI::OnViewHeaderClicked(int column)
+{
+    if (m_pManager && column >= 0)
+        m_pManager->SendNotify(this, QStringLiteral("headerclick"), static_cast<WPARAM>(column));
+}
+
 void CListUI::FlushPendingRows()
 {
     m_bFlushScheduled = false;
@@ -246,6 +315,13 @@ QWidget* CListUI::CreateWidget()
     });
     QObject::connect(view, &QAbstractItemView::clicked, view,
                      [this](const QModelIndex& index) { OnViewRowClicked(index.row()); });
+    // The header reports clicks; it never sorts the rows itself.
+    view->horizontalHeader()->setSectionsClickable(true);
+    view->horizontalHeader()->setSortIndicatorShown(m_nSortColumn >= 0);
+    view->horizontalHeader()->setSortIndicator(m_nSortColumn,
+                                               m_bSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view,
+                     [this](int column) { OnViewHeaderClicked(column); });
     return view;
 }
 
@@ -255,9 +331,14 @@ void CListUI::ApplyStateToWidget(QWidget* widget)
     auto* view = static_cast<QTableView*>(widget);
     view->verticalHeader()->setDefaultSectionSize(m_nItemHeight);
     view->horizontalHeader()->setFixedHeight(m_nHeaderHeight);
-    for (int i = 0; i < GetColumnCount(); ++i)
-        if (GetColumnWidth(i) > 0)
-            view->setColumnWidth(i, GetColumnWidth(i));
+    const bool anyStretch = std::find(m_columnStretch.begin(), m_columnStretch.end(), true) != m_columnStretch.end();
+    view->horizontalHeader()->setStretchLastSection(!anyStretch);
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        const bool stretch = m_columnStretch[static_cast<size_t>(i)];
+        view->horizontalHeader()->setSectionResizeMode(i, stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
+        if (!stretch && m_columnWidths[static_cast<size_t>(i)] > 0)
+            view->setColumnWidth(i, m_columnWidths[static_cast<size_t>(i)]);
+    }
     if (m_pManager) {
         view->setFont(m_pManager->GetFont(m_iItemFont));
         view->horizontalHeader()->setFont(m_pManager->GetFont(m_iHeaderFont));

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,9 @@ class ListModel;
 // announced to the view together, so even very large results stay fast.
 // Selecting a row (by click, keyboard or SelectItem) sends "itemselect"
 // (wParam: new index, lParam: old index); a click on a row sends
-// "itemclick" (wParam: the row index).
+// "itemclick" (wParam: the row index). A click on a column header sends
+// "headerclick" (wParam: the column); the list itself does not reorder, its
+// owner refills it and shows the order with SetSortIndicator.
 class CListUI : public CControlUI {
 public:
     CListUI();
@@ -30,10 +33,20 @@ public:
     // Takes ownership of the row; false (and the row deleted) when null or
     // already in a list.
     bool Add(CListTextElementUI* row);
-    // Deletes every row; no selection afterwards.
+    // Deletes every row (and ends a row source); no selection afterwards.
     void RemoveAll();
+    // Rows drawn from the owner's data instead of held here, for results of
+    // a million rows: `count` rows whose texts text(row, column) gives when
+    // the view draws them. Replaces the rows held; no selection afterwards.
+    // The owner keeps the data alive until RemoveAll or the next source.
+    using RowText = std::function<QString(int row, int column)>;
+    void SetRowSource(int count, RowText text);
+    // With a row source, the row returned is filled for that index and
+    // stays valid until the next call.
     CListTextElementUI* GetItemAt(int index) const;
-    int GetCount() const { return static_cast<int>(m_rows.size()); }
+    int GetCount() const { return m_rowText ? m_nSourceRows : static_cast<int>(m_rows.size()); }
+    // The text of one cell, held or from the source.
+    QString GetCellText(int row, int column) const;
     // -1 when no row is selected.
     int GetCurSel() const { return m_iCurSel; }
     // -1 clears the selection. Sends "itemselect" when it changed.
@@ -43,11 +56,19 @@ public:
     // each change of the selection sends "selectionchanged".
     std::vector<int> GetSelectedIndexes() const;
 
-    // Columns, normally from the layout.
-    void AddColumn(const QString& text, int width);
+    // Columns, normally from the layout (<ListHeaderItem align="right"/>
+    // aligns one column's texts; without it the list's itemalign holds).
+    // A column with `stretch` takes the width the others leave (the last
+    // column does when none has it).
+    void AddColumn(const QString& text, int width, const QString& align = QString(), bool stretch = false);
     int GetColumnCount() const { return static_cast<int>(m_columnTexts.size()); }
     QString GetColumnText(int column) const;
+    // The width shown, which the clerk may have dragged.
     int GetColumnWidth(int column) const;
+    void SetColumnWidth(int column, int width);
+    QString GetColumnAlign(int column) const;
+    // An arrow on the header of `column` (-1: none).
+    void SetSortIndicator(int column, bool descending);
 
     void SetAttribute(const QString& name, const QString& value) override;
 
@@ -55,6 +76,7 @@ public:
     void OnRowTextChanged(CListTextElementUI* row, int column);
     void OnViewSelectionChanged(int index);
     void OnViewRowClicked(int index);
+    void OnViewHeaderClicked(int column);
     // Announces rows added since the last flush to the view now.
     void FlushPendingRows();
 
@@ -66,9 +88,16 @@ private:
     void ScheduleFlush();
 
     std::vector<std::unique_ptr<CListTextElementUI>> m_rows;
+    RowText m_rowText;
+    int m_nSourceRows = 0;
+    mutable std::unique_ptr<CListTextElementUI> m_pSourceRow;
     std::unique_ptr<kit::ListModel> m_pModel;
     QStringList m_columnTexts;
     std::vector<int> m_columnWidths;
+    QStringList m_columnAligns;
+    std::vector<bool> m_columnStretch;
+    int m_nSortColumn = -1;
+    bool m_bSortDescending = false;
     int m_iCurSel = -1;
     bool m_bFlushScheduled = false;
     bool m_bSyncingSelection = false;

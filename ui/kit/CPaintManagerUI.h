@@ -84,6 +84,10 @@ public:
     // and bottom are rows. Pressing the mouse there drags the window.
     QRect GetCaptionRect() const { return m_rcCaption; }
     void SetCaptionRect(const QRect& rc);
+    // Resizable window: the width of the bands along the sides that resize
+    // it (null: the window keeps its size, unless the program sets one).
+    QMargins GetSizeBox() const { return m_rcSizeBox; }
+    void SetSizeBox(const QMargins& box) { m_rcSizeBox = box; }
     QSize GetRoundCorner() const { return m_szRoundCorner; }
     void SetRoundCorner(int cx, int cy);
     DWORD GetWindowBkColor() const { return m_dwWindowBkColor; }
@@ -123,6 +127,7 @@ private:
     QSize m_szMinWindow;
     QRect m_rcCaption;
     QSize m_szRoundCorner;
+    QMargins m_rcSizeBox;
     QHash<QString, QImage> m_images;
     QString m_sResourceFolder;
     QPoint m_ptLastMousePos;

@@ -285,6 +285,31 @@ void CWindowWnd::ResizeClient(int cx, int cy)
     });
 }
 
+bool CWindowWnd::IsMaximized() const
+{
+    return m_pWidget && m_pWidget->isMaximized();
+}
+
+QByteArray CWindowWnd::SaveGeometry() const
+{
+    QByteArray geometry;
+    kit::RunOnGuiThread([&] {
+        if (m_pWidget)
+            geometry = m_pWidget->saveGeometry();
+    });
+    return geometry;
+}
+
+bool CWindowWnd::RestoreGeometry(const QByteArray& geometry)
+{
+    bool restored = false;
+    kit::RunOnGuiThread([&] {
+        if (m_pWidget && !geometry.isEmpty())
+            restored = m_pWidget->restoreGeometry(geometry);
+    });
+    return restored;
+}
+
 void CWindowWnd::SetWindowPos(const QRect& rc, UINT flags)
 {
     kit::RunOnGuiThread([&] {
@@ -359,7 +384,9 @@ LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         if (widget && (wParam & 0xFFF0) == SC_MINIMIZE)
             widget->showMinimized();
         else if (widget && (wParam & 0xFFF0) == SC_RESTORE)
-            widget->showNormal();
+            kit::RestoreFrameless(widget);
+        else if (widget && (wParam & 0xFFF0) == SC_MAXIMIZE)
+            kit::MaximizeFrameless(widget);
         return 0;
     case WM_SETICON:
         if (widget && lParam)

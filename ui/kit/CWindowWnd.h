@@ -82,6 +82,12 @@ public:
     // Placing never activates the window and keeps the stacking order.
     void MoveWindow(int x, int y);
     void ResizeClient(int cx, int cy);
+    bool IsMaximized() const;
+    // Size, place and maximised state, to keep across starts: an opaque
+    // value, restored onto the screens there are now (a window placed on a
+    // screen since unplugged comes back onto one).
+    QByteArray SaveGeometry() const;
+    bool RestoreGeometry(const QByteArray& geometry);
     // rc in screen coordinates; flags SWP_NOMOVE / SWP_NOSIZE choose parts.
     void SetWindowPos(const QRect& rc, UINT flags);
     bool IsMinimized() const;

@@ -17,6 +17,7 @@ std::mutex g_mutex;
 OpenUrlHandler g_openUrl;
 FolderPicker g_folderPicker;
 OpenFilePicker g_openFilePicker;
+SaveFilePicker g_saveFilePicker;
 
 template <typename Handler>
 Handler Current(const Handler& handler)
@@ -60,6 +61,13 @@ QString DesktopPickOpenFile(HWND owner)
     return path;
 }
 
+QString DesktopPickSaveFile(HWND owner, const QString& title, const QString& suggested, const QString& filters)
+{
+    QString path;
+    RunOnGuiThread([&] { path = QFileDialog::getSaveFileName(owner, title, suggested, filters); });
+    return path;
+}
+
 } // namespace
 
 bool OpenUrl(const QString& url)
@@ -93,6 +101,17 @@ QString PickOpenFile(HWND owner)
 OpenFilePicker SetOpenFilePicker(OpenFilePicker picker)
 {
     return Replace(g_openFilePicker, std::move(picker));
+}
+
+QString PickSaveFile(HWND owner, const QString& title, const QString& suggested, const QString& filters)
+{
+    const SaveFilePicker picker = Current(g_saveFilePicker);
+    return picker ? picker(owner, title, suggested, filters) : DesktopPickSaveFile(owner, title, suggested, filters);
+}
+
+SaveFilePicker SetSaveFilePicker(SaveFilePicker picker)
+{
+    return Replace(g_saveFilePicker, std::move(picker));
 }
 
 } // namespace kit

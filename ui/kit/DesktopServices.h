@@ -29,4 +29,12 @@ using OpenFilePicker = std::function<QString(HWND owner)>;
 QString PickOpenFile(HWND owner);
 OpenFilePicker SetOpenFilePicker(OpenFilePicker picker);
 
+// Lets the clerk choose where to save a file, starting at `suggested` (a
+// path); `filters` as QFileDialog takes them ("Excel 工作簿 (*.xlsx);;CSV (*.csv)").
+// The chosen path, or empty on cancel.
+using SaveFilePicker = std::function<QString(HWND owner, const QString& title, const QString& suggested,
+                                             const QString& filters)>;
+QString PickSaveFile(HWND owner, const QString& title, const QString& suggested, const QString& filters);
+SaveFilePicker SetSaveFilePicker(SaveFilePicker picker);
+
 } // namespace kit

@@ -49,6 +49,7 @@ inline constexpr UINT WM_KIT_KEYBURST = WM_USER + 0x0100;
 
 inline constexpr WPARAM SC_MINIMIZE = 0xF020;
 inline constexpr WPARAM SC_RESTORE = 0xF120;
+inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
 
 // WM_SIZE wParam.
 inline constexpr WPARAM SIZE_RESTORED = 0;

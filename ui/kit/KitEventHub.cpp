@@ -130,6 +130,14 @@ bool KitEventHub::HandleFieldKey(WindowWidget* window, QWidget* receiver, QKeyEv
     auto* edit = qobject_cast<QLineEdit*>(receiver);
     if (edit == nullptr)
         return false;
+    // A function key means nothing to a text field: the window gets it, so
+    // F5 runs a query wherever the focus is.
+    if (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F12) {
+        m_burst.Reset();
+        if (const WPARAM vk = VirtualKeyFromQtKey(event->key()); vk != 0)
+            return !window->SendKey(WM_KEYDOWN, vk, 1);
+        return false;
+    }
     const auto now = KeyBurst::Clock::now();
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (!enter) {

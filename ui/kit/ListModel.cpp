@@ -23,11 +23,10 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_nAnnounced)
         return QVariant();
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const CListTextElementUI* row = m_pList->GetItemAt(index.row());
-        return row ? row->GetText(index.column()) : QString();
+        return m_pList->GetCellText(index.row(), index.column());
     }
     if (role == Qt::TextAlignmentRole) {
-        const QString& align = m_pList->m_sItemAlign;
+        const QString align = m_pList->GetColumnAlign(index.column());
         Qt::Alignment h = align == QLatin1String("left")    ? Qt::AlignLeft
                           : align == QLatin1String("right") ? Qt::AlignRight
                                                             : Qt::AlignHCenter;

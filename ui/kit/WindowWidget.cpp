@@ -11,6 +11,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QWindow>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -92,6 +95,43 @@ void WindowWidget::LayoutRoot()
         return;
     if (CControlUI* root = m_pManager->GetRoot())
         root->SetPos(rect());
+    PlaceSizeGrip();
+}
+
+void WindowWidget::PlaceSizeGrip()
+{
+    // A resizable window has no frame of its own to drag: a grip in the
+    // lower right corner shows that it resizes, and resizes it.
+    if (!m_pManager || m_pManager->GetSizeBox().isNull() || isMaximized()) {
+        if (m_pSizeGrip)
+            m_pSizeGrip->hide();
+        return;
+    }
+    if (!m_pSizeGrip)
+        m_pSizeGrip = new QSizeGrip(this);
+    const QSize hint = m_pSizeGrip->sizeHint();
+    m_pSizeGrip->setGeometry(width() - hint.width() - 1, height() - hint.height() - 1, hint.width(), hint.height());
+    m_pSizeGrip->show();
+    m_pSizeGrip->raise();
+}
+
+Qt::Edges WindowWidget::SizeBoxEdges(const QPoint& pt) const
+{
+    Qt::Edges edges;
+    if (!m_pManager || isMaximized())
+        return edges;
+    const QMargins box = m_pManager->GetSizeBox();
+    if (box.isNull())
+        return edges;
+    if (pt.x() < box.left())
+        edges |= Qt::LeftEdge;
+    if (pt.x() >= width() - box.right())
+        edges |= Qt::RightEdge;
+    if (pt.y() < box.top())
+        edges |= Qt::TopEdge;
+    if (pt.y() >= height() - box.bottom())
+        edges |= Qt::BottomEdge;
+    return edges;
 }
 
 void WindowWidget::SetLayered(bool layered)
@@ -290,6 +330,11 @@ bool WindowWidget::InCaption(const QPoint& pt) const
 
 void WindowWidget::mousePressEvent(QMouseEvent* event)
 {
+    const Qt::Edges edges = event->button() == Qt::LeftButton ? SizeBoxEdges(event->position().toPoint()) : Qt::Edges();
+    if (edges && windowHandle() && windowHandle()->startSystemResize(edges)) {
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && InCaption(event->position().toPoint())) {
         m_bDragging = true;
         m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
@@ -319,9 +364,58 @@ void WindowWidget::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
+namespace {
+
+constexpr const char* kNormalGeometryProperty = "kitNormalGeometry";
+
+} // namespace
+
+void MaximizeFrameless(QWidget* widget)
+{
+    // A frameless window is maximised by the window manager when there is
+    // one; without one (a bare X server, some kiosks) nothing would change,
+    // so the window also takes its screen's free area itself, and keeps its
+    // own size to go back to.
+    widget->setProperty(kNormalGeometryProperty, widget->isMaximized() ? widget->normalGeometry() : widget->geometry());
+    widget->showMaximized();
+    QScreen* screen = widget->screen();
+    if (screen != nullptr && widget->geometry() != screen->availableGeometry()) {
+        widget->setGeometry(screen->availableGeometry());
+        widget->setWindowState(widget->windowState() | Qt::WindowMaximized);
+    }
+}
+
+void RestoreFrameless(QWidget* widget)
+{
+    widget->showNormal();
+    const QRect normal = widget->property(kNormalGeometryProperty).toRect();
+    QScreen* screen = widget->screen();
+    if (normal.isValid() && screen != nullptr && widget->geometry() == screen->availableGeometry())
+        widget->setGeometry(normal);
+}
+
+void WindowWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A double click on the caption of a resizable window maximises it or
+    // gives it back its size, as on any desktop.
+    if (event->button() == Qt::LeftButton && InCaption(event->position().toPoint()) && m_pManager
+        && !m_pManager->GetSizeBox().isNull()) {
+        m_bDragging = false;
+        if (isMaximized())
+            RestoreFrameless(this);
+        else
+            MaximizeFrameless(this);
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
 void WindowWidget::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        PlaceSizeGrip();
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         Send(WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(width(), height()));
 }

@@ -17,6 +17,11 @@ class QTimer;
 
 namespace kit {
 
+// Maximises a frameless top-level window, with or without a window manager.
+void MaximizeFrameless(QWidget* widget);
+// Gives it back the size it had before.
+void RestoreFrameless(QWidget* widget);
+
 // The top-level widget behind a CWindowWnd (its HWND). Turns Qt events into
 // the window's messages, lays out the paint manager's root control over
 // its client area, drags the window by the caption band, and draws the
@@ -82,10 +87,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     bool InCaption(const QPoint& pt) const;
+    // The sides of a resizable window that `pt` lies on (none: not in its
+    // size box).
+    Qt::Edges SizeBoxEdges(const QPoint& pt) const;
+    void PlaceSizeGrip();
 
     CWindowWnd* m_pOwner = nullptr;
     CPaintManagerUI* m_pManager = nullptr;
@@ -97,6 +107,7 @@ private:
     int m_nInputBlocks = 0;
     bool m_bLayered = false;
     bool m_bDragging = false;
+    QWidget* m_pSizeGrip = nullptr;
     bool m_bKeyDefault = false;
 };
 

@@ -1,0 +1,220 @@
+#include "query/InvoiceListExport.h"
+
+#include "query/AmountText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+// A text cell of a CSV line: quoted when it holds a separator, a quote or a
+// line break. A text that Excel would take for a formula (=, +, -, @ first)
+// gets an apostrophe in front, so a remark can never run as one.
+QString CsvText(const QString& text)
+{
+    QString cell = text;
+    if (!cell.isEmpty()
+        && (cell.front() == QLatin1Char('=') || cell.front() == QLatin1Char('+') || cell.front() == QLatin1Char('-')
+            || cell.front() == QLatin1Char('@')))
+        cell.prepend(QLatin1Char('\''));
+    if (cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char('\n'))
+        || cell.contains(QLatin1Char('\r'))) {
+        cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        cell = QLatin1Char('"') + cell + QLatin1Char('"');
+    }
+    return cell;
+}
+
+// Amounts go out as plain numbers ("165106.00"), which Excel reads as numbers.
+QString CsvAmount(const QString& stored)
+{
+    const std::optional<int64_t> fen = AmountText::ParseFen(stored);
+    if (!fen)
+        return CsvText(stored);
+    return AmountText::FromFen(*fen).remove(QLatin1Char(','));
+}
+
+QString CsvDay(const QDate& day, const QString& shown)
+{
+    return day.isValid() ? day.toString(Qt::ISODate) : CsvText(shown);
+}
+
+InvoiceListExport::Result Failed(const QString& why)
+{
+    return {false, why};
+}
+
+InvoiceListExport::Result WriteCsv(const QString& path, const std::vector<InvoiceListExport::Row>& rows)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Failed(QStringLiteral("无法写入文件：%1").arg(file.errorString()));
+    QString text;
+    text += QChar(0xFEFF);
+    text += InvoiceListExport::Headers().join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    AmountTotal total;
+    for (const auto& [rowNumber, row] : rows) {
+        total.Add(row->Value);
+        const QStringList cells = {QString::number(rowNumber), CsvText(row->Code), CsvText(row->Number),
+                                   CsvAmount(row->Value), CsvDay(row->InvoiceDay, row->Date),
+                                   CsvDay(row->RegisteredDay, row->OpDate), CsvText(row->TypeName),
+                                   CsvText(row->Backup), CsvText(row->CheckCode)};
+        text += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        // Written in pieces, so a long list never doubles in memory.
+        if (text.size() > 1 << 20) {
+            file.write(text.toUtf8());
+            text.clear();
+        }
+    }
+    text += QStringLiteral("合计,%1 张,,%2,,,,,\r\n")
+                .arg(total.Rows())
+                .arg(total.Overflowed() ? QString() : AmountText::FromFen(total.Fen()).remove(QLatin1Char(',')));
+    file.write(text.toUtf8());
+    if (!file.commit())
+        return Failed(QStringLiteral("无法写入文件：%1").arg(file.errorString()));
+    return {true, {}};
+}
+
+lxw_datetime ExcelDay(const QDate& day)
+{
+    lxw_datetime value{};
+    value.year = day.year();
+    value.month = day.month();
+    value.day = day.day();
+    return value;
+}
+
+QByteArray Utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+InvoiceListExport::Result WriteXlsx(const QString& path, const std::vector<InvoiceListExport::Row>& rows)
+{
+    if (static_cast<int64_t>(rows.size()) > InvoiceListExport::kMaxWorkbookRows)
+        return Failed(QStringLiteral("列表共 %1 张，超出 Excel 工作表的行数上限，请缩小查询范围或导出为 CSV。")
+                          .arg(rows.size()));
+    const QFileInfo target(path);
+    // A name of our own beside the target, taken before the library writes
+    // there; the workbook is moved over the target only when complete.
+    QTemporaryFile partial(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!partial.open())
+        return Failed(QStringLiteral("无法写入文件：%1").arg(partial.errorString()));
+    partial.close();
+    const QByteArray partialName = QFile::encodeName(partial.fileName());
+    const QByteArray tmpDir = QFile::encodeName(target.absolutePath());
+
+    lxw_workbook_options options{};
+    // Rows go to disk as they are written: a long list needs little memory.
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(tmpDir.constData());
+    options.use_zip64 = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(partialName.constData(), &options);
+    if (workbook == nullptr)
+        return Failed(QStringLiteral("无法创建 Excel 文件。"));
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, Utf8(QStringLiteral("发票清单")).constData());
+
+    lxw_format* header = workbook_add_format(workbook);
+    format_set_bold(header);
+    format_set_bg_color(header, 0xF1F4F9);
+    format_set_border(header, LXW_BORDER_THIN);
+    lxw_format* money = workbook_add_format(workbook);
+    format_set_num_format(money, "#,##0.00");
+    lxw_format* day = workbook_add_format(workbook);
+    format_set_num_format(day, "yyyy-mm-dd");
+    format_set_align(day, LXW_ALIGN_LEFT);
+    lxw_format* totalText = workbook_add_format(workbook);
+    format_set_bold(totalText);
+    format_set_top(totalText, LXW_BORDER_THIN);
+    lxw_format* totalMoney = workbook_add_format(workbook);
+    format_set_bold(totalMoney);
+    format_set_top(totalMoney, LXW_BORDER_THIN);
+    format_set_num_format(totalMoney, "#,##0.00");
+
+    // Widths in characters: a 20-digit number, a long type name, the remark.
+    const double widths[] = {8, 14, 24, 14, 12, 12, 28, 24, 10};
+    for (lxw_col_t column = 0; column < 9; ++column)
+        worksheet_set_column(sheet, column, column, widths[column], nullptr);
+    worksheet_freeze_panes(sheet, 1, 0);
+
+    const QStringList headers = InvoiceListExport::Headers();
+    for (lxw_col_t column = 0; column < headers.size(); ++column)
+        worksheet_write_string(sheet, 0, column, Utf8(headers.at(column)).constData(), header);
+
+    const auto text = [sheet](lxw_row_t row, lxw_col_t column, const QString& value) {
+        if (!value.isEmpty())
+            worksheet_write_string(sheet, row, column, Utf8(value).constData(), nullptr);
+    };
+    AmountTotal total;
+    lxw_row_t excelRow = 1;
+    for (const auto& [rowNumber, row] : rows) {
+        worksheet_write_number(sheet, excelRow, 0, rowNumber, nullptr);
+        text(excelRow, 1, row->Code);
+        text(excelRow, 2, row->Number);
+        const std::optional<int64_t> fen = AmountText::ParseFen(row->Value);
+        total.Add(fen);
+        if (fen)
+            worksheet_write_number(sheet, excelRow, 3, double(*fen) / 100.0, money);
+        else
+            text(excelRow, 3, row->Value);
+        for (const auto& [column, date, shown] :
+             {std::tuple{lxw_col_t(4), row->InvoiceDay, row->Date}, std::tuple{lxw_col_t(5), row->RegisteredDay, row->OpDate}}) {
+            if (date.isValid()) {
+                lxw_datetime value = ExcelDay(date);
+                worksheet_write_datetime(sheet, excelRow, column, &value, day);
+            } else {
+                text(excelRow, column, shown);
+            }
+        }
+        text(excelRow, 6, row->TypeName);
+        text(excelRow, 7, row->Backup);
+        text(excelRow, 8, row->CheckCode);
+        ++excelRow;
+    }
+    worksheet_write_string(sheet, excelRow, 0, Utf8(QStringLiteral("合计")).constData(), totalText);
+    worksheet_write_string(sheet, excelRow, 1, Utf8(QStringLiteral("%1 张").arg(total.Rows())).constData(), totalText);
+    worksheet_write_string(sheet, excelRow, 2, "", totalText);
+    // The total is summed exactly in fen; the cell holds that sum.
+    if (!total.Overflowed())
+        worksheet_write_number(sheet, excelRow, 3, double(total.Fen()) / 100.0, totalMoney);
+
+    const lxw_error closed = workbook_close(workbook);
+    if (closed != LXW_NO_ERROR)
+        return Failed(QStringLiteral("无法写入 Excel 文件：%1").arg(QString::fromUtf8(lxw_strerror(closed))));
+    if (std::rename(partialName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return Failed(QStringLiteral("无法写入文件：%1").arg(target.absoluteFilePath()));
+    partial.setAutoRemove(false);
+    return {true, {}};
+}
+
+} // namespace
+
+InvoiceListExport::Result InvoiceListExport::Write(const QString& path, Format format, const std::vector<Row>& rows)
+{
+    return format == Format::Csv ? WriteCsv(path, rows) : WriteXlsx(path, rows);
+}
+
+QString InvoiceListExport::SuggestedFileName(const QDate& day, Format format)
+{
+    return QStringLiteral("发票清单_%1.%2")
+        .arg(day.toString(QStringLiteral("yyyyMMdd")), format == Format::Csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
+}
+
+InvoiceListExport::Format InvoiceListExport::FormatOfPath(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? Format::Csv : Format::Xlsx;
+}
+
+QStringList InvoiceListExport::Headers()
+{
+    return {QStringLiteral("序号"),     QStringLiteral("发票代码"), QStringLiteral("发票号码"),
+            QStringLiteral("金额"),     QStringLiteral("开票日期"), QStringLiteral("入库日期"),
+            QStringLiteral("发票类型"), QStringLiteral("备注"),     QStringLiteral("校验码")};
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// What the clerk asks the query page for: a range of invoice dates or of
+// registration dates, a kind of invoice, a part of a number or code, a part
+// of the remark. Empty texts ask for nothing. Statement() turns it into one
+// statement of the program's dialect, every condition a value between
+// apostrophes or # signs, which the engine binds as a parameter.
+struct QueryCondition {
+    enum class DateKind { InvoiceDate, RegistrationDate };
+    enum class Type { All, Code, HandTyped, Other };
+    // How the number text is matched: a whole invoice number is looked up by
+    // the number's index, anything else as a part of number or code.
+    enum class NumberMatch { Whole, Part };
+
+    DateKind dateKind = DateKind::InvoiceDate;
+    QString from; // yyyy-mm-dd, as the date field gives it
+    QString to;
+    Type type = Type::All;
+    QString typeCode; // with Type::Code: the stored INV_SUBTYPE
+    QString number;   // digits of an invoice number or code, whole or in part
+    QString remark;   // part of the remark
+
+    // True when `from` lies after `to` (both given): nothing is queried.
+    bool IsReversed() const;
+
+    // Whether `number` can be a whole invoice number: 8 digits (paper and
+    // older electronic invoices) or 20 (fully digital ones).
+    bool IsWholeNumber() const;
+
+    QString Statement(NumberMatch match) const;
+};
