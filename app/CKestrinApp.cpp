@@ -1,10 +1,12 @@
 #include "app/CKestrinApp.h"
 
 #include "app/CKestrinWnd.h"
+#include "app/DatabaseProbe.h"
 #include "app/GetModuleDirectory.h"
 #include "app/SingleWindowGuard.h"
 #include "store/ErrorReporter.h"
 #include "store/Statements.h"
+#include "ui/CConfirmDlg.h"
 #include "ui/CJsAlertDlg.h"
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/GuiThread.h"
@@ -42,6 +44,26 @@ void ShowPrompt(const QString& first, const QString& second)
     });
 }
 
+// The start-up question about a missing register, in the program's own
+// styled prompt: make a new one there, or quit.
+bool AskAtStart(const QString& question)
+{
+    bool confirmed = false;
+    kit::RunOnGuiThread([&] {
+        auto* dlg = new CConfirmDlg;
+        dlg->SetMessage(question, QString());
+        dlg->SetTitle(QStringLiteral("Kestrin 发票数据库"));
+        dlg->SetButtonTexts(QStringLiteral("新建数据库"), QStringLiteral("退出"));
+        if (dlg->Create(g_hwndMessageOwner, QStringLiteral("Kestrin"), UI_WNDSTYLE_DIALOG, 0) == nullptr) {
+            delete dlg;
+            return;
+        }
+        dlg->CenterWindow();
+        confirmed = dlg->ShowModal() == CConfirmDlg::kConfirmed;
+    });
+    return confirmed;
+}
+
 // The engine's own text is English and names no consequence: the clerk
 // reads first what failed, in Chinese, and the engine's text below it.
 void ShowDatabaseError(const QString& detail)
@@ -73,6 +95,7 @@ bool CKestrinApp::StartUp()
     // Questions (yes or no) in the desktop's own message box.
     kit::InstallScreenMessageBox();
     kit::SetMessageBoxHandler(ShowDatabaseError);
+    kit::SetQuestionHandler(AskAtStart);
 
     m_location = DataLocation::ForThisProcess();
     DataLocation::SetInUse(m_location);
@@ -97,10 +120,13 @@ bool CKestrinApp::StartUp()
         return false;
     }
 
-    OpenDatabase();
+    // Without a register there is nothing to work on: the clerk declined to
+    // make one, or the file there cannot be read and was left as it is.
+    if (!OpenDatabase())
+        return false;
 
     window = std::make_unique<CKestrinWnd>(m_connection);
-    window->Create(nullptr, QStringLiteral("KestrinWnd"), UI_WNDSTYLE_FRAME, 0, 0, 0, kMainWindowWidth,
+    window->Create(nullptr, QStringLiteral("Kestrin"), UI_WNDSTYLE_FRAME, 0, 0, 0, kMainWindowWidth,
                    kMainWindowHeight);
     g_hwndMessageOwner = window->GetHWND();
     window->CenterWindow();
@@ -109,20 +135,34 @@ bool CKestrinApp::StartUp()
     return false;
 }
 
-void CKestrinApp::OpenDatabase()
+bool CKestrinApp::OpenDatabase()
 {
     if (m_location.DataFolder().isEmpty())
         m_location = DataLocation::ForThisProcess();
-    if (m_location.IsDatabaseMissing()) {
-        const QString question = QStringLiteral("没有找到发票数据库：\n%1\n\n现在新建一个空的发票数据库吗？")
-                                     .arg(QDir::toNativeSeparators(m_location.DatabaseFile()));
+    const QString shownPath = QDir::toNativeSeparators(m_location.DatabaseFile());
+    const DatabaseProbe::Result probe = DatabaseProbe::Probe(m_location);
+    if (probe.state == DatabaseProbe::State::Missing) {
+        const QString question = QStringLiteral("没有找到发票数据库：\n%1\n\n现在在这里新建一个空的发票数据库吗？"
+                                                "选择“退出”则关闭程序。")
+                                     .arg(shownPath);
+        if (!kit::AskYesNo(question))
+            return false;
         QString error;
-        if (kit::AskYesNo(question) && !m_location.CreateDatabase(&error))
-            ShowPrompt(QStringLiteral("无法新建发票数据库。"), error);
+        if (!m_location.CreateDatabase(&error)) {
+            ShowPrompt(QStringLiteral("无法新建发票数据库，程序将退出。"), error);
+            return false;
+        }
+    } else if (probe.state == DatabaseProbe::State::Unopenable) {
+        // Never made new over: the file may be the office's only record.
+        ShowPrompt(QStringLiteral("无法打开发票数据库：\n%1").arg(shownPath),
+                   probe.reason + QStringLiteral("\n文件保持原样，没有任何改动。程序将退出。"));
+        return false;
     }
     // A data link file, when the location has one, names another database
-    // (a shared server); otherwise the encrypted file is used. Declined or
-    // not made, a missing file is reported by the connection as before.
+    // (a shared server); otherwise the encrypted file is used. A server that
+    // does not answer is reported by the connection, and the window still
+    // opens (its operations report the same when used).
     m_connection.Open(QString(), QString(), m_location.DataLinkFile(), -1,
                       Statements::ConnectionString(m_location.DatabaseFile()));
+    return true;
 }

@@ -26,8 +26,10 @@ public:
     bool StartUp();
     // Opens the register of the data location (the one of this process
     // unless another was set); a missing encrypted file is first made new,
-    // if the clerk agrees.
-    void OpenDatabase();
+    // if the clerk agrees. False when the program must quit: the clerk
+    // declined, the new file could not be made, or an existing file cannot
+    // be read as a register (it is then left untouched).
+    bool OpenDatabase();
     void SetDataLocation(const DataLocation& location) { m_location = location; }
 
     CAdoConnection& Connection() { return m_connection; }

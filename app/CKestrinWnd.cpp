@@ -10,6 +10,7 @@
 #include "ui/kit/CTabLayoutUI.h"
 #include "ui/kit/CWebBrowserUI.h"
 #include "ui/kit/DesktopServices.h"
+#include "registration/DailyCount.h"
 #include "registration/ScanPayload.h"
 #include "ui/kit/GuiThread.h"
 #include "ui/kit/KeyBurst.h"
@@ -136,6 +137,8 @@ void CKestrinWnd::Notify(TNotifyUI& msg)
         StartImport();
     else if (Is(msg.sType, "menu_about"))
         ShowAboutBox();
+    else if (Is(msg.sType, "menu_sound"))
+        ToggleSounds();
 }
 
 void CKestrinWnd::OnClickNotify(TNotifyUI& msg)
@@ -195,8 +198,11 @@ void CKestrinWnd::ShowAboutBox()
     QString about = QStringLiteral("Kestrin 发票报销登记系统 V%1").arg(g_strVersion);
     if (const QString location = DataLocation::InUse().Describe(); !location.isEmpty())
         about += u'\n' + location;
-    dlg->SetMessage(about, QStringLiteral("© Kestrin 软件工作室"));
-    dlg->Create(GetHWND(), QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0);
+    const int stored = DailyCount::AllStored(m_connection);
+    const QString count = stored < 0 ? QStringLiteral("已存发票：无法读取") : QStringLiteral("已存发票 %1 张").arg(stored);
+    dlg->SetMessage(about, count + QStringLiteral("\n© Kestrin 软件工作室"));
+    dlg->SetTitle(QStringLiteral("关于 Kestrin"));
+    dlg->Create(GetHWND(), QStringLiteral("关于 Kestrin"), UI_WNDSTYLE_DIALOG, 0);
     dlg->CenterWindow();
     dlg->ShowModal();
 }
@@ -222,6 +228,7 @@ void CKestrinWnd::OpenPopupMenu(TNotifyUI& msg)
     // middle of the window.
     const QPoint pt = ClientToScreen(QPoint(msg.ptMouse.x() - 120, msg.ptMouse.y()));
     auto* menu = new CMenuWnd;
+    menu->SetItemText(QStringLiteral("menu_sound"), SoundSwitchText());
     if (!menu->Init(msg.pSender, pt))
         delete menu;
 }

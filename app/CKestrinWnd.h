@@ -3,10 +3,12 @@
 #include "app/BackgroundTask.h"
 #include "query/QueryRow.h"
 #include "registration/InvoiceRecord.h"
+#include "registration/ScanFeedback.h"
 #include "registration/ScanBuffer.h"
 #include "ui/kit/WindowImplBase.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <map>
@@ -56,6 +58,13 @@ public:
     void ClearQuery();
     void DeleteSelectedInvoice();
     void LookUpScannedInvoice(const QString& payload);
+
+    // Feedback for a clerk who is not looking: the panel's second line and
+    // light, today's count and the sound (app/CKestrinWndFeedback.cpp).
+    void ShowScanFeedback(const ScanFeedback& feedback);
+    void UpdateTodayCount();
+    void ToggleSounds();
+    static QString SoundSwitchText();
 
     // Backup export and import.
     void StartExport();
@@ -117,6 +126,8 @@ private:
     std::map<int32_t, QueryRow> m_mapQueryResult;
     int32_t m_nCurTab = 0;
     CCustomWebEventHandler* m_pWebHandler = nullptr;
+    // Ends the panel's light after a scan.
+    QTimer m_feedbackTimer;
     // Declared last: destroyed first, it waits for a running worker.
     BackgroundTask m_backgroundTask;
 };

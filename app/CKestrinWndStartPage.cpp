@@ -70,6 +70,7 @@ void CKestrinWnd::OnLayoutReady()
             date->SetText(QString());
     }
     UpdateDeleteButton();
+    UpdateTodayCount();
 
     const QString address = GetStartPageUrl();
     // Without a stored address the suffix alone is no page: the local page

@@ -24,6 +24,12 @@ LRESULT CConfirmDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 void CConfirmDlg::OnLayoutReady()
 {
     CJsAlertDlg::OnLayoutReady();
+    const std::pair<const char*, const QString*> buttons[] = {{"ButtonConfirm", &m_strConfirm},
+                                                              {"ButtonCancel", &m_strCancel}};
+    for (const auto& [name, text] : buttons)
+        if (!text->isEmpty())
+            if (CControlUI* button = m_PaintManager.FindControl(QLatin1String(name)))
+                button->SetText(*text);
     if (CControlUI* cancel = m_PaintManager.FindControl(QStringLiteral("ButtonCancel")))
         cancel->SetFocus();
 }
@@ -56,4 +62,10 @@ bool CConfirmDlg::Ask(HWND owner, const QString& question, const QString& detail
     }
     dlg->CenterWindow();
     return dlg->ShowModal() == kConfirmed;
+}
+
+void CConfirmDlg::SetButtonTexts(QString confirm, QString cancel)
+{
+    m_strConfirm = std::move(confirm);
+    m_strCancel = std::move(cancel);
 }

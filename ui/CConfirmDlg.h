@@ -20,4 +20,11 @@ public:
 
     // Asks modally over `owner`; true when the clerk confirmed.
     static bool Ask(HWND owner, const QString& question, const QString& detail);
+
+    // Before Create: the buttons' texts instead of 删除 and 取消.
+    void SetButtonTexts(QString confirm, QString cancel);
+
+private:
+    QString m_strConfirm;
+    QString m_strCancel;
 };
