@@ -59,6 +59,14 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         burst->taken = TakeFieldScan(burst->text);
         return 0;
     }
+    if (uMsg == WM_KIT_ACCELERATOR)
+        return OnAccelerator(wParam, lParam) ? 1 : 0;
+    if (uMsg == WM_KEYDOWN && wParam == VK_RETURN && m_nCurTab == 1 && m_scanBuffer.Text().isEmpty()) {
+        // Enter alone on the query page runs the query; a scan's Enter
+        // ends its payload below.
+        RunQueryFromKeyboard();
+        return 0;
+    }
     if (uMsg == WM_KEYDOWN && wParam == VK_RETURN) {
         // The scanner ends every payload with Enter, and every Enter ends
         // the scan: a payload that fails is dropped with its message, never
@@ -69,6 +77,11 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     if (uMsg == WM_KEYDOWN && wParam == VK_TAB && m_scanBuffer.IsScanning(ScanBuffer::Clock::now())) {
         // A Tab inside a scan is part of it (and spoils it); the focus stays.
         m_scanBuffer.Type(u'\t', ScanBuffer::Clock::now());
+        return 0;
+    }
+    if (uMsg == WM_KEYDOWN && wParam == VK_SPACE && m_scanBuffer.IsScanning(ScanBuffer::Clock::now())) {
+        // A blank inside a scan belongs to it: it never presses the button
+        // that has the keyboard focus.
         return 0;
     }
     if (uMsg == WM_KEYDOWN && wParam == VK_DELETE && m_nCurTab == 1) {
@@ -127,6 +140,9 @@ void CKestrinWnd::Notify(TNotifyUI& msg)
         if (ReadForm())
             Register(0);
     }
+    else if (Is(msg.sType, "return") && m_nCurTab == 1
+             && (sender == QLatin1String("startdate") || sender == QLatin1String("enddate")))
+        RunQueryFromKeyboard();
     else if (Is(msg.sType, "itemselect") || Is(msg.sType, "selectionchanged"))
         UpdateDeleteButton();
     else if (Is(msg.sType, "selectchanged"))

@@ -66,6 +66,10 @@ public:
     void ToggleSounds();
     static QString SoundSwitchText();
 
+    // Keyboard shortcuts (app/CKestrinWndKeyboard.cpp): true when taken.
+    bool OnAccelerator(WPARAM vk, LPARAM modifiers);
+    void RunQueryFromKeyboard();
+
     // Backup export and import.
     void StartExport();
     int RunExport();

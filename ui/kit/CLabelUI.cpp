@@ -160,7 +160,6 @@ QWidget* CLabelUI::CreateWidget()
 
 void CLabelUI::OnTextChanged()
 {
-    if (QWidget* widget = PeekWidget())
-        widget->setAccessibleName(m_sText);
+    UpdateAccessibleName();
     Invalidate();
 }
