@@ -51,9 +51,11 @@ bool AskAtStart(const QString& question)
     bool confirmed = false;
     kit::RunOnGuiThread([&] {
         auto* dlg = new CConfirmDlg;
-        dlg->SetMessage(question, QString());
+        // What is missing above, the choice below it.
+        const qsizetype split = question.indexOf(QLatin1String("\n\n"));
+        dlg->SetMessage(split < 0 ? question : question.left(split), split < 0 ? QString() : question.mid(split + 2));
         dlg->SetTitle(QStringLiteral("Kestrin 发票数据库"));
-        dlg->SetButtonTexts(QStringLiteral("新建数据库"), QStringLiteral("退出"));
+        dlg->SetButtonTexts(QStringLiteral("新建数据库"), QStringLiteral("退出"), false);
         if (dlg->Create(g_hwndMessageOwner, QStringLiteral("Kestrin"), UI_WNDSTYLE_DIALOG, 0) == nullptr) {
             delete dlg;
             return;
@@ -142,8 +144,7 @@ bool CKestrinApp::OpenDatabase()
     const QString shownPath = QDir::toNativeSeparators(m_location.DatabaseFile());
     const DatabaseProbe::Result probe = DatabaseProbe::Probe(m_location);
     if (probe.state == DatabaseProbe::State::Missing) {
-        const QString question = QStringLiteral("没有找到发票数据库：\n%1\n\n现在在这里新建一个空的发票数据库吗？"
-                                                "选择“退出”则关闭程序。")
+        const QString question = QStringLiteral("没有找到发票数据库：\n%1\n\n在这里新建一个空的发票数据库，还是退出？")
                                      .arg(shownPath);
         if (!kit::AskYesNo(question))
             return false;

@@ -223,16 +223,16 @@ void CKestrinWnd::ShowAboutBox()
     dlg->ShowModal();
 }
 
-void CKestrinWnd::Prompt(const QString& message)
+void CKestrinWnd::Prompt(const QString& message, const QString& detail)
 {
     // From a worker the whole prompt runs on the GUI thread, so the clerk
     // cannot dismiss the box between its creation and its modal loop.
     if (!kit::IsGuiThread()) {
-        kit::RunOnGuiThread([&] { Prompt(message); });
+        kit::RunOnGuiThread([&] { Prompt(message, detail); });
         return;
     }
     auto* dlg = new CJsAlertDlg;
-    dlg->SetMessage(message, QString());
+    dlg->SetMessage(message, detail);
     dlg->Create(GetHWND(), QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0);
     dlg->CenterWindow();
     dlg->ShowModal();

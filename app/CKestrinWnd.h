@@ -112,7 +112,7 @@ private:
     void ShowQueryState(const QString& text, int kind);
     void UpdateDeleteButton();
     // Shows a prompt modally over this window (any thread).
-    void Prompt(const QString& message);
+    void Prompt(const QString& message, const QString& detail = QString());
     // Runs an export or import on the background task behind a new
     // progress dialog and returns its result once the task has ended.
     template <typename Result>

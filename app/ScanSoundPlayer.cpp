@@ -1,23 +1,14 @@
 #include "app/ScanSoundPlayer.h"
 
+#include "app/DeskSettings.h"
 #include "app/MultimediaSoundPlayer.h"
 
-#include <QSettings>
-
 namespace {
-
-const QString kSoundKey = QStringLiteral("feedback/sounds");
 
 std::unique_ptr<ScanSoundPlayer>& Slot()
 {
     static std::unique_ptr<ScanSoundPlayer> player;
     return player;
-}
-
-QSettings Settings()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("kestrin"),
-                     QStringLiteral("kestrin"));
 }
 
 } // namespace
@@ -41,11 +32,10 @@ std::unique_ptr<ScanSoundPlayer> ScanSoundPlayer::Replace(std::unique_ptr<ScanSo
 
 bool ScanSoundPlayer::IsEnabled()
 {
-    return Settings().value(kSoundKey, true).toBool();
+    return DeskSettings::SoundsEnabled();
 }
 
 void ScanSoundPlayer::SetEnabled(bool enabled)
 {
-    QSettings settings = Settings();
-    settings.setValue(kSoundKey, enabled);
+    DeskSettings::SetSoundsEnabled(enabled);
 }

@@ -1,6 +1,6 @@
 #include "ui/CConfirmDlg.h"
 
-#include "ui/kit/CControlUI.h"
+#include "ui/kit/CButtonUI.h"
 
 QString CConfirmDlg::WindowClassName() const
 {
@@ -30,6 +30,12 @@ void CConfirmDlg::OnLayoutReady()
         if (!text->isEmpty())
             if (CControlUI* button = m_PaintManager.FindControl(QLatin1String(name)))
                 button->SetText(*text);
+    if (!m_bDestructive)
+        if (auto* confirm = dynamic_cast<CButtonUI*>(m_PaintManager.FindControl(QStringLiteral("ButtonConfirm")))) {
+            confirm->SetBkColor(0xFF2F6FED);
+            confirm->SetHotBkColor(0xFF4C84F2);
+            confirm->SetPushedBkColor(0xFF2159C9);
+        }
     if (CControlUI* cancel = m_PaintManager.FindControl(QStringLiteral("ButtonCancel")))
         cancel->SetFocus();
 }
@@ -64,8 +70,9 @@ bool CConfirmDlg::Ask(HWND owner, const QString& question, const QString& detail
     return dlg->ShowModal() == kConfirmed;
 }
 
-void CConfirmDlg::SetButtonTexts(QString confirm, QString cancel)
+void CConfirmDlg::SetButtonTexts(QString confirm, QString cancel, bool destructive)
 {
+    m_bDestructive = destructive;
     m_strConfirm = std::move(confirm);
     m_strCancel = std::move(cancel);
 }

@@ -29,7 +29,8 @@ void DressCalendar(QCalendarWidget* calendar)
 {
     calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
-    const QColor arrowColor(0x1F, 0x5F, 0xD1);
+    // White on the navigation bar's highlight colour.
+    const QColor arrowColor(Qt::white);
     if (auto* prev = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
         prev->setIcon(VectorIcon(VectorGlyph::ArrowLeft, arrowColor));
         prev->setToolTip(QStringLiteral("上个月"));
