@@ -23,6 +23,7 @@
 //   DONE                       all work ended; the process exits with 0.
 #include "app/CKestrinApp.h"
 #include "app/CKestrinWnd.h"
+#include "app/ScanSoundPlayer.h"
 #include "backup/ImportPause.h"
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
@@ -34,6 +35,7 @@
 #include "ui/kit/MessageBox.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
@@ -117,6 +119,15 @@ int Import(CKestrinWnd& window, const QString& backupFile, int pauseMs)
 
 } // namespace
 
+namespace {
+
+class SilentSoundPlayer : public ScanSoundPlayer {
+public:
+    void Play(ScanFeedback::Tone) override {}
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -131,6 +142,9 @@ int main(int argc, char** argv)
     kit::SetMessageBoxHandler([](const QString& text) { Report(QStringLiteral("MESSAGE"), text); });
     kit::SetOpenUrlHandler([](const QString&) { return true; });
     CPaintManagerUI::SetResourcePath(QStringLiteral(KESTRIN_SKIN_DIR));
+    // A desk under test is silent and keeps its settings to a test folder.
+    QStandardPaths::setTestModeEnabled(true);
+    ScanSoundPlayer::Replace(std::make_unique<SilentSoundPlayer>());
 
     // The application object makes database errors message boxes, as in the program.
     CKestrinApp desk;
