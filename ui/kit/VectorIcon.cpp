@@ -55,8 +55,9 @@ public:
 
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        // Painted at the device's pixels, not scaled up from a small picture.
-        QPixmap pixmap(size * scale);
+        // Painted at the device's pixels (`size` is given in them), not
+        // scaled up from a small picture.
+        QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
         {
             QPainter painter(&pixmap);
