@@ -177,6 +177,23 @@ TEST_F(DeskTest, ShortcutsWorkWhereverTheFocusIs)
     kit::SetOpenFilePicker(previousFile);
 }
 
+TEST_F(DeskTest, AccessKeysPressTheirButtons)
+{
+    // Alt+S stores the typed invoice as 手工入库(S) does; Alt+C clears.
+    ASSERT_TRUE(TypeInto("editCode", "144031900111"));
+    ASSERT_TRUE(TypeInto("editNumber", "87654321"));
+    ASSERT_TRUE(TypeInto("editValue", "10.00"));
+    ASSERT_TRUE(TypeInto("controlDate", "2024-01-05"));
+    Press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(Window().State(), QStringLiteral("报销入库成功！"));
+    Press(Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(Text("editCode"), QString());
+    // The page's own keys only: the query page's 清空(R) is not on this page.
+    ASSERT_TRUE(TypeInto("editCode", "1"));
+    Press(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(Text("editCode"), QStringLiteral("1"));
+}
+
 class DeskWithoutBrowserTest : public DeskTest {
 protected:
     void SetUp() override
@@ -257,8 +274,11 @@ TEST_F(DeskTest, EveryControlHasTheNameAClerkWouldRead)
     Scan(kPayload);
     QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(Control(QStringLiteral("textState"))->GetWidget());
     EXPECT_TRUE(panel->text(QAccessible::Name).startsWith(QStringLiteral("报销入库成功！")));
+    EXPECT_EQ(panel->role(), QAccessible::StaticText);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(Control(QStringLiteral("insertbtn"))->GetWidget())->role(),
               QAccessible::Button);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Control(QStringLiteral("editCode"))->GetWidget())->role(),
+              QAccessible::EditableText);
 }
 
 } // namespace

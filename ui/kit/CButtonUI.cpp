@@ -5,6 +5,8 @@
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/CRenderEngine.h"
 
+#include <QAbstractButton>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -52,6 +54,8 @@ void CButtonUI::SetAttribute(const QString& name, const QString& value)
         SetPushedImage(value);
     else if (name == QLatin1String("disabledimage"))
         SetDisabledImage(value);
+    else if (name == QLatin1String("accesskey"))
+        SetAccessKey(value.isEmpty() ? QChar() : value.at(0));
     else if (name == QLatin1String("cursor"))
         m_bHandCursor = value == QLatin1String("hand");
     else
@@ -66,6 +70,8 @@ QWidget* CButtonUI::CreateWidget()
     auto* widget = new kit::ButtonWidget(this);
     if (m_bHandCursor)
         widget->setCursor(Qt::PointingHandCursor);
+    if (!m_chAccessKey.isNull())
+        widget->setShortcut(QKeySequence(QStringLiteral("Alt+") + m_chAccessKey));
     return widget;
 }
 
@@ -130,7 +136,26 @@ void CButtonUI::PaintText(QPainter& painter)
         else if ((IsHot() || IsPushed()) && m_dwHotTextColor)
             color = m_dwHotTextColor;
     }
-    DrawTextIn(painter, m_rcItem.marginsRemoved(m_rcTextPadding), color);
+    DrawTextIn(painter, m_rcItem.marginsRemoved(m_rcTextPadding), color, PaintedText(), Qt::TextShowMnemonic);
+}
+
+QString CButtonUI::PaintedText() const
+{
+    // Ampersands of the text itself stay text; the key is the one mnemonic.
+    QString text = m_sText;
+    text.replace(u'&', QStringLiteral("&&"));
+    if (!m_chAccessKey.isNull() && !text.isEmpty())
+        text += QStringLiteral("(&") + m_chAccessKey + u')';
+    return text;
+}
+
+void CButtonUI::SetAccessKey(QChar key)
+{
+    m_chAccessKey = key.toUpper();
+    if (auto* button = qobject_cast<QAbstractButton*>(PeekWidget()))
+        button->setShortcut(m_chAccessKey.isNull() ? QKeySequence()
+                                                   : QKeySequence(QStringLiteral("Alt+") + m_chAccessKey));
+    Invalidate();
 }
 
 void CButtonUI::PaintBorder(QPainter& painter)
