@@ -18,6 +18,26 @@ ButtonWidget::ButtonWidget(CButtonUI* control) : m_pControl(control)
     connect(this, &QAbstractButton::clicked, this, [this] { m_pControl->Activate(); });
 }
 
+namespace {
+constexpr const char* kAccessKeyProperty = "kitAccessKey";
+}
+
+void ButtonWidget::SetAccessKey(QWidget* button, QChar key)
+{
+    button->setProperty(kAccessKeyProperty, key.isNull() ? QVariant() : QVariant(QString(key.toUpper())));
+}
+
+ButtonWidget* ButtonWidget::WithAccessKey(QWidget* window, QChar key)
+{
+    const QString wanted(key.toUpper());
+    for (ButtonWidget* button : window->findChildren<ButtonWidget*>()) {
+        if (button->property(kAccessKeyProperty).toString() == wanted && button->isVisibleTo(window)
+            && button->isEnabled())
+            return button;
+    }
+    return nullptr;
+}
+
 void ButtonWidget::paintEvent(QPaintEvent*)
 {
     ControlWidget::PaintControl(this, m_pControl);

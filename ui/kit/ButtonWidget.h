@@ -15,6 +15,12 @@ class ButtonWidget : public QAbstractButton {
 public:
     explicit ButtonWidget(CButtonUI* control);
 
+    // Alt and the access key press the button while it is shown in its
+    // window (KitEventHub), wherever the focus is.
+    static void SetAccessKey(QWidget* button, QChar key);
+    // The shown, enabled button of `window` with that access key, or null.
+    static ButtonWidget* WithAccessKey(QWidget* window, QChar key);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

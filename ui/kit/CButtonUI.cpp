@@ -5,8 +5,6 @@
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/CRenderEngine.h"
 
-#include <QAbstractButton>
-#include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -70,8 +68,7 @@ QWidget* CButtonUI::CreateWidget()
     auto* widget = new kit::ButtonWidget(this);
     if (m_bHandCursor)
         widget->setCursor(Qt::PointingHandCursor);
-    if (!m_chAccessKey.isNull())
-        widget->setShortcut(QKeySequence(QStringLiteral("Alt+") + m_chAccessKey));
+    kit::ButtonWidget::SetAccessKey(widget, m_chAccessKey);
     return widget;
 }
 
@@ -152,9 +149,8 @@ QString CButtonUI::PaintedText() const
 void CButtonUI::SetAccessKey(QChar key)
 {
     m_chAccessKey = key.toUpper();
-    if (auto* button = qobject_cast<QAbstractButton*>(PeekWidget()))
-        button->setShortcut(m_chAccessKey.isNull() ? QKeySequence()
-                                                   : QKeySequence(QStringLiteral("Alt+") + m_chAccessKey));
+    if (QWidget* widget = PeekWidget())
+        kit::ButtonWidget::SetAccessKey(widget, m_chAccessKey);
     Invalidate();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/kit/KitEventHub.h"
 
+#include "ui/kit/ButtonWidget.h"
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/VirtualKeys.h"
 #include "ui/kit/WindowWidget.h"
@@ -130,6 +131,14 @@ bool KitEventHub::HandleKeyPress(WindowWidget* window, QWidget* receiver, QKeyEv
 bool KitEventHub::OfferAccelerator(WindowWidget* window, QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers();
+    // Alt and a letter: the shown button with that access key. It is
+    // never text, also without such a button: no field types the letter.
+    if ((mods & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier && event->key() >= Qt::Key_A
+        && event->key() <= Qt::Key_Z) {
+        if (ButtonWidget* button = ButtonWidget::WithAccessKey(window, QChar(event->key())))
+            button->click();
+        return true;
+    }
     const bool functionKey = event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F12;
     if (!(mods & Qt::ControlModifier) && !functionKey)
         return false;
