@@ -44,6 +44,9 @@ void ShowPrompt(const QString& first, const QString& second)
     });
 }
 
+// The desktop's own question, for when the program's layouts are missing.
+kit::QuestionHandler g_screenQuestion;
+
 // The start-up question about a missing register, in the program's own
 // styled prompt: make a new one there, or quit.
 bool AskAtStart(const QString& question)
@@ -57,7 +60,10 @@ bool AskAtStart(const QString& question)
         dlg->SetTitle(QStringLiteral("Kestrin 发票数据库"));
         dlg->SetButtonTexts(QStringLiteral("新建数据库"), QStringLiteral("退出"), false);
         if (dlg->Create(g_hwndMessageOwner, QStringLiteral("Kestrin"), UI_WNDSTYLE_DIALOG, 0) == nullptr) {
+            // No layout to show it with: the clerk is still asked, never
+            // quit on unasked.
             delete dlg;
+            confirmed = g_screenQuestion && g_screenQuestion(question);
             return;
         }
         dlg->CenterWindow();
@@ -97,7 +103,7 @@ bool CKestrinApp::StartUp()
     // Questions (yes or no) in the desktop's own message box.
     kit::InstallScreenMessageBox();
     kit::SetMessageBoxHandler(ShowDatabaseError);
-    kit::SetQuestionHandler(AskAtStart);
+    g_screenQuestion = kit::SetQuestionHandler(AskAtStart);
 
     m_location = DataLocation::ForThisProcess();
     DataLocation::SetInUse(m_location);

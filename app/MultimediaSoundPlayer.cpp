@@ -2,7 +2,7 @@
 
 #include "ui/kit/CPaintManagerUI.h"
 
-#include <QSoundEffect>
+#include <QCoreApplication>
 #include <QUrl>
 
 MultimediaSoundPlayer::MultimediaSoundPlayer() = default;
@@ -28,10 +28,10 @@ QString MultimediaSoundPlayer::SoundFile(ScanFeedback::Tone tone)
 
 void MultimediaSoundPlayer::Play(ScanFeedback::Tone tone)
 {
-    QSoundEffect*& effect = m_effects[tone];
+    QPointer<QSoundEffect>& effect = m_effects[tone];
     if (effect == nullptr) {
         // Loaded on first use: the file is decoded once, later plays are instant.
-        effect = new QSoundEffect;
+        effect = new QSoundEffect(QCoreApplication::instance());
         effect->setSource(QUrl::fromLocalFile(SoundFile(tone)));
         effect->setVolume(0.8f);
     }

@@ -2,11 +2,11 @@
 
 #include "app/ScanSoundPlayer.h"
 
+#include <QPointer>
+#include <QSoundEffect>
 #include <QString>
 
 #include <map>
-
-class QSoundEffect;
 
 // The program's scan sounds: the WAV files in skin/sounds, loaded once and
 // played through Qt Multimedia. A desk without a sound device stays silent.
@@ -20,5 +20,7 @@ public:
     static QString SoundFile(ScanFeedback::Tone tone);
 
 private:
-    std::map<ScanFeedback::Tone, QSoundEffect*> m_effects;
+    // Owned by the application object, so none outlives it (this player may
+    // be a static's, destroyed after it): gone with it, the pointers are null.
+    std::map<ScanFeedback::Tone, QPointer<QSoundEffect>> m_effects;
 };
