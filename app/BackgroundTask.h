@@ -42,6 +42,18 @@ public:
             std::move(onProgress));
     }
 
+    // Runs `work` on a new thread and returns its result once it has been
+    // handed over; meanwhile the windows are painted and take no input.
+    template <typename Result>
+    Result RunAndWait(std::function<Result()> work)
+    {
+        Result result{};
+        Start<Result>([work = std::move(work)](const Progress&) { return work(); }, {},
+                      [&result](const Result& value) { result = value; });
+        Wait();
+        return result;
+    }
+
     // True from Start until the result has been handed over.
     bool IsRunning() const { return m_bRunning; }
     // Returns once the result has been handed over and the thread has ended.

@@ -1,5 +1,6 @@
 #include "app/CKestrinApp.h"
 
+#include "app/BackgroundTask.h"
 #include "app/CKestrinWnd.h"
 #include "app/DatabaseProbe.h"
 #include "app/GetModuleDirectory.h"
@@ -130,20 +131,41 @@ bool CKestrinApp::StartUp()
 
     // Without a register there is nothing to work on: the clerk declined to
     // make one, or the file there cannot be read and was left as it is.
-    if (!OpenDatabase())
+    // Decided before any window shows: a local file answers at once.
+    if (!PrepareDatabase())
         return false;
 
+    // The window is up before the database is opened: a slow server shows
+    // as a window that says it is connecting, not as no window at all.
     window = std::make_unique<CKestrinWnd>(m_connection);
+    window->DeferStartPage();
     window->Create(nullptr, QStringLiteral("Kestrin"), UI_WNDSTYLE_FRAME, 0, 0, 0, kMainWindowWidth,
                    kMainWindowHeight);
     g_hwndMessageOwner = window->GetHWND();
     window->CenterWindow();
+    window->ShowWindow();
+    window->ShowState(QStringLiteral("正在连接数据库…"), CKestrinWnd::kStateSuccess);
+
+    ConnectDatabase();
+
+    if (window->GetHWND() == nullptr)
+        return false;
+    window->ShowState(QString(), CKestrinWnd::kStateSuccess);
+    window->LoadStartPage();
     window->ShowModal();
     g_hwndMessageOwner = nullptr;
     return false;
 }
 
 bool CKestrinApp::OpenDatabase()
+{
+    if (!PrepareDatabase())
+        return false;
+    ConnectDatabase();
+    return true;
+}
+
+bool CKestrinApp::PrepareDatabase()
 {
     if (m_location.DataFolder().isEmpty())
         m_location = DataLocation::ForThisProcess();
@@ -165,11 +187,21 @@ bool CKestrinApp::OpenDatabase()
                    probe.reason + QStringLiteral("\n文件保持原样，没有任何改动。程序将退出。"));
         return false;
     }
+    return true;
+}
+
+void CKestrinApp::ConnectDatabase()
+{
     // A data link file, when the location has one, names another database
     // (a shared server); otherwise the encrypted file is used. A server that
     // does not answer is reported by the connection, and the window still
     // opens (its operations report the same when used).
-    m_connection.Open(QString(), QString(), m_location.DataLinkFile(), -1,
-                      Statements::ConnectionString(m_location.DatabaseFile()));
-    return true;
+    // Connecting runs on a worker, so that the window stays painted while
+    // a server takes its time to answer (up to the connect timeout).
+    CAdoConnection& connection = m_connection;
+    const QString dataLinkFile = m_location.DataLinkFile();
+    const QString connectionString = Statements::ConnectionString(m_location.DatabaseFile());
+    BackgroundTask().RunAndWait<bool>([&connection, dataLinkFile, connectionString] {
+        return connection.Open(QString(), QString(), dataLinkFile, -1, connectionString);
+    });
 }

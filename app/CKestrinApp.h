@@ -30,6 +30,10 @@ public:
     // declined, the new file could not be made, or an existing file cannot
     // be read as a register (it is then left untouched).
     bool OpenDatabase();
+    // The two steps of OpenDatabase: the look at the file and the questions
+    // (false: quit), then the connection, on a worker.
+    bool PrepareDatabase();
+    void ConnectDatabase();
     void SetDataLocation(const DataLocation& location) { m_location = location; }
 
     CAdoConnection& Connection() { return m_connection; }

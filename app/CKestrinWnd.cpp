@@ -11,6 +11,7 @@
 #include "ui/kit/CWebBrowserUI.h"
 #include "ui/kit/DesktopServices.h"
 #include "registration/DailyCount.h"
+#include "store/CAdoConnection.h"
 #include "registration/ScanPayload.h"
 #include "ui/kit/GuiThread.h"
 #include "ui/kit/KeyBurst.h"
@@ -214,7 +215,10 @@ void CKestrinWnd::ShowAboutBox()
     QString about = QStringLiteral("Kestrin 发票报销登记系统 V%1").arg(g_strVersion);
     if (const QString location = DataLocation::InUse().Describe(); !location.isEmpty())
         about += u'\n' + location;
-    const int stored = DailyCount::AllStored(m_connection);
+    CAdoConnection& connection = m_connection;
+    const int stored = connection.IsOpen()
+                           ? RunDatabaseStep<int>([&connection] { return DailyCount::AllStored(connection); }, [] {})
+                           : -1;
     const QString count = stored < 0 ? QStringLiteral("已存发票：无法读取") : QStringLiteral("已存发票 %1 张").arg(stored);
     dlg->SetMessage(about, count + QStringLiteral("\n© Kestrin 软件工作室"));
     dlg->SetTitle(QStringLiteral("关于 Kestrin"));

@@ -31,6 +31,12 @@ public:
     QString WindowClassName() const override;
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void OnLayoutReady() override;
+    // Before Create: the start page, whose address is stored in the
+    // database, waits for LoadStartPage instead of loading with the layout.
+    void DeferStartPage() { m_bStartPageDeferred = true; }
+    // Shows the start page: the stored address when it answers, else the
+    // local page.
+    void LoadStartPage();
     QString SkinFolder() override;
     QString SkinFile() override;
     LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
@@ -114,9 +120,19 @@ private:
     // Shows a prompt modally over this window (any thread).
     void Prompt(const QString& message, const QString& detail = QString());
     // Runs an export or import on the background task behind a new
-    // progress dialog and returns its result once the task has ended.
+    // progress dialog and returns its result once the task has ended. With
+    // `stop`, the dialog offers a button that calls it.
     template <typename Result>
-    Result RunBackupWorker(const QString& progressText, std::function<Result(const BackgroundTask::Progress&)> work);
+    Result RunBackupWorker(const QString& progressText, std::function<Result(const BackgroundTask::Progress&)> work,
+                           std::function<void()> stop = {});
+
+    // Runs one database step on the background task and returns its result:
+    // the window stays painted while the database takes its time (a stalled
+    // server answers within its timeouts) and takes no input meanwhile,
+    // which waits for it. `onSlow` runs if the step takes a noticeable time.
+    static constexpr int kSlowDatabaseStepMs = 400;
+    template <typename Result>
+    Result RunDatabaseStep(std::function<Result()> step, const std::function<void()>& onSlow);
 
     CAdoConnection& m_connection;
 
@@ -132,6 +148,18 @@ private:
     CCustomWebEventHandler* m_pWebHandler = nullptr;
     // Ends the panel's light after a scan.
     QTimer m_feedbackTimer;
+    bool m_bStartPageDeferred = false;
     // Declared last: destroyed first, it waits for a running worker.
     BackgroundTask m_backgroundTask;
 };
+
+template <typename Result>
+Result CKestrinWnd::RunDatabaseStep(std::function<Result()> step, const std::function<void()>& onSlow)
+{
+    QTimer slow;
+    slow.setSingleShot(true);
+    slow.setInterval(kSlowDatabaseStepMs);
+    QObject::connect(&slow, &QTimer::timeout, onSlow);
+    slow.start();
+    return m_backgroundTask.RunAndWait<Result>(std::move(step));
+}

@@ -87,21 +87,24 @@ void CKestrinWnd::StartImport()
 
 int CKestrinWnd::RunImport()
 {
-    CAdoConnection& connection = m_connection;
     const QString file = m_strImportFile;
+    // Shared by the worker and the dialog's stop button, which may outlive
+    // each other.
+    const auto importer = std::make_shared<InvoiceImporter>(m_connection);
     const ImportOutcome outcome = RunBackupWorker<ImportOutcome>(
-        QStringLiteral("数据导入进行中，请稍后……"), [&connection, file](const BackgroundTask::Progress& progress) {
-            InvoiceImporter importer(connection);
+        QStringLiteral("数据导入进行中，请稍后……"),
+        [importer, file](const BackgroundTask::Progress& progress) {
             // The importer's own lookup (InvoiceImporter::IsStored, as
             // InvoiceExists): the worker calls nothing of the window.
-            int code = importer.ReadFile(file, progress);
+            int code = importer->ReadFile(file, progress);
             if (code == 0) {
                 ImportPause::Sleep();
-                code = importer.Store({}, progress);
+                code = importer->Store({}, progress);
             }
-            return ImportOutcome{code, importer.NewInvoices(), importer.Duplicates(), importer.Repeats(),
-                                 importer.Problem()};
-        });
+            return ImportOutcome{code, importer->NewInvoices(), importer->Duplicates(), importer->Repeats(),
+                                 importer->Problem()};
+        },
+        [importer] { importer->RequestStop(); });
     const QString message = BackupMessage::ForImport(outcome.code, outcome.newInvoices, outcome.duplicates,
                                                      outcome.repeats, outcome.problem);
     if (!message.isEmpty())
@@ -123,10 +126,12 @@ void CKestrinWnd::ShowImportResult(int code, int newInvoices, int duplicates)
 
 template <typename Result>
 Result CKestrinWnd::RunBackupWorker(const QString& progressText,
-                                    std::function<Result(const BackgroundTask::Progress&)> work)
+                                    std::function<Result(const BackgroundTask::Progress&)> work,
+                                    std::function<void()> stop)
 {
     m_pProgressDlg = new CProgressDlg;
     m_pProgressDlg->SetMessage(progressText);
+    m_pProgressDlg->SetStopAction(std::move(stop));
     m_pProgressDlg->Create(GetHWND(), QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0);
     m_pProgressDlg->CenterWindow();
     g_bProgressOpen = 1;

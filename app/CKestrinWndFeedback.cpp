@@ -2,6 +2,7 @@
 
 #include "app/ScanSoundPlayer.h"
 #include "registration/DailyCount.h"
+#include "store/CAdoConnection.h"
 #include "ui/kit/CControlUI.h"
 
 #include <QDate>
@@ -42,7 +43,13 @@ void CKestrinWnd::ShowScanFeedback(const ScanFeedback& feedback)
 void CKestrinWnd::UpdateTodayCount()
 {
     // Counted in the register: right after a restart and with other desks.
-    const int count = DailyCount::RegisteredOn(m_connection, QDate::currentDate());
+    // Without a connection (its failure was shown) there is nothing to count.
+    if (!m_connection.IsOpen())
+        return;
+    CAdoConnection& connection = m_connection;
+    const QDate today = QDate::currentDate();
+    const int count = RunDatabaseStep<int>([&connection, today] { return DailyCount::RegisteredOn(connection, today); },
+                                           [] {});
     if (CControlUI* label = FindControl(QStringLiteral("textToday")))
         label->SetText(count < 0 ? QString() : ScanFeedback::TodayCountText(count));
 }

@@ -157,7 +157,10 @@ void CKestrinWnd::LookUpScannedInvoice(const QString& payload)
         ShowQueryState(kScanRejected, kStateError);
         return;
     }
-    const InvoiceLookup found = InvoiceLookup::Find(m_connection, scanned.Code, scanned.Number);
+    CAdoConnection& connection = m_connection;
+    const InvoiceLookup found = RunDatabaseStep<InvoiceLookup>(
+        [&connection, scanned] { return InvoiceLookup::Find(connection, scanned.Code, scanned.Number); },
+        [this] { ShowQueryState(QStringLiteral("正在查找，请稍候…"), kStateSuccess); });
     switch (found.outcome) {
     case InvoiceLookup::Outcome::Failed:
         ShowQueryState(kLookUpFailed, kStateError);

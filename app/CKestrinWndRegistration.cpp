@@ -135,7 +135,11 @@ void CKestrinWnd::Register(int autoScan)
     // The remark in the form belongs to this invoice, not to the next scan.
     m_bRemarkTyped = false;
     // An engine failure has been shown in its message box before the state.
-    const RegistrationResult result = InvoiceRegistrar(m_connection).Register(m_invoice, autoScan);
+    CAdoConnection& connection = m_connection;
+    const InvoiceRecord invoice = m_invoice;
+    const RegistrationResult result = RunDatabaseStep<RegistrationResult>(
+        [&connection, invoice, autoScan] { return InvoiceRegistrar(connection).Register(invoice, autoScan); },
+        [this] { ShowState(QStringLiteral("正在登记，请稍候…"), kStateSuccess); });
     if (result.outcome == RegistrationResult::Outcome::AlreadyStored)
         m_invoice.OpDate = result.opDate;
     ShowState(RegistrationMessage::For(result),

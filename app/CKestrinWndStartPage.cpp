@@ -70,6 +70,18 @@ void CKestrinWnd::OnLayoutReady()
             date->SetText(QString());
     }
     UpdateDeleteButton();
+
+    if (!m_bStartPageDeferred)
+        LoadStartPage();
+
+    // Keys typed into the window itself reach it as plain characters: kit
+    // windows take part in no input method composition (only edit boxes and
+    // the browser pane do), so there is no context to detach here.
+}
+
+void CKestrinWnd::LoadStartPage()
+{
+    // The database is connected by now (start-up defers this until then).
     UpdateTodayCount();
 
     const QString address = GetStartPageUrl();
@@ -90,10 +102,6 @@ void CKestrinWnd::OnLayoutReady()
         browser->Navigate2(QStringLiteral("about:blank"));
         browser->Navigate2(reachable ? startPage : GetResourceDirectory() + kLocalStartPage);
     }
-
-    // Keys typed into the window itself reach it as plain characters: kit
-    // windows take part in no input method composition (only edit boxes and
-    // the browser pane do), so there is no context to detach here.
 }
 
 QString CKestrinWnd::GetStartPageUrl()

@@ -29,6 +29,8 @@ QString ImportResultText::For(int code, int32_t newInvoices, int32_t duplicates,
         return QStringLiteral("打开备份文件失败！");
     case InvoiceImporter::kBusy:
         return QStringLiteral("另一个程序正在使用发票库，导入未进行，未导入任何数据。请稍后再试！");
+    case InvoiceImporter::kStopped:
+        return QStringLiteral("导入已停止，未导入任何数据。");
     default:
         return QString();
     }

@@ -73,6 +73,10 @@ int InvoiceImporter::ReadFile(const QString& path, const Progress& progress)
     QStringList extra;
     QString remark;
     while (m_reader->ReadLine(line)) {
+        if (m_stopRequested) {
+            m_reader.reset();
+            return kStopped;
+        }
         ++m_nLines;
         if (!BackupLineParser::Parse(line, fields, extra)) {
             const QString why = line.trimmed().isEmpty()
@@ -128,6 +132,11 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
     int32_t found = 0;
     m_nNew = m_nDuplicates = 0;
     while (reader->ReadLine(line)) {
+        if (m_stopRequested) {
+            m_connection.RollbackTrans();
+            m_nNew = 0;
+            return kStopped;
+        }
         ++lines;
         // The file is held locked since ReadFile checked it; a line that no
         // longer passes means it changed under us all the same.

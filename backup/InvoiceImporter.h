@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,7 @@ public:
     static constexpr int kOpenFailed = 6;  // the file cannot be opened or read
     static constexpr int kBadValue = 7;    // a line holds a value that is not valid
     static constexpr int kBusy = 8;        // another program holds the register
+    static constexpr int kStopped = 9;     // stopped on request; nothing was stored
 
     // The longest line read, in characters: eleven fields and a remark fit
     // many times over.
@@ -62,6 +64,10 @@ public:
     // new, kAllStored or kNoLines.
     int Store(const Lookup& isStored = {}, const Progress& progress = {});
 
+    // Asks a running ReadFile or Store, from any thread, to stop at the next
+    // line: Store then rolls its transaction back, so nothing is stored.
+    void RequestStop() { m_stopRequested = true; }
+
     int32_t LinesRead() const { return m_nLines; }
     int32_t NewInvoices() const { return m_nNew; }
     // Lines whose invoice was stored before the import.
@@ -79,6 +85,7 @@ private:
     int RefuseLine(int code, const QString& why);
 
     CAdoConnection& m_connection;
+    std::atomic<bool> m_stopRequested{false};
     std::unique_ptr<BackupFileReader> m_reader;
     int32_t m_nLines = 0;
     int32_t m_nNew = 0;

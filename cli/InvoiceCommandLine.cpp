@@ -5,13 +5,16 @@
 #include "backup/InvoiceExporter.h"
 #include "backup/InvoiceImporter.h"
 #include "cli/CliDatabase.h"
+#include "cli/CliRekey.h"
 #include "cli/ExitCode.h"
 #include "cli/ListFormatter.h"
+#include "cli/SecretInput.h"
 #include "query/InvoiceQuery.h"
 #include "registration/InvoiceRegistrar.h"
 #include "registration/RegistrationMessage.h"
 #include "registration/ScanPayload.h"
 #include "store/ErrorReporter.h"
+#include "store/InvoiceDatabaseKey.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -37,6 +40,8 @@ const char* const kDescription =
     "  import FILE             导入备份文件（与窗口导入的规则相同）\n"
     "  register PAYLOAD...     登记二维码内容；- 表示从标准输入逐行读取\n"
     "  list                    按开票日期列出已登记的发票\n"
+    "  rekey                   为加密的数据库文件设置本单位自己的密钥（在终端输入两次，\n"
+    "                          不显示；无终端时从标准输入读一行），并写入数据链接文件\n"
     "\n"
     "退出码:\n"
     "  0  全部完成\n"
@@ -86,7 +91,7 @@ int InvoiceCommandLine::Run(const QStringList& arguments)
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("输出格式 (list)：table、csv 或 json"),
                                     QStringLiteral("table|csv|json"), QStringLiteral("table"));
     parser.addOptions({database, from, to, format});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("export、import、register 或 list"),
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("export、import、register、list 或 rekey"),
                                  QStringLiteral("command [arguments]"));
 
     if (!parser.parse(arguments)) {
@@ -113,6 +118,9 @@ int InvoiceCommandLine::Run(const QStringList& arguments)
     } else if (command == QLatin1String("register")) {
         if (positional.isEmpty())
             usageError = QStringLiteral("register 需要二维码内容或 -");
+    } else if (command == QLatin1String("rekey")) {
+        if (!positional.isEmpty())
+            usageError = QStringLiteral("rekey 不接受其他参数，数据库用 --database 指定");
     } else if (command == QLatin1String("list")) {
         if (!positional.isEmpty())
             usageError = QStringLiteral("list 不接受其他参数");
@@ -130,6 +138,10 @@ int InvoiceCommandLine::Run(const QStringList& arguments)
         return kExitBadInput;
     }
 
+    // Re-keying works on the file itself, which must not be open meanwhile.
+    if (command == QLatin1String("rekey"))
+        return Rekey(parser.value(database));
+
     QString openError;
     if (!CliDatabase::Open(m_connection, parser.value(database), openError)) {
         // The engine's reason has been reported already when there is one.
@@ -145,6 +157,41 @@ int InvoiceCommandLine::Run(const QStringList& arguments)
     if (command == QLatin1String("register"))
         return Register(positional);
     return List(parser.value(from), parser.value(to), parser.value(format));
+}
+
+int InvoiceCommandLine::Rekey(const QString& choice)
+{
+    CliRekey::Target target;
+    QString error;
+    if (!CliRekey::Resolve(choice, target, error)) {
+        m_console.Err(error);
+        return kExitBadInput;
+    }
+    QString key;
+    switch (SecretInput::ReadNewKey("新密钥：", "再输入一次：", key)) {
+    case SecretInput::Outcome::Read:
+        break;
+    case SecretInput::Outcome::NoKey:
+        m_console.Err(QStringLiteral("没有输入密钥，数据库未改动"));
+        return kExitBadInput;
+    case SecretInput::Outcome::KeysDiffer:
+        m_console.Err(QStringLiteral("两次输入的密钥不同，数据库未改动"));
+        return kExitBadInput;
+    case SecretInput::Outcome::TooShort:
+        m_console.Err(QStringLiteral("密钥至少要有 %1 个字符，数据库未改动").arg(SecretInput::kMinimumLength));
+        return kExitBadInput;
+    case SecretInput::Outcome::ControlCharacter:
+        m_console.Err(QStringLiteral("密钥不能含控制字符，数据库未改动"));
+        return kExitBadInput;
+    }
+    if (!InvoiceDatabaseKey::RekeyWithDataLink(target.databaseFile, target.currentKey, key, target.dataLinkFile,
+                                               &error)) {
+        m_console.Err(QStringLiteral("无法更换密钥，数据库仍用原来的密钥：%1").arg(error));
+        return kExitDatabaseError;
+    }
+    m_console.Out(QStringLiteral("已更换 %1 的密钥，并写入 %2；只有可以使用发票库的人才应能读取这个文件")
+                      .arg(target.databaseFile, target.dataLinkFile));
+    return kExitDone;
 }
 
 int InvoiceCommandLine::Export(const QString& folder)
@@ -206,6 +253,7 @@ int InvoiceCommandLine::Import(const QString& path)
         exitCode = kExitRefused;
         break;
     case InvoiceImporter::kStoreFailed:
+    case InvoiceImporter::kBusy:
         exitCode = kExitDatabaseError;
         break;
     default: // the file: unreadable, not a backup, empty

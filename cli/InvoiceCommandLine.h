@@ -25,6 +25,9 @@ private:
     int Import(const QString& path);
     int Register(const QStringList& payloads);
     int List(const QString& from, const QString& to, const QString& format);
+    // Gives the encrypted register (`choice` as --database) a key read from
+    // the terminal and writes the data link file that names it.
+    int Rekey(const QString& choice);
 
     // The message and code of one payload.
     int RegisterOne(const QString& payload);

@@ -15,6 +15,17 @@ public:
     static bool Rekey(const QString& path, const QString& oldKey, const QString& newKey,
                       QString* error = nullptr);
 
+    // Re-keys the file as Rekey does and makes `dataLinkFile` name it with
+    // `newKey`, replacing an older data link file whole: the new file is
+    // written aside first, so that a failure at any step leaves a file and
+    // a data link file that still open together.
+    static bool RekeyWithDataLink(const QString& path, const QString& oldKey, const QString& newKey,
+                                  const QString& dataLinkFile, QString* error = nullptr);
+
+    // Writes a new data link file, readable and writable by its owner only
+    // (it holds the key), and flushes it to disk. Refuses an existing file.
+    static bool WriteDataLinkFile(const QString& path, const QString& text, QString* error);
+
     // The data link file text naming the file and its key, ready to be
     // written beside the program or into the configuration folder.
     static QString DataLinkText(const QString& path, const QString& key);

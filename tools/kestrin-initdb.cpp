@@ -8,6 +8,7 @@
 //
 // It never touches a database that already holds data.
 
+#include "cli/SecretInput.h"
 #include "store/InvoiceDatabaseKey.h"
 #include "store/InvoiceSchema.h"
 #include "store/OversizeWrites.h"
@@ -20,12 +21,8 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <cerrno>
-#include <cstring>
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -52,38 +49,6 @@ const char kUsage[] =
     "standard input. With DATA-LINK-FILE (normally invoice.udl beside kestrin),\n"
     "that file is written naming PATH and the key, readable by its owner only;\n"
     "the program opens the database only through it. Neither file may exist.\n";
-
-// One line from the standard input, without its line end; echo is turned
-// off while a terminal is typed on. False at the end of the input.
-bool ReadSecretLine(const char* prompt, std::string& line)
-{
-    const bool terminal = ::isatty(STDIN_FILENO) == 1;
-    termios saved{};
-    if (terminal) {
-        std::fputs(prompt, stderr);
-        std::fflush(stderr);
-        ::tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::getchar()) != EOF) {
-        any = true;
-        if (c == '\n')
-            break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    if (terminal) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        std::fputc('\n', stderr);
-    }
-    return any;
-}
 
 bool IsConnectionString(const QString& argument)
 {
@@ -138,46 +103,24 @@ int CreateOnServer(const QString& connectionString, const QString& source)
     return 0;
 }
 
-// Writes the data link file, readable and writable by its owner only: it
-// holds the key. Refuses an existing file.
-bool WriteDataLinkFile(const QString& path, const QString& text, QString* error)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    const QByteArray bytes = text.toUtf8();
-    const bool written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size()
-        && ::fsync(fd) == 0;
-    *error = written ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-    ::close(fd);
-    if (!written)
-        ::unlink(name.constData());
-    return written;
-}
-
 int CreateWithKey(const QString& path, const QString& dataLinkFile)
 {
     if (QFileInfo::exists(path))
         return Fail(QStringLiteral("%1 already exists; it was left untouched.").arg(path));
     if (!dataLinkFile.isEmpty() && QFileInfo::exists(dataLinkFile))
         return Fail(QStringLiteral("%1 already exists; it was left untouched.").arg(dataLinkFile));
-    std::string key;
-    std::string again;
-    if (!ReadSecretLine("Key for the new invoice database: ", key))
+    QString office;
+    switch (SecretInput::ReadNewKey("Key for the new invoice database: ", "The same key again: ", office)) {
+    case SecretInput::Outcome::Read:
+        break;
+    case SecretInput::Outcome::NoKey:
         return Fail(QStringLiteral("no key was given."));
-    if (::isatty(STDIN_FILENO) == 1) {
-        if (!ReadSecretLine("The same key again: ", again) || again != key)
-            return Fail(QStringLiteral("the two keys differ; nothing was created."));
-    }
-    const QString office = QString::fromUtf8(key);
-    if (office.size() < 8)
-        return Fail(QStringLiteral("the key must have at least 8 characters."));
-    for (const QChar c : office) {
-        if (c.category() == QChar::Other_Control)
-            return Fail(QStringLiteral("the key may not hold control characters."));
+    case SecretInput::Outcome::KeysDiffer:
+        return Fail(QStringLiteral("the two keys differ; nothing was created."));
+    case SecretInput::Outcome::TooShort:
+        return Fail(QStringLiteral("the key must have at least %1 characters.").arg(SecretInput::kMinimumLength));
+    case SecretInput::Outcome::ControlCharacter:
+        return Fail(QStringLiteral("the key may not hold control characters."));
     }
     QString error;
     if (!CreateInvoiceSchema(QStringLiteral("Provider=SQLCipher;Data Source=%1;Password=%2")
@@ -187,7 +130,7 @@ int CreateWithKey(const QString& path, const QString& dataLinkFile)
         return Fail(QStringLiteral("cannot create %1: %2").arg(path, error));
     if (!dataLinkFile.isEmpty()) {
         const QString absolute = QFileInfo(path).absoluteFilePath();
-        if (!WriteDataLinkFile(dataLinkFile, InvoiceDatabaseKey::DataLinkText(absolute, office), &error)) {
+        if (!InvoiceDatabaseKey::WriteDataLinkFile(dataLinkFile, InvoiceDatabaseKey::DataLinkText(absolute, office), &error)) {
             QFile::remove(path);
             return Fail(QStringLiteral("cannot write %1: %2; %3 was removed again.").arg(dataLinkFile, error, path));
         }

@@ -3,6 +3,8 @@
 #include "ui/kit/CLabelUI.h"
 #include "ui/kit/CProgressUI.h"
 
+#include <utility>
+
 std::atomic<int32_t> g_bProgressOpen{0};
 
 namespace {
@@ -23,6 +25,11 @@ CProgressDlg::~CProgressDlg() = default;
 void CProgressDlg::SetMessage(const QString& text)
 {
     m_strMessage = text;
+}
+
+void CProgressDlg::SetStopAction(std::function<void()> stop)
+{
+    m_stop = std::move(stop);
 }
 
 void CProgressDlg::SetProgress(int percent)
@@ -64,10 +71,31 @@ void CProgressDlg::OnLayoutReady()
         label->SetText(m_strMessage);
         label->SetFont(0);
     }
+    if (!m_stop) {
+        if (CControlUI* row = m_PaintManager.FindControl(QStringLiteral("stoprow")))
+            row->SetVisible(false);
+        ResizeClient(400, 170);
+    }
+}
+
+void CProgressDlg::Stop()
+{
+    if (!m_stop)
+        return;
+    const std::function<void()> stop = std::exchange(m_stop, {});
+    stop();
+    if (CControlUI* button = m_PaintManager.FindControl(QStringLiteral("stopbtn")))
+        button->SetEnabled(false);
+    if (CControlUI* label = m_PaintManager.FindControl(QStringLiteral("TextName")))
+        label->SetText(QStringLiteral("正在停止，不会导入任何数据……"));
 }
 
 void CProgressDlg::OnClick(TNotifyUI& msg)
 {
+    if (msg.pSender != nullptr && msg.pSender->GetName() == QLatin1String("stopbtn")) {
+        Stop();
+        return;
+    }
     WindowImplBase::OnClick(msg);
 }
 

@@ -28,6 +28,10 @@ public:
 
     // Before Create: the text shown in "TextName".
     void SetMessage(const QString& text);
+    // Before Create: offers the button "stopbtn", which calls `stop` once on
+    // the window's thread and then says the work is stopping. Without one
+    // the button's row is hidden.
+    void SetStopAction(std::function<void()> stop);
     // Moves the bar to `percent` (0 to 100). Any thread: the value is posted
     // to the window and applied on its thread, or dropped if it has closed.
     void SetProgress(int percent);
@@ -51,5 +55,8 @@ private:
 
     void ApplyProgress(int percent);
 
+    void Stop();
+
     QString m_strMessage;
+    std::function<void()> m_stop;
 };

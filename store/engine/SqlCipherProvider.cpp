@@ -22,10 +22,14 @@ const QString kPassword = QStringLiteral("Jet OLEDB:Database Password");
 // An office's own key, in a data link file: "Provider=SQLCipher;Data Source=…;Password=…".
 const QString kOfficePassword = QStringLiteral("Password");
 
-QString KeyOf(const ConnectionString& connection)
+} // namespace
+
+QString SqlCipherProvider::KeyOf(const ConnectionString& connection)
 {
     return connection.Contains(kPassword) ? connection.Value(kPassword) : connection.Value(kOfficePassword);
 }
+
+namespace {
 
 void RunKeyPragma(sqlite3* db, const char* pragma, const QString& key)
 {

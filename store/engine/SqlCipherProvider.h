@@ -20,6 +20,10 @@ public:
     SqlCipherProvider(const SqlCipherProvider&) = delete;
     SqlCipherProvider& operator=(const SqlCipherProvider&) = delete;
 
+    // The key a connection string gives the file: the built-in key's
+    // keyword, else an office's "Password".
+    static QString KeyOf(const ConnectionString& connection);
+
     ProviderKind Kind() const override { return ProviderKind::SqlCipher; }
     void Open(const ConnectionString& connection) override;
     void Create(const ConnectionString& connection) override;

@@ -209,6 +209,22 @@ TEST_F(ImportTest, ClosingTheDialogAndTheWindowEarlyLetsTheImportFinish)
     EXPECT_EQ(Window().GetHWND(), nullptr) << "the main window closed meanwhile";
 }
 
+// The clerk stops the import from its dialog, here during the pause between
+// checking the file and storing it: nothing of the file is stored, and the
+// message says so.
+TEST_F(ImportTest, StoppingFromTheDialogStoresNothing)
+{
+    ImportPause::SetLength(ImportPause::kDefaultLength);
+    Store(Invoice(1));
+    kit::test::WhenWindowShown(QStringLiteral("CProgressDlg"), [](HWND dialog) {
+        kit::test::Click(dialog, QStringLiteral("stopbtn"));
+    });
+    const QStringList prompts = Import(WriteImportFile(Lines(1, 5)));
+
+    EXPECT_EQ(prompts, QStringList{QStringLiteral("导入已停止，未导入任何数据。")});
+    EXPECT_EQ(CountInvoices(), 1);
+}
+
 // Fully digital e-invoices carry no code: the empty code and the 20-digit
 // number are their identity through export and import.
 TEST_F(ImportTest, DigitalInvoicesWithoutACodeTravelThroughABackup)

@@ -1,5 +1,6 @@
 #include "backup/InvoiceExporter.h"
 #include "query/InvoiceQuery.h"
+#include "store/InvoiceSchema.h"
 #include "store/Statements.h"
 #include "tests/backup/BackupTestFiles.h"
 #include "tests/support/TempInvoiceDatabase.h"
@@ -233,6 +234,42 @@ TEST_F(KestrinCliTest, BadInputGivesExitTwo)
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.ErrLines().size(), 1) << run.err.toStdString();
     }
+}
+
+// An office gives its register a key of its own: afterwards the file opens
+// through the data link file the command wrote, and no longer with the
+// program's built-in key; a second re-key goes through that data link file.
+// A refused key leaves the file as it was.
+TEST_F(KestrinCliTest, RekeyGivesTheFileAKeyOfItsOwnAndWritesTheDataLinkFile)
+{
+    const QString file = m_database.Directory() + QStringLiteral("/office.ss");
+    const QString dataLink = m_database.Directory() + QStringLiteral("/office.udl");
+    QString error;
+    ASSERT_TRUE(CreateInvoiceDatabase(file, &error)) << error.toStdString();
+    const QStringList onFile{QStringLiteral("--database"), file};
+    const QStringList onDataLink{QStringLiteral("--database"), dataLink};
+    ASSERT_EQ(RunCli(onFile + QStringList{QStringLiteral("register"), Payload("440019000011", "00000001")}).exitCode, 0);
+
+    const CliRun tooShort = RunCli(onFile + QStringList{QStringLiteral("rekey")}, "short\n");
+    EXPECT_EQ(tooShort.exitCode, 2);
+    EXPECT_FALSE(QFile::exists(dataLink));
+    EXPECT_EQ(RunCli(onFile + QStringList{QStringLiteral("list")}).exitCode, 0) << "the built-in key still opens it";
+
+    const CliRun rekeyed = RunCli(onFile + QStringList{QStringLiteral("rekey")}, "office-key-1\n");
+    ASSERT_EQ(rekeyed.exitCode, 0) << rekeyed.err.toStdString();
+    EXPECT_EQ(QFile::permissions(dataLink) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(RunCli(onFile + QStringList{QStringLiteral("list")}).exitCode, 3);
+    const CliRun listed = RunCli(onDataLink + QStringList{QStringLiteral("list"), QStringLiteral("--format"),
+                                                          QStringLiteral("csv")});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    EXPECT_TRUE(listed.out.contains(QStringLiteral("00000001")));
+
+    ASSERT_EQ(RunCli(onDataLink + QStringList{QStringLiteral("rekey")}, "office-key-2\n").exitCode, 0);
+    QFile text(dataLink);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(text.readAll().contains("office-key-2"));
+    EXPECT_EQ(RunCli(onDataLink + QStringList{QStringLiteral("list")}).exitCode, 0);
+    EXPECT_FALSE(QFile::exists(dataLink + QStringLiteral(".new")));
 }
 
 // A disk that fills up part-way: the export fails and leaves no file behind.

@@ -22,6 +22,7 @@
 #include "tests/backup/BackupTestFiles.h"
 #include "tests/support/MessageBoxCapture.h"
 #include "tests/support/PostgreSqlServer.h"
+#include "tests/support/StoppedServer.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
 #include <QDir>
@@ -106,47 +107,6 @@ TEST(RegisterFaultTest, AFileSizeLimitFailsTheScanWithAMessageAndLosesNothing)
     EXPECT_EQ(database.ReadRows("PRAGMA integrity_check").value(0).first().ToText(), "ok");
     EXPECT_TRUE(database.Connection().ExecuteInsert(Insert(9999), alreadyStored));
 }
-
-// Every process of the test server, for stopping it as a hung machine would.
-QList<pid_t> ServerProcesses()
-{
-    QFile pidFile(PostgreSqlServer::Instance().SocketDirectory() + "/data/postmaster.pid");
-    if (!pidFile.open(QIODevice::ReadOnly))
-        return {};
-    const pid_t postmaster = static_cast<pid_t>(pidFile.readLine().trimmed().toInt());
-    QList<pid_t> processes{postmaster};
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> after = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (after.size() > 1 && after.at(1).toInt() == postmaster)
-            processes << static_cast<pid_t>(entry.toInt());
-    }
-    return processes;
-}
-
-class StoppedServer {
-public:
-    StoppedServer() : m_processes(ServerProcesses())
-    {
-        for (pid_t process : m_processes)
-            ::kill(process, SIGSTOP);
-    }
-    ~StoppedServer() { Continue(); }
-    StoppedServer(const StoppedServer&) = delete;
-    StoppedServer& operator=(const StoppedServer&) = delete;
-    bool IsStopped() const { return m_processes.size() > 1; }
-    void Continue()
-    {
-        for (pid_t process : std::exchange(m_processes, {}))
-            ::kill(process, SIGCONT);
-    }
-
-private:
-    QList<pid_t> m_processes;
-};
 
 QString WriteDataLink(const QString& folder, const QString& connectionString)
 {

@@ -1,0 +1,73 @@
+// A desk on the office's server when the server stops answering (a hung
+// machine, a lost network): the window keeps painting and running its
+// timers while the scan waits, the clerk gets a message within the
+// timeouts, and once the server answers again the next scan stores.
+
+#include "store/CAdoConnection.h"
+#include "store/engine/PostgreSqlProvider.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/StoppedServer.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+class StalledServerScanTest : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        m_provider = engine::ProviderKind::PostgreSql;
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Short timeouts, as an office may set them in its data link file.
+        CAdoConnection& connection = Database().Connection();
+        connection.Close();
+        ASSERT_TRUE(connection.Open(QString(), QString(), QString(), -1,
+                                    Database().ConnectionString() + ";Statement Timeout=1;Keepalive Time=1"));
+    }
+};
+
+TEST_F(StalledServerScanTest, TheWindowStaysResponsiveAndTheNextScanAfterTheServerResumesStores)
+{
+    Scan("01,10,011001605111,80100798,64.9,20161018,85342965681116380258");
+    ASSERT_EQ(Text("textState"), QStringLiteral("报销入库成功！"));
+
+    StoppedServer stopped;
+    ASSERT_TRUE(stopped.IsStopped());
+    // The GUI thread's own work while the scan waits: a blocked thread
+    // would run this timer at most once, after the scan.
+    int ticks = 0;
+    bool toldToWait = false;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        toldToWait = toldToWait || Text("textState") == QStringLiteral("正在登记，请稍候…");
+    });
+    ticker.start();
+    QElapsedTimer clock;
+    clock.start();
+    Scan("01,10,011001605111,80100799,64.9,20161018,85342965681116380258");
+    const qint64 waited = clock.elapsed();
+    ticker.stop();
+    stopped.Continue();
+    std::printf("scan against a stopped server in the window: message after %lld ms, %d timer ticks meanwhile\n",
+                static_cast<long long>(waited), ticks);
+
+    EXPECT_GT(ticks, 10) << "the window did not run its events while the scan waited";
+    EXPECT_TRUE(toldToWait);
+    EXPECT_EQ(StateColor(), 0xFFFF0000);
+    ASSERT_FALSE(Database().Messages().isEmpty());
+    EXPECT_TRUE(Database().Messages().last().contains(QStringLiteral("没有应答")))
+        << Database().Messages().last().toStdString();
+
+    Scan("01,10,011001605111,80100799,64.9,20161018,85342965681116380258");
+    EXPECT_EQ(Text("textState"), QStringLiteral("报销入库成功！"));
+    EXPECT_EQ(Database().ReadRows("select INV_NUMBER from INVOICE").size(), 2);
+}
+
+} // namespace
