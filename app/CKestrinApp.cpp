@@ -146,11 +146,16 @@ bool CKestrinApp::StartUp()
     window->ShowWindow();
     window->ShowState(QStringLiteral("正在连接数据库…"), CKestrinWnd::kStateSuccess);
 
-    ConnectDatabase();
+    const bool connected = ConnectDatabase();
 
     if (window->GetHWND() == nullptr)
         return false;
-    window->ShowState(QString(), CKestrinWnd::kStateSuccess);
+    // Without a database the window still opens (its pages say why each
+    // command fails), but the clerk is told at once rather than at the first scan.
+    if (connected)
+        window->ShowState(QString(), CKestrinWnd::kStateSuccess);
+    else
+        window->ShowState(QStringLiteral("未能打开发票数据库，请检查后重新启动程序。"), CKestrinWnd::kStateError);
     window->LoadStartPage();
     window->ShowModal();
     g_hwndMessageOwner = nullptr;
@@ -159,10 +164,7 @@ bool CKestrinApp::StartUp()
 
 bool CKestrinApp::OpenDatabase()
 {
-    if (!PrepareDatabase())
-        return false;
-    ConnectDatabase();
-    return true;
+    return PrepareDatabase() && ConnectDatabase();
 }
 
 bool CKestrinApp::PrepareDatabase()
@@ -190,18 +192,17 @@ bool CKestrinApp::PrepareDatabase()
     return true;
 }
 
-void CKestrinApp::ConnectDatabase()
+bool CKestrinApp::ConnectDatabase()
 {
     // A data link file, when the location has one, names another database
     // (a shared server); otherwise the encrypted file is used. A server that
-    // does not answer is reported by the connection, and the window still
-    // opens (its operations report the same when used).
+    // does not answer is reported by the connection.
     // Connecting runs on a worker, so that the window stays painted while
     // a server takes its time to answer (up to the connect timeout).
     CAdoConnection& connection = m_connection;
     const QString dataLinkFile = m_location.DataLinkFile();
     const QString connectionString = Statements::ConnectionString(m_location.DatabaseFile());
-    BackgroundTask().RunAndWait<bool>([&connection, dataLinkFile, connectionString] {
+    return BackgroundTask().RunAndWait<bool>([&connection, dataLinkFile, connectionString] {
         return connection.Open(QString(), QString(), dataLinkFile, -1, connectionString);
     });
 }

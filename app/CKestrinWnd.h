@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 
@@ -99,6 +100,13 @@ public:
     // Result of a kind given to ShowState.
     static constexpr int kStateError = 1;
     static constexpr int kStateSuccess = 0;
+
+protected:
+    // The pause between checking an import file and storing it, so the
+    // clerk sees the checked part of the bar: one second.
+    virtual std::chrono::milliseconds ImportPauseLength() const { return std::chrono::seconds(1); }
+    // A new progress dialog for an export or import.
+    virtual CProgressDlg* NewProgressDialog();
 
 private:
     void OnClickNotify(TNotifyUI& msg);

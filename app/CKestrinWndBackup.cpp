@@ -4,7 +4,6 @@
 
 #include "backup/BackupFileName.h"
 #include "backup/BackupMessage.h"
-#include "backup/ImportPause.h"
 #include "backup/InvoiceExporter.h"
 #include "backup/InvoiceImporter.h"
 #include "store/CAdoConnection.h"
@@ -16,6 +15,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -91,14 +91,15 @@ int CKestrinWnd::RunImport()
     // Shared by the worker and the dialog's stop button, which may outlive
     // each other.
     const auto importer = std::make_shared<InvoiceImporter>(m_connection);
+    const std::chrono::milliseconds pause = ImportPauseLength();
     const ImportOutcome outcome = RunBackupWorker<ImportOutcome>(
         QStringLiteral("数据导入进行中，请稍后……"),
-        [importer, file](const BackgroundTask::Progress& progress) {
+        [importer, file, pause](const BackgroundTask::Progress& progress) {
             // The importer's own lookup (InvoiceImporter::IsStored, as
             // InvoiceExists): the worker calls nothing of the window.
             int code = importer->ReadFile(file, progress);
             if (code == 0) {
-                ImportPause::Sleep();
+                std::this_thread::sleep_for(pause);
                 code = importer->Store({}, progress);
             }
             return ImportOutcome{code, importer->NewInvoices(), importer->Duplicates(), importer->Repeats(),
@@ -124,12 +125,17 @@ void CKestrinWnd::ShowImportResult(int code, int newInvoices, int duplicates)
         Prompt(message);
 }
 
+CProgressDlg* CKestrinWnd::NewProgressDialog()
+{
+    return new CProgressDlg;
+}
+
 template <typename Result>
 Result CKestrinWnd::RunBackupWorker(const QString& progressText,
                                     std::function<Result(const BackgroundTask::Progress&)> work,
                                     std::function<void()> stop)
 {
-    m_pProgressDlg = new CProgressDlg;
+    m_pProgressDlg = NewProgressDialog();
     m_pProgressDlg->SetMessage(progressText);
     m_pProgressDlg->SetStopAction(std::move(stop));
     m_pProgressDlg->Create(GetHWND(), QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0);

@@ -12,17 +12,6 @@ namespace {
 constexpr qsizetype kShownLength = 32;
 constexpr qsizetype kDigitalInvoiceNumberLength = 20;
 
-bool IsDigits(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
 bool HasControl(const QString& text)
 {
     for (const QChar c : text) {
@@ -56,9 +45,48 @@ BackupLineCheck::Problem RefuseEmpty(int field)
 
 namespace {
 
+// The form this program writes, "yyyy-mm-dd" with an optional " hh:mm:ss",
+// read without a regular expression: an export checks two dates per line.
+struct IsoForm {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+bool ReadDigits(const QString& text, qsizetype at, qsizetype count, int& value)
+{
+    value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    return true;
+}
+
+bool ReadIsoForm(const QString& text, IsoForm& form)
+{
+    const qsizetype size = text.size();
+    if (size != 10 && size != 19)
+        return false;
+    if (text.at(4) != u'-' || text.at(7) != u'-' || !ReadDigits(text, 0, 4, form.year)
+        || !ReadDigits(text, 5, 2, form.month) || !ReadDigits(text, 8, 2, form.day))
+        return false;
+    if (size == 10)
+        return true;
+    return text.at(10) == u' ' && text.at(13) == u':' && text.at(16) == u':' && ReadDigits(text, 11, 2, form.hour)
+        && ReadDigits(text, 14, 2, form.minute) && ReadDigits(text, 17, 2, form.second);
+}
+
 // The day a date text that IsDate accepts names.
 QDate DayOf(const QString& text)
 {
+    if (IsoForm form; ReadIsoForm(text, form))
+        return QDate(form.year, form.month, form.day);
     static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})"));
     static const QRegularExpression yearLast(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})"));
     if (const auto match = yearFirst.match(text); match.hasMatch())
@@ -72,6 +100,8 @@ QDate DayOf(const QString& text)
 
 bool BackupLineCheck::IsDate(const QString& text)
 {
+    if (IsoForm iso; ReadIsoForm(text, iso))
+        return QDate::isValid(iso.year, iso.month, iso.day) && iso.hour <= 23 && iso.minute <= 59 && iso.second <= 59;
     static const QRegularExpression form(QStringLiteral(
         "^(?:(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})|(\\d{1,2})/(\\d{1,2})/(\\d{4}))"
         "(?: +(\\d{1,2}):(\\d{2})(?::(\\d{2}))?(?: *([AaPp][Mm]))?)?$"));
@@ -120,7 +150,7 @@ BackupLineCheck::Problem BackupLineCheck::Check(const QStringList& fields, const
     if (!InvoiceRules::IsValidCode(code))
         return Refuse(BackupCode, code, QStringLiteral("应为 10 位或 12 位数字"));
     for (const int field : {int(BackupTopType), int(BackupSubType), int(BackupStatus)}) {
-        if (!fields.at(field).isEmpty() && !IsDigits(fields.at(field)))
+        if (!fields.at(field).isEmpty() && !InvoiceRules::IsDigits(fields.at(field), fields.at(field).size()))
             return Refuse(field, fields.at(field), QStringLiteral("应为数字"));
     }
     const QString& value = fields.at(BackupValue);

@@ -1,6 +1,5 @@
 #include "backup/InvoiceExporter.h"
 
-#include "backup/BackupDateText.h"
 #include "backup/BackupField.h"
 #include "backup/BackupFilePublisher.h"
 #include "backup/BackupFileWriter.h"
@@ -10,9 +9,11 @@
 #include "backup/BackupProgress.h"
 #include "backup/BackupValueCheck.h"
 #include "store/CAdoConnection.h"
+#include "store/engine/Dialect.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 
+#include <QDate>
 #include <QLocale>
 
 #include <array>
@@ -27,7 +28,7 @@ QString FieldText(const engine::Variant& value, const QLocale& locale)
         return QString();
     // One fixed form, whatever the regional settings.
     if (value.IsDate())
-        return BackupDateText::Format(value.ToDateTime());
+        return engine::Dialect::StorageText(value.ToDateTime());
     return value.ToText(locale);
 }
 
@@ -82,6 +83,8 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
 
     // Looked up once: other values are written in the regional settings.
     const QLocale locale = QLocale::system();
+    // Asked once: the clock's day costs a look at the time zone each time.
+    const QDate today = QDate::currentDate();
     const auto recordset = connection.GetRecordset();
     try {
         BackupProgress share(recordset->RecordCount());
@@ -119,7 +122,7 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
                 skip(QStringLiteral("字段不全"));
                 continue;
             }
-            BackupLineCheck::Problem refused = BackupLineCheck::Check(readFields, readExtra, readRemark);
+            BackupLineCheck::Problem refused = BackupLineCheck::Check(readFields, readExtra, readRemark, today);
             if (refused.field == BackupRemarkField) {
                 // The invoice itself is sound: it goes without its remark,
                 // and the clerk is told.
@@ -128,7 +131,7 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
                     result.remarkReasons.append(refused.rule);
                 line = BackupLineComposer::Compose(values);
                 readExtra.clear();
-                refused = BackupLineCheck::Check(readFields, readExtra, readRemark);
+                refused = BackupLineCheck::Check(readFields, readExtra, readRemark, today);
             }
             if (!refused.IsNone()) {
                 skip(refused.rule);

@@ -10,6 +10,8 @@
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 
+#include <QDate>
+
 #include <algorithm>
 
 #include <unordered_set>
@@ -68,6 +70,10 @@ int InvoiceImporter::ReadFile(const QString& path, const Progress& progress)
     // bar stays just under a quarter while the file is checked.
     BackupProgress share(m_reader->Size(), 25);
     std::unordered_set<Key, KeyHash> keys;
+    // Asked once, and kept for Store, which checks every line again by the
+    // same day: the clock's day costs a look at the time zone each time.
+    m_today = QDate::currentDate();
+    const QDate today = m_today;
     QString line;
     QStringList fields;
     QStringList extra;
@@ -84,7 +90,7 @@ int InvoiceImporter::ReadFile(const QString& path, const Progress& progress)
                 : QStringLiteral("只有 %1 个字段，应有 %2 个").arg(fields.size()).arg(int(BackupFieldCount));
             return RefuseLine(kFormatError, why);
         }
-        const BackupLineCheck::Problem problem = BackupLineCheck::Check(fields, extra, remark);
+        const BackupLineCheck::Problem problem = BackupLineCheck::Check(fields, extra, remark, today);
         if (!problem.IsNone())
             return RefuseLine(kBadValue, problem.why);
         if (!keys.insert(KeyOf(fields.at(BackupCode), fields.at(BackupNumber))).second)
@@ -122,6 +128,7 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
         return busy ? kBusy : kStoreFailed;
 
     BackupProgress share(size, 25);
+    const QDate today = m_today;
     QString line;
     QStringList fields;
     QStringList extra;
@@ -141,7 +148,7 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
         // The file is held locked since ReadFile checked it; a line that no
         // longer passes means it changed under us all the same.
         if (!BackupLineParser::Parse(line, fields, extra)
-            || !BackupLineCheck::Check(fields, extra, remark).IsNone())
+            || !BackupLineCheck::Check(fields, extra, remark, today).IsNone())
             break;
         const QString& code = fields.at(BackupCode);
         const QString& number = fields.at(BackupNumber);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -87,6 +88,7 @@ private:
     CAdoConnection& m_connection;
     std::atomic<bool> m_stopRequested{false};
     std::unique_ptr<BackupFileReader> m_reader;
+    QDate m_today;
     int32_t m_nLines = 0;
     int32_t m_nNew = 0;
     int32_t m_nDuplicates = 0;

@@ -22,8 +22,17 @@ InvoiceRegistrar::InvoiceRegistrar(CAdoConnection& connection)
 RegistrationResult InvoiceRegistrar::Register(const InvoiceRecord& invoice, int autoScan)
 {
     RegistrationResult result;
-    if (FindStored(invoice.Code, invoice.Number, result.opDate)) {
+    bool lookedUp = false;
+    if (FindStored(invoice.Code, invoice.Number, result.opDate, &lookedUp)) {
         result.outcome = RegistrationResult::Outcome::AlreadyStored;
+        return result;
+    }
+    if (!lookedUp) {
+        // The database did not answer the lookup (its error has been
+        // reported): an insert now would fail the same way after another
+        // full wait and a second message.
+        result.outcome = RegistrationResult::Outcome::Failed;
+        result.error = m_connection.LastError();
         return result;
     }
 
@@ -43,10 +52,13 @@ RegistrationResult InvoiceRegistrar::Register(const InvoiceRecord& invoice, int 
     return result;
 }
 
-bool InvoiceRegistrar::FindStored(const QString& code, const QString& number, QString& opDate)
+bool InvoiceRegistrar::FindStored(const QString& code, const QString& number, QString& opDate, bool* lookedUp)
 {
     const QString lookup = Statements::Format(Statements::SelectInvoiceByNumberAndCode, {number, code});
-    if (!m_connection.OpenRecordset(lookup))
+    const bool answered = m_connection.OpenRecordset(lookup);
+    if (lookedUp != nullptr)
+        *lookedUp = answered;
+    if (!answered)
         return false;
     bool found = false;
     try {

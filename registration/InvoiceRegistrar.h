@@ -36,8 +36,10 @@ public:
 
     // The lookup alone: true when an invoice with this number and code is
     // stored, its registration day then in `opDate`. A failed lookup counts
-    // as not found; the insert still refuses a stored invoice by its key.
-    bool FindStored(const QString& code, const QString& number, QString& opDate);
+    // as not found; `lookedUp`, when given, says whether the database
+    // answered the lookup at all. Register does not insert after a lookup
+    // the database did not answer.
+    bool FindStored(const QString& code, const QString& number, QString& opDate, bool* lookedUp = nullptr);
 
     // The insert alone, dated today. With `alreadyStored`, a unique key's
     // refusal is reported there and not through the connection.

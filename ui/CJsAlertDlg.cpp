@@ -2,12 +2,27 @@
 
 #include "ui/kit/CLabelUI.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
+
 CJsAlertDlg::CJsAlertDlg()
 {
     AddNotifyEntry(QStringLiteral("click"), QString(), [this](TNotifyUI& msg) { OnClick(msg); });
 }
 
 CJsAlertDlg::~CJsAlertDlg() = default;
+
+namespace {
+
+// The layout's size (JsAlert.xml) and the room of its second text.
+constexpr int kWidth = 400;
+constexpr int kHeight = 210;
+constexpr int kTextWidth = 344;
+constexpr int kSecondTextHeight = 40;
+constexpr int kMaxTextHeight = 240;
+
+} // namespace
 
 void CJsAlertDlg::SetMessage(QString first, QString second)
 {
@@ -46,6 +61,18 @@ void CJsAlertDlg::OnLayoutReady()
     if (auto* label = dynamic_cast<CLabelUI*>(m_PaintManager.FindControl(QStringLiteral("TextName1")))) {
         label->SetText(m_strSecond);
         label->SetFont(0);
+        // A long second text (an engine's reason, a path) makes the prompt
+        // taller rather than being cut off, up to a bound.
+        const QFontMetrics metrics(m_PaintManager.GetFont(0));
+        const int needed = metrics
+                               .boundingRect(QRect(0, 0, kTextWidth, kMaxTextHeight),
+                                             Qt::AlignHCenter | Qt::TextWordWrap, m_strSecond)
+                               .height();
+        const int extra = std::clamp(needed - kSecondTextHeight, 0, kMaxTextHeight - kSecondTextHeight);
+        if (extra > 0) {
+            label->SetFixedHeight(kSecondTextHeight + extra);
+            ResizeClient(kWidth, kHeight + extra);
+        }
     }
 }
 

@@ -7,17 +7,6 @@
 
 std::atomic<int32_t> g_bProgressOpen{0};
 
-namespace {
-
-// Set and called on the GUI thread only.
-CProgressDlg::BarObserver& Observer()
-{
-    static CProgressDlg::BarObserver observer;
-    return observer;
-}
-
-} // namespace
-
 CProgressDlg::CProgressDlg() = default;
 
 CProgressDlg::~CProgressDlg() = default;
@@ -61,8 +50,6 @@ void CProgressDlg::ApplyProgress(int percent)
     if (bar == nullptr)
         return;
     bar->SetValue(percent);
-    if (Observer())
-        Observer()(percent);
 }
 
 void CProgressDlg::OnLayoutReady()
@@ -113,9 +100,4 @@ LRESULT CProgressDlg::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHa
 {
     g_bProgressOpen = 0;
     return WindowImplBase::OnClose(uMsg, wParam, lParam, bHandled);
-}
-
-void CProgressDlg::SetBarObserver(BarObserver observer)
-{
-    Observer() = std::move(observer);
 }

@@ -44,16 +44,13 @@ public:
     QString SkinFile() override;
     LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
-    // For tests: called on the window's thread with every value the bar of
-    // any progress dialog is given; an empty function removes it.
-    using BarObserver = std::function<void(int percent)>;
-    static void SetBarObserver(BarObserver observer);
+protected:
+    // Sets the bar, on the window's thread.
+    virtual void ApplyProgress(int percent);
 
 private:
     // Carries SetProgress's value (wParam) to the window's thread.
     static constexpr UINT kMsgSetProgress = WM_USER + 0x120;
-
-    void ApplyProgress(int percent);
 
     void Stop();
 

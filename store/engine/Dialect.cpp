@@ -168,12 +168,64 @@ std::optional<QDateTime> Dialect::ParseDateLiteral(const QString& text)
     return QDateTime(date, time, Qt::UTC);
 }
 
+namespace {
+
+// Appends `value` with `digits` digits, zeros in front.
+void AppendDigits(char*& out, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out += digits;
+}
+
+// Exports write two dates per invoice: this avoids the general formatter.
+QString IsoText(const QDate& date, const QTime* time)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 1 || year > 9999)
+        return time ? QDateTime(date, *time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                    : date.toString(QStringLiteral("yyyy-MM-dd"));
+    char buffer[20];
+    char* out = buffer;
+    AppendDigits(out, year, 4);
+    *out++ = '-';
+    AppendDigits(out, month, 2);
+    *out++ = '-';
+    AppendDigits(out, day, 2);
+    if (time) {
+        *out++ = ' ';
+        AppendDigits(out, time->hour(), 2);
+        *out++ = ':';
+        AppendDigits(out, time->minute(), 2);
+        *out++ = ':';
+        AppendDigits(out, time->second(), 2);
+    }
+    return QString::fromLatin1(buffer, out - buffer);
+}
+
+} // namespace
+
+bool Dialect::HasTimeOfDay(const QTime& time)
+{
+    return time.hour() != 0 || time.minute() != 0 || time.second() != 0;
+}
+
+QString Dialect::StorageText(const QDate& date)
+{
+    return date.isValid() ? IsoText(date, nullptr) : QString();
+}
+
 QString Dialect::StorageText(const QDateTime& value)
 {
-    QString text = value.date().toString(QStringLiteral("yyyy-MM-dd"));
-    if (value.time() != QTime(0, 0))
-        text += QLatin1Char(' ') + value.time().toString(QStringLiteral("HH:mm:ss"));
-    return text;
+    if (!value.isValid())
+        return QString();
+    const QTime time = value.time();
+    return IsoText(value.date(), HasTimeOfDay(time) ? &time : nullptr);
 }
 
 std::optional<QDateTime> Dialect::ParseStorageText(const QString& text)

@@ -29,7 +29,15 @@ public:
 
     // The stored form of a date: "yyyy-mm-dd", plus " hh:mm:ss" when the time
     // is not midnight. It sorts and compares as text in time order.
+    // The one fixed text of a date, whatever the regional settings, used
+    // wherever a date leaves the program as text (the encrypted file's
+    // storage, backup files): "yyyy-mm-dd", plus " hh:mm:ss" when the time
+    // is not midnight to the second; milliseconds are dropped. An invalid
+    // value gives a null text.
+    static QString StorageText(const QDate& date);
     static QString StorageText(const QDateTime& value);
+    // False for midnight to the second.
+    static bool HasTimeOfDay(const QTime& time);
     static std::optional<QDateTime> ParseStorageText(const QString& text);
 };
 

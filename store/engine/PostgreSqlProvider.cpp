@@ -183,7 +183,7 @@ public:
                 break;
             case Variant::Type::DateTime:
                 Add(kTimestampType,
-                    value.ToDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8());
+                    Dialect::StorageText(value.ToDateTime()).toUtf8());
                 break;
             }
             m_null.push_back(value.IsNull());

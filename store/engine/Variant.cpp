@@ -1,5 +1,7 @@
 #include "store/engine/Variant.h"
 
+#include "store/engine/Dialect.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -110,7 +112,7 @@ QString Variant::ToText(const QLocale& locale) const
     case Type::DateTime: {
         const QDateTime& value = std::get<DateTimeValue>(m_value).value;
         QString text = ShortDateText(value.date(), locale);
-        if (value.time() != QTime(0, 0))
+        if (Dialect::HasTimeOfDay(value.time()))
             text += QLatin1Char(' ') + value.time().toString(QStringLiteral("HH:mm:ss"));
         return text;
     }

@@ -1,4 +1,3 @@
-#include "backup/BackupDateText.h"
 #include "backup/BackupField.h"
 #include "backup/BackupFileName.h"
 #include "backup/BackupFileReader.h"
@@ -6,6 +5,7 @@
 #include "backup/BackupLineComposer.h"
 #include "backup/BackupLineParser.h"
 #include "backup/BackupValueCheck.h"
+#include "store/engine/Dialect.h"
 
 #include <QTemporaryDir>
 
@@ -126,16 +126,16 @@ TEST(BackupValueCheck, ChecksEveryValueAndAllowsSeparatorsInALine)
     EXPECT_EQ(BackupValueCheck::CheckLine(QStringLiteral("a,b\n")), Problem::LineBreak);
 }
 
-TEST(BackupDateText, WritesDatesInOneFixedForm)
+TEST(BackupDates, AreWrittenInOneFixedForm)
 {
     const QDate day(2019, 1, 2);
-    EXPECT_EQ(BackupDateText::Format(day), "2019-01-02");
-    EXPECT_EQ(BackupDateText::Format(QDateTime(day, QTime(0, 0))), "2019-01-02");
-    EXPECT_EQ(BackupDateText::Format(QDateTime(day, QTime(0, 0, 0, 500))), "2019-01-02");
-    EXPECT_EQ(BackupDateText::Format(QDateTime(day, QTime(13, 5, 9))), "2019-01-02 13:05:09");
-    EXPECT_EQ(BackupDateText::Format(QDateTime(day, QTime(0, 0, 1))), "2019-01-02 00:00:01");
-    EXPECT_TRUE(BackupDateText::Format(QDate()).isNull());
-    EXPECT_TRUE(BackupDateText::Format(QDateTime()).isNull());
+    EXPECT_EQ(engine::Dialect::StorageText(day), "2019-01-02");
+    EXPECT_EQ(engine::Dialect::StorageText(QDateTime(day, QTime(0, 0))), "2019-01-02");
+    EXPECT_EQ(engine::Dialect::StorageText(QDateTime(day, QTime(0, 0, 0, 500))), "2019-01-02");
+    EXPECT_EQ(engine::Dialect::StorageText(QDateTime(day, QTime(13, 5, 9))), "2019-01-02 13:05:09");
+    EXPECT_EQ(engine::Dialect::StorageText(QDateTime(day, QTime(0, 0, 1))), "2019-01-02 00:00:01");
+    EXPECT_TRUE(engine::Dialect::StorageText(QDate()).isNull());
+    EXPECT_TRUE(engine::Dialect::StorageText(QDateTime()).isNull());
 }
 
 TEST(BackupFileName, NamesTheFileAfterTheLocalTime)
@@ -173,15 +173,15 @@ TEST(BackupFormat, LinesRoundTripThroughAFile)
     QList<QStringList> written;
     for (const QDateTime& date : dates) {
         QStringList values = kInvoice;
-        values[BackupDate] = BackupDateText::Format(date.date());
-        values[BackupOpDate] = BackupDateText::Format(date);
+        values[BackupDate] = engine::Dialect::StorageText(date.date());
+        values[BackupOpDate] = engine::Dialect::StorageText(date);
         values[BackupValue] = highBytes;
         ASSERT_EQ(BackupValueCheck::CheckAll(values), Problem::None);
         written << values;
     }
     QStringList empties = kInvoice;
     empties[BackupTopType] = QString();
-    empties[BackupDate] = BackupDateText::Format(QDate());
+    empties[BackupDate] = engine::Dialect::StorageText(QDate());
     written << empties;
 
     QTemporaryDir dir;

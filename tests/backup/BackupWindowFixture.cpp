@@ -1,7 +1,6 @@
 #include "tests/backup/BackupWindowFixture.h"
 
 #include "backup/BackupField.h"
-#include "backup/ImportPause.h"
 #include "store/Statements.h"
 #include "tests/backup/BackupTestFiles.h"
 #include "ui/CProgressDlg.h"
@@ -42,8 +41,6 @@ void BackupWindowFixture::SetUp()
     m_folderAnswer = m_exportDir.path();
     kit::SetFolderPicker([this](HWND, const QString&) { return m_folderAnswer; });
     kit::SetOpenFilePicker([this](HWND) { return m_fileAnswer; });
-    ImportPause::SetLength(std::chrono::milliseconds(kTestPauseMs));
-    CProgressDlg::SetBarObserver([this](int percent) { m_barValues.push_back(percent); });
     // Export and import are about the window's own threads: no browser.
     m_withStartPage = false;
     MainWindowFixture::SetUp();
@@ -52,8 +49,6 @@ void BackupWindowFixture::SetUp()
 void BackupWindowFixture::TearDown()
 {
     MainWindowFixture::TearDown();
-    CProgressDlg::SetBarObserver({});
-    ImportPause::SetLength(ImportPause::kDefaultLength);
     kit::SetOpenFilePicker({});
     kit::SetFolderPicker({});
 }
@@ -83,6 +78,12 @@ void SendMenuItem(CKestrinWnd& window, const QString& item)
     kit::test::Notify(window, item, item);
 }
 
+void BackupWindowFixture::ConfigureWindow(TestKestrinWnd& window)
+{
+    window.SetImportPause(std::chrono::milliseconds(kTestPauseMs));
+    window.SetBarObserver([this](int percent) { m_barValues.push_back(percent); });
+}
+
 QStringList BackupWindowFixture::Export(const std::function<void()>& onPrompt)
 {
     PromptAnswerer prompts(onPrompt);
@@ -105,7 +106,8 @@ QStringList BackupWindowFixture::Import(CKestrinWnd& window, const QString& file
 
 QStringList BackupWindowFixture::ImportThroughWindowOn(TempInvoiceDatabase& database, const QString& file, int times)
 {
-    CKestrinWnd window(database.Connection());
+    TestKestrinWnd window(database.Connection());
+    ConfigureWindow(window);
     if (window.Create(nullptr, QStringLiteral("KestrinWnd"), UI_WNDSTYLE_FRAME, 0, 0, 0, 800, 572) == nullptr) {
         ADD_FAILURE() << "no main window on the database";
         return {};

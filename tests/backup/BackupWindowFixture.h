@@ -46,6 +46,7 @@ public:
 protected:
     void SetUp() override;
     void TearDown() override;
+    void ConfigureWindow(TestKestrinWnd& window) override;
 
     // One stored invoice: the eleven columns of a backup line in BackupField
     // order, dates as yyyy-mm-dd or empty for none, plus the remark.

@@ -3,7 +3,6 @@
 
 #include "backup/BackupField.h"
 #include "backup/BackupFileWriter.h"
-#include "backup/ImportPause.h"
 #include "ui/CProgressDlg.h"
 #include "tests/support/KitTestSupport.h"
 
@@ -193,7 +192,7 @@ TEST_F(ImportTest, AnExportedFileImportedIntoAFreshDatabaseGivesBackTheSameRows)
 // its invoices and shows its message, and the command returns only then.
 TEST_F(ImportTest, ClosingTheDialogAndTheWindowEarlyLetsTheImportFinish)
 {
-    ImportPause::SetLength(ImportPause::kDefaultLength);
+    Window().SetImportPause(std::chrono::seconds(1));
     bool closedByClerk = false;
     kit::test::WhenWindowShown(QStringLiteral("CProgressDlg"), [&](HWND dialog) {
         kit::test::Click(dialog, QStringLiteral("closebtn"));
@@ -214,7 +213,7 @@ TEST_F(ImportTest, ClosingTheDialogAndTheWindowEarlyLetsTheImportFinish)
 // message says so.
 TEST_F(ImportTest, StoppingFromTheDialogStoresNothing)
 {
-    ImportPause::SetLength(ImportPause::kDefaultLength);
+    Window().SetImportPause(std::chrono::seconds(1));
     Store(Invoice(1));
     kit::test::WhenWindowShown(QStringLiteral("CProgressDlg"), [](HWND dialog) {
         kit::test::Click(dialog, QStringLiteral("stopbtn"));

@@ -1,4 +1,4 @@
-#include "ui/CProgressDlg.h"
+#include "tests/support/TestKestrinWnd.h"
 
 #include "ui/kit/CControlUI.h"
 #include "ui/kit/CPaintManagerUI.h"
@@ -16,7 +16,6 @@ protected:
     void SetUp() override
     {
         CPaintManagerUI::SetResourcePath(QStringLiteral(KESTRIN_SKIN_DIR));
-        CProgressDlg::SetBarObserver([this](int percent) { m_values.push_back(percent); });
         m_dialog.SetMessage(QStringLiteral("数据导出进行中，请稍后……"));
         ASSERT_NE(m_dialog.Create(nullptr, QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0), nullptr);
         m_dialog.CenterWindow();
@@ -25,11 +24,10 @@ protected:
 
     void TearDown() override
     {
-        CProgressDlg::SetBarObserver({});
         g_bProgressOpen = 0;
     }
 
-    CProgressDlg m_dialog;
+    ObservedProgressDlg m_dialog{[this](int percent) { m_values.push_back(percent); }};
     std::vector<int> m_values;
 };
 

@@ -5,7 +5,6 @@
 #include "store/Statements.h"
 #include "store/engine/Connection.h"
 #include "store/engine/Variant.h"
-#include "ui/CProgressDlg.h"
 #include "tests/support/KitTestSupport.h"
 
 #include <QDir>
@@ -81,7 +80,7 @@ TEST_F(ServerBackupTest, AnInvoiceAnotherDeskRegistersDuringTheImportStoresNothi
     // insert waits for the other desk's row, which then refuses it.
     std::atomic<bool> checked = false;
     std::atomic<bool> committedAfterReading = false;
-    CProgressDlg::SetBarObserver([&](int percent) {
+    Window().SetBarObserver([&](int percent) {
         // Near a quarter: every line has been read and checked.
         if (percent >= 20)
             checked = true;
@@ -98,7 +97,7 @@ TEST_F(ServerBackupTest, AnInvoiceAnotherDeskRegistersDuringTheImportStoresNothi
         lines += Line(Invoice(n));
     const QStringList prompts = Import(WriteImportFile(lines));
     otherCommits.join();
-    CProgressDlg::SetBarObserver({});
+    Window().SetBarObserver({});
 
     ASSERT_TRUE(committedAfterReading);
     EXPECT_EQ(prompts, QStringList{kStoreFailed});

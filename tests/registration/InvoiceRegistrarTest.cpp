@@ -151,15 +151,16 @@ TEST_P(InvoiceRegistrarTest, TheDeskThatLosesTheRaceGetsAlreadyStored)
     EXPECT_EQ(Rows(QStringLiteral("011001605111"), QStringLiteral("80100798")), 1);
 }
 
-// A connection that never opened: the lookup and the insert each report an
-// (empty) engine error, and the result is a failure.
-TEST(InvoiceRegistrarWithoutDatabase, FailsAndReportsEachStep)
+// A connection that never opened: the lookup reports its (empty) engine
+// error, and the result is a failure without an insert that would only
+// report the same again.
+TEST(InvoiceRegistrarWithoutDatabase, FailsWithOneReport)
 {
     MessageBoxCapture messages;
     CAdoConnection closed;
     const RegistrationResult result = InvoiceRegistrar(closed).Register(Typed("1", "2", "2019-01-01"), 0);
     EXPECT_EQ(result.outcome, Outcome::Failed);
-    EXPECT_EQ(messages.Messages(), QStringList({QString(), QString()}));
+    EXPECT_EQ(messages.Messages(), QStringList({QString()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, InvoiceRegistrarTest, kBothProviders, ProviderName);

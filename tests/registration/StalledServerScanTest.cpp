@@ -62,7 +62,7 @@ TEST_F(StalledServerScanTest, TheWindowStaysResponsiveAndTheNextScanAfterTheServ
     EXPECT_GT(ticks, 10) << "the window did not run its events while the scan waited";
     EXPECT_TRUE(toldToWait);
     EXPECT_EQ(StateColor(), 0xFFFF0000);
-    ASSERT_FALSE(Database().Messages().isEmpty());
+    ASSERT_EQ(Database().Messages().size(), 1) << Database().Messages().join('\n').toStdString();
     EXPECT_TRUE(Database().Messages().last().contains(QStringLiteral("没有应答")))
         << Database().Messages().last().toStdString();
 

@@ -22,12 +22,10 @@
 //   PROMPT <tab> text          a prompt (the import's result);
 //   DONE                       all work ended; the process exits with 0.
 #include "app/CKestrinApp.h"
-#include "app/CKestrinWnd.h"
 #include "app/ScanSoundPlayer.h"
-#include "backup/ImportPause.h"
+#include "tests/support/TestKestrinWnd.h"
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
-#include "ui/CProgressDlg.h"
 #include "ui/kit/CControlUI.h"
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/DesktopServices.h"
@@ -89,9 +87,9 @@ int Register(CKestrinWnd& window, const QString& payloadFile, const QString& goF
     return 0;
 }
 
-int Import(CKestrinWnd& window, const QString& backupFile, int pauseMs)
+int Import(TestKestrinWnd& window, const QString& backupFile, int pauseMs)
 {
-    ImportPause::SetLength(std::chrono::milliseconds(pauseMs));
+    window.SetImportPause(std::chrono::milliseconds(pauseMs));
     kit::SetOpenFilePicker([backupFile](HWND) { return backupFile; });
     // The result prompt is answered as soon as it is up.
     QTimer answerer;
@@ -107,7 +105,7 @@ int Import(CKestrinWnd& window, const QString& backupFile, int pauseMs)
     });
     answerer.start();
     // Reading ends below 50 per cent; 100 comes once the invoices are stored.
-    CProgressDlg::SetBarObserver([last = -1](int percent) mutable {
+    window.SetBarObserver([last = -1](int percent) mutable {
         if (percent != last)
             Report(QStringLiteral("BAR"), QString::number(percent));
         last = percent;
@@ -155,7 +153,7 @@ int main(int argc, char** argv)
         return 3;
     int result = 2;
     {
-        CKestrinWnd window(connection);
+        TestKestrinWnd window(connection);
         if (window.Create(nullptr, QStringLiteral("KestrinWnd"), UI_WNDSTYLE_FRAME, 0, 0, 0, 800, 572) == nullptr)
             return 4;
         window.ShowWindow(true, true);

@@ -63,7 +63,8 @@ void MainWindowFixture::SetUp()
 
 void MainWindowFixture::CreateWindow()
 {
-    m_window = std::make_unique<CKestrinWnd>(m_database->Connection());
+    m_window = std::make_unique<TestKestrinWnd>(m_database->Connection());
+    ConfigureWindow(*m_window);
     ASSERT_NE(m_window->Create(nullptr, QStringLiteral("KestrinWnd"), UI_WNDSTYLE_FRAME, 0, 0, 0, 800, 572),
               nullptr);
     m_window->CenterWindow();

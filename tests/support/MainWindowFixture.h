@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CKestrinWnd.h"
 #include "registration/ScanFeedback.h"
+#include "tests/support/TestKestrinWnd.h"
 #include "tests/support/SkinWithoutBrowser.h"
 #include "tests/support/TempInvoiceDatabase.h"
 #include "tests/support/KitTestSupport.h"
@@ -31,7 +31,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    CKestrinWnd& Window() { return *m_window; }
+    TestKestrinWnd& Window() { return *m_window; }
     HWND Hwnd() const { return m_window->GetHWND(); }
     TempInvoiceDatabase& Database() { return *m_database; }
     CControlUI* Control(const QString& name) const;
@@ -66,6 +66,9 @@ protected:
     // Creates the window; tests that need to prepare the database first
     // call it themselves (SetUp does unless `m_createWindowInSetUp` is false).
     void CreateWindow();
+    // Sets a window's seams before it is created; the fixture's own window
+    // and the others a test makes.
+    virtual void ConfigureWindow(TestKestrinWnd& window) { (void)window; }
 
     bool m_createWindowInSetUp = true;
     // False: the start page pane is a plain control, so no browser engine
@@ -86,5 +89,5 @@ protected:
 private:
     std::unique_ptr<SkinWithoutBrowser> m_skinWithoutBrowser;
     std::unique_ptr<TempInvoiceDatabase> m_database;
-    std::unique_ptr<CKestrinWnd> m_window;
+    std::unique_ptr<TestKestrinWnd> m_window;
 };

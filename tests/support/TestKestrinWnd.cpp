@@ -1,0 +1,22 @@
+#include "tests/support/TestKestrinWnd.h"
+
+void ObservedProgressDlg::ApplyProgress(int percent)
+{
+    CProgressDlg::ApplyProgress(percent);
+    if (m_observer)
+        m_observer(percent);
+}
+
+std::chrono::milliseconds TestKestrinWnd::ImportPauseLength() const
+{
+    return m_importPause.count() >= 0 ? m_importPause : CKestrinWnd::ImportPauseLength();
+}
+
+CProgressDlg* TestKestrinWnd::NewProgressDialog()
+{
+    // The observer is read when the bar moves, so a test may change it meanwhile.
+    return new ObservedProgressDlg([this](int percent) {
+        if (m_barObserver)
+            m_barObserver(percent);
+    });
+}
