@@ -2,11 +2,13 @@
 
 #include "app/BackgroundTask.h"
 #include "app/CKestrinWnd.h"
+#include "app/DatabaseProbe.h"
 #include "app/GetModuleDirectory.h"
 #include "app/SingleWindowGuard.h"
 #include "store/ErrorReporter.h"
 #include "store/InvoiceSchema.h"
 #include "store/Statements.h"
+#include "ui/CConfirmDlg.h"
 #include "ui/CJsAlertDlg.h"
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/GuiThread.h"
@@ -44,6 +46,34 @@ void ShowPrompt(const QString& first, const QString& second)
     });
 }
 
+// The desktop's own question, for when the program's layouts are missing.
+kit::QuestionHandler g_screenQuestion;
+
+// The start-up question about a missing register, in the program's own
+// styled prompt: make a new one there, or quit.
+bool AskAtStart(const QString& question)
+{
+    bool confirmed = false;
+    kit::RunOnGuiThread([&] {
+        auto* dlg = new CConfirmDlg;
+        // What is missing above, the choice below it.
+        const qsizetype split = question.indexOf(QLatin1String("\n\n"));
+        dlg->SetMessage(split < 0 ? question : question.left(split), split < 0 ? QString() : question.mid(split + 2));
+        dlg->SetTitle(QStringLiteral("Kestrin 发票数据库"));
+        dlg->SetButtonTexts(QStringLiteral("新建数据库"), QStringLiteral("退出"), false);
+        if (dlg->Create(g_hwndMessageOwner, QStringLiteral("Kestrin"), UI_WNDSTYLE_DIALOG, 0) == nullptr) {
+            // No layout to show it with: the clerk is still asked, never
+            // quit on unasked.
+            delete dlg;
+            confirmed = g_screenQuestion && g_screenQuestion(question);
+            return;
+        }
+        dlg->CenterWindow();
+        confirmed = dlg->ShowModal() == CConfirmDlg::kConfirmed;
+    });
+    return confirmed;
+}
+
 // The engine's own text is English and names no consequence: the clerk
 // reads first what failed, in Chinese, and the engine's text below it.
 void ShowDatabaseError(const QString& detail)
@@ -75,6 +105,7 @@ bool CKestrinApp::StartUp()
     // Questions (yes or no) in the desktop's own message box.
     kit::InstallScreenMessageBox();
     kit::SetMessageBoxHandler(ShowDatabaseError);
+    g_screenQuestion = kit::SetQuestionHandler(AskAtStart);
 
     m_location = DataLocation::ForThisProcess();
     DataLocation::SetInUse(m_location);
@@ -99,11 +130,17 @@ bool CKestrinApp::StartUp()
         return false;
     }
 
+    // Without a register there is nothing to work on: the clerk declined to
+    // make one, or the file there cannot be read and was left as it is.
+    // Decided before any window shows: a local file answers at once.
+    if (!PrepareDatabase())
+        return false;
+
     // The window is up before the database is opened: a slow server shows
     // as a window that says it is connecting, not as no window at all.
     window = std::make_unique<CKestrinWnd>(m_connection);
     window->DeferStartPage();
-    window->Create(nullptr, QStringLiteral("KestrinWnd"), UI_WNDSTYLE_FRAME, 0, 0, 0, kMainWindowWidth,
+    window->Create(nullptr, QStringLiteral("Kestrin"), UI_WNDSTYLE_FRAME, 0, 0, 0, kMainWindowWidth,
                    kMainWindowHeight);
     g_hwndMessageOwner = window->GetHWND();
     window->CenterWindow();
@@ -111,7 +148,7 @@ bool CKestrinApp::StartUp()
     window->ShowWindow();
     window->ShowState(QStringLiteral("正在连接数据库…"), CKestrinWnd::kStateSuccess);
 
-    const bool connected = OpenDatabase();
+    const bool connected = ConnectDatabase();
 
     if (window->GetHWND() == nullptr)
         return false;
@@ -129,18 +166,39 @@ bool CKestrinApp::StartUp()
 
 bool CKestrinApp::OpenDatabase()
 {
+    return PrepareDatabase() && ConnectDatabase();
+}
+
+bool CKestrinApp::PrepareDatabase()
+{
     if (m_location.DataFolder().isEmpty())
         m_location = DataLocation::ForThisProcess();
-    if (m_location.IsDatabaseMissing()) {
-        const QString question = QStringLiteral("没有找到发票数据库：\n%1\n\n现在新建一个空的发票数据库吗？")
-                                     .arg(QDir::toNativeSeparators(m_location.DatabaseFile()));
+    const QString shownPath = QDir::toNativeSeparators(m_location.DatabaseFile());
+    const DatabaseProbe::Result probe = DatabaseProbe::Probe(m_location);
+    if (probe.state == DatabaseProbe::State::Missing) {
+        const QString question = QStringLiteral("没有找到发票数据库：\n%1\n\n在这里新建一个空的发票数据库，还是退出？")
+                                     .arg(shownPath);
+        if (!kit::AskYesNo(question))
+            return false;
         QString error;
-        if (kit::AskYesNo(question) && !m_location.CreateDatabase(&error))
-            ShowPrompt(QStringLiteral("无法新建发票数据库。"), error);
+        if (!m_location.CreateDatabase(&error)) {
+            ShowPrompt(QStringLiteral("无法新建发票数据库，程序将退出。"), error);
+            return false;
+        }
+    } else if (probe.state == DatabaseProbe::State::Unopenable) {
+        // Never made new over: the file may be the office's only record.
+        ShowPrompt(QStringLiteral("无法打开发票数据库：\n%1").arg(shownPath),
+                   probe.reason + QStringLiteral("\n文件保持原样，没有任何改动。程序将退出。"));
+        return false;
     }
+    return true;
+}
+
+bool CKestrinApp::ConnectDatabase()
+{
     // A data link file, when the location has one, names another database
-    // (a shared server); otherwise the encrypted file is used. Declined or
-    // not made, a missing file is reported by the connection as before.
+    // (a shared server); otherwise the encrypted file is used. A server that
+    // does not answer is reported by the connection.
     // Connecting runs on a worker, so that the window stays painted while
     // a server takes its time to answer (up to the connect timeout).
     CAdoConnection& connection = m_connection;

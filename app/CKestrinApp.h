@@ -26,8 +26,15 @@ public:
     bool StartUp();
     // Opens the register of the data location (the one of this process
     // unless another was set); a missing encrypted file is first made new,
-    // if the clerk agrees. True when the database is open.
+    // if the clerk agrees. True when the database is open; false also when
+    // the program must quit: the clerk declined, the new file could not be
+    // made, or an existing file cannot be read as a register (it is then
+    // left untouched).
     bool OpenDatabase();
+    // The two steps of OpenDatabase: the look at the file and the questions
+    // (false: quit), then the connection, on a worker (true: open).
+    bool PrepareDatabase();
+    bool ConnectDatabase();
     void SetDataLocation(const DataLocation& location) { m_location = location; }
 
     CAdoConnection& Connection() { return m_connection; }

@@ -11,6 +11,8 @@
 #include "ui/kit/CTabLayoutUI.h"
 #include "ui/kit/CWebBrowserUI.h"
 #include "ui/kit/DesktopServices.h"
+#include "registration/DailyCount.h"
+#include "store/CAdoConnection.h"
 #include "registration/ScanPayload.h"
 #include "ui/kit/GuiThread.h"
 #include "ui/kit/KeyBurst.h"
@@ -59,6 +61,14 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         burst->taken = TakeFieldScan(burst->text);
         return 0;
     }
+    if (uMsg == WM_KIT_ACCELERATOR)
+        return OnAccelerator(wParam, lParam) ? 1 : 0;
+    if (uMsg == WM_KEYDOWN && wParam == VK_RETURN && m_nCurTab == 1 && m_scanBuffer.Text().isEmpty()) {
+        // Enter alone on the query page runs the query; a scan's Enter
+        // ends its payload below.
+        RunQuery();
+        return 0;
+    }
     if (uMsg == WM_KEYDOWN && wParam == VK_RETURN) {
         // The scanner ends every payload with Enter, and every Enter ends
         // the scan: a payload that fails is dropped with its message, never
@@ -71,8 +81,9 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         m_scanBuffer.Type(u'\t', ScanBuffer::Clock::now());
         return 0;
     }
-    if (uMsg == WM_KEYDOWN && wParam == VK_F5 && m_nCurTab == 1) {
-        RunQuery();
+    if (uMsg == WM_KEYDOWN && wParam == VK_SPACE && m_scanBuffer.IsScanning(ScanBuffer::Clock::now())) {
+        // A blank inside a scan belongs to it: it never presses the button
+        // that has the keyboard focus.
         return 0;
     }
     if (uMsg == WM_KEYDOWN && wParam == VK_DELETE && m_nCurTab == 1) {
@@ -136,8 +147,9 @@ void CKestrinWnd::Notify(TNotifyUI& msg)
             Register(0);
     }
     else if (Is(msg.sType, "return") && m_nCurTab == 1
-             && (sender == QLatin1String("searchnumber") || sender == QLatin1String("searchremark")))
-        RunQuery(); // Enter in a search box queries, as the button does
+             && (sender == QLatin1String("searchnumber") || sender == QLatin1String("searchremark")
+                 || sender == QLatin1String("startdate") || sender == QLatin1String("enddate")))
+        RunQuery(); // Enter in a search box or a date field queries, as the button does
     else if (Is(msg.sType, "headerclick") && sender == QLatin1String("listdata"))
         SortQueryList(static_cast<int>(msg.wParam));
     else if (Is(msg.sType, "itemselect") || Is(msg.sType, "selectionchanged"))
@@ -152,6 +164,8 @@ void CKestrinWnd::Notify(TNotifyUI& msg)
         ShowAboutBox();
     else if (Is(msg.sType, "menu_files"))
         StartFileImport();
+    else if (Is(msg.sType, "menu_sound"))
+        ToggleSounds();
 }
 
 void CKestrinWnd::OnClickNotify(TNotifyUI& msg)
@@ -213,22 +227,28 @@ void CKestrinWnd::ShowAboutBox()
     QString about = QStringLiteral("Kestrin 发票报销登记系统 V%1").arg(g_strVersion);
     if (const QString location = DataLocation::InUse().Describe(); !location.isEmpty())
         about += u'\n' + location;
-    dlg->SetMessage(about, QStringLiteral("© Kestrin 软件工作室"));
-    dlg->Create(GetHWND(), QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0);
+    CAdoConnection& connection = m_connection;
+    const int stored = connection.IsOpen()
+                           ? RunDatabaseStep<int>([&connection] { return DailyCount::AllStored(connection); }, [] {})
+                           : -1;
+    const QString count = stored < 0 ? QStringLiteral("已存发票：无法读取") : QStringLiteral("已存发票 %1 张").arg(stored);
+    dlg->SetMessage(about, count + QStringLiteral("\n© Kestrin 软件工作室"));
+    dlg->SetTitle(QStringLiteral("关于 Kestrin"));
+    dlg->Create(GetHWND(), QStringLiteral("关于 Kestrin"), UI_WNDSTYLE_DIALOG, 0);
     dlg->CenterWindow();
     dlg->ShowModal();
 }
 
-void CKestrinWnd::Prompt(const QString& message)
+void CKestrinWnd::Prompt(const QString& message, const QString& detail)
 {
     // From a worker the whole prompt runs on the GUI thread, so the clerk
     // cannot dismiss the box between its creation and its modal loop.
     if (!kit::IsGuiThread()) {
-        kit::RunOnGuiThread([&] { Prompt(message); });
+        kit::RunOnGuiThread([&] { Prompt(message, detail); });
         return;
     }
     auto* dlg = new CJsAlertDlg;
-    dlg->SetMessage(message, QString());
+    dlg->SetMessage(message, detail);
     dlg->Create(GetHWND(), QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0);
     dlg->CenterWindow();
     dlg->ShowModal();
@@ -240,6 +260,7 @@ void CKestrinWnd::OpenPopupMenu(TNotifyUI& msg)
     // middle of the window.
     const QPoint pt = ClientToScreen(QPoint(msg.ptMouse.x() - 120, msg.ptMouse.y()));
     auto* menu = new CMenuWnd;
+    menu->SetItemText(QStringLiteral("menu_sound"), SoundSwitchText());
     if (!menu->Init(msg.pSender, pt))
         delete menu;
 }

@@ -4,6 +4,7 @@
 #include "query/QueryCondition.h"
 #include "query/QueryRow.h"
 #include "registration/InvoiceRecord.h"
+#include "registration/ScanFeedback.h"
 #include "registration/ScanBuffer.h"
 #include "ui/kit/WindowImplBase.h"
 
@@ -89,6 +90,16 @@ public:
     void SavePlacement();
     void ToggleMaximized();
 
+    // Feedback for a clerk who is not looking: the panel's second line and
+    // light, today's count and the sound (app/CKestrinWndFeedback.cpp).
+    void ShowScanFeedback(const ScanFeedback& feedback);
+    void UpdateTodayCount();
+    void ToggleSounds();
+    static QString SoundSwitchText();
+
+    // Keyboard shortcuts (app/CKestrinWndKeyboard.cpp): true when taken.
+    bool OnAccelerator(WPARAM vk, LPARAM modifiers);
+
     // Backup export and import.
     void StartExport();
     int RunExport();
@@ -145,7 +156,7 @@ private:
     void ShowQueryState(const QString& text, int kind);
     void UpdateDeleteButton();
     // Shows a prompt modally over this window (any thread).
-    void Prompt(const QString& message);
+    void Prompt(const QString& message, const QString& detail = QString());
     // Runs an export or import on the background task behind a new
     // progress dialog and returns its result once the task has ended. With
     // `stop`, the dialog offers a button that calls it.
@@ -178,6 +189,8 @@ private:
     bool m_bSortDescending = false;
     int32_t m_nCurTab = 0;
     CCustomWebEventHandler* m_pWebHandler = nullptr;
+    // Ends the panel's light after a scan.
+    QTimer m_feedbackTimer;
     bool m_bStartPageDeferred = false;
     // Declared last: destroyed first, it waits for a running worker.
     BackgroundTask m_backgroundTask;

@@ -1,5 +1,7 @@
 #include "app/CKestrinWnd.h"
 
+#include "app/DeskSettings.h"
+
 #include "backup/BackupFileName.h"
 #include "backup/BackupMessage.h"
 #include "backup/InvoiceExporter.h"
@@ -9,6 +11,8 @@
 #include "ui/kit/DesktopServices.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 #include <memory>
 #include <thread>
@@ -44,10 +48,11 @@ struct ImportOutcome {
 void CKestrinWnd::StartExport()
 {
     m_backgroundTask.Wait();
-    const QString folder = kit::PickFolder(GetHWND(), QStringLiteral("请选择路径:"));
+    const QString folder = kit::PickFolder(GetHWND(), QStringLiteral("请选择路径:"), DeskSettings::BackupFolder());
     if (folder.isEmpty())
         return;
     m_strBackupDir = folder;
+    DeskSettings::SetBackupFolder(folder);
     RunExport();
 }
 
@@ -61,17 +66,21 @@ int CKestrinWnd::RunExport()
             return InvoiceExporter::Export(connection, path, progress);
         });
     const QString message = BackupMessage::ForExport(result);
+    // The clerk is told where the file went, below the result.
     if (!message.isEmpty())
-        Prompt(message);
+        Prompt(message, result.path.isEmpty() ? QString()
+                                              : QStringLiteral("备份文件：") + QDir::toNativeSeparators(result.path));
     return result.rowsWritten;
 }
 
 void CKestrinWnd::StartImport()
 {
     m_backgroundTask.Wait();
-    const QString file = kit::PickOpenFile(GetHWND());
+    const QString file =
+        kit::PickOpenFile(GetHWND(), DeskSettings::BackupFolder(), QStringLiteral("备份文件 (Backup*.dat)"));
     if (file.isEmpty())
         return;
+    DeskSettings::SetBackupFolder(QFileInfo(file).absolutePath());
     m_strImportFile = file;
     RunImport();
 }

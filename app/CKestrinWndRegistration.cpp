@@ -116,6 +116,7 @@ bool CKestrinWnd::ParseScan(const QString& payload)
     InvoiceRecord scanned;
     if (!ParseScanPayload(payload, scanned)) {
         ShowState(kScanRejected, kStateError);
+        ShowScanFeedback(ScanFeedback::ForRejectedScan());
         if (!remark.isEmpty()) {
             if (CControlUI* field = FindControl(QStringLiteral("editBackup")))
                 field->SetText(remark);
@@ -143,6 +144,7 @@ void CKestrinWnd::Register(int autoScan)
         m_invoice.OpDate = result.opDate;
     ShowState(RegistrationMessage::For(result),
               RegistrationMessage::IsError(result) ? kStateError : kStateSuccess);
+    ShowScanFeedback(ScanFeedback::ForRegistration(result, m_invoice));
 }
 
 bool CKestrinWnd::InsertInvoice(int autoScan, bool* alreadyStored)

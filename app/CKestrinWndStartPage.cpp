@@ -86,6 +86,9 @@ void CKestrinWnd::OnLayoutReady()
 
 void CKestrinWnd::LoadStartPage()
 {
+    // The database is connected by now (start-up defers this until then).
+    UpdateTodayCount();
+
     const QString address = GetStartPageUrl();
     // Without a stored address the suffix alone is no page: the local page
     // is shown then, and the echo request is not worth its second.

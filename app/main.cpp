@@ -1,6 +1,7 @@
 #include "app/CKestrinApp.h"
 #include "app/KestrinCommandLine.h"
 #include "store/OversizeWrites.h"
+#include "ui/kit/ChineseLocale.h"
 
 #include <QApplication>
 #include <QFont>
@@ -42,8 +43,14 @@ int main(int argc, char** argv)
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Named before the toolkit starts: the window's class (WM_CLASS), which
+    // the taskbar shows, is made from it.
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrin"));
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin"));
+    // Qt's own dialogs and the calendar speak Chinese, whatever LANG says.
+    if (!kit::InstallChineseLocale())
+        qWarning("Kestrin: Qt's Chinese translation not found: %s", qUtf8Printable(kit::QtTranslationFile()));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kestrin.Kestrin"));
     QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
 

@@ -67,6 +67,11 @@ bool CAdoConnection::Open(const QString& userId, const QString& password, const 
     }
 }
 
+bool CAdoConnection::IsOpen() const
+{
+    return m_pConnection && m_pRecordset && m_pConnection->State() != engine::adStateClosed;
+}
+
 void CAdoConnection::Close()
 {
     if (m_pRecordset) {

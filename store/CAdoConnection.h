@@ -38,6 +38,8 @@ public:
     bool Open(const QString& userId, const QString& password, const QString& dataLinkFile, int options,
               const QString& connectionString);
     void Close();
+    // True from a successful Open until Close.
+    bool IsOpen() const;
     bool Execute(const QString& statement);
     // As Execute, except that a unique key's refusal (the row is stored
     // already, perhaps by another desk a moment ago) is not shown: it gives

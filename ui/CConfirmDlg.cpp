@@ -1,6 +1,6 @@
 #include "ui/CConfirmDlg.h"
 
-#include "ui/kit/CControlUI.h"
+#include "ui/kit/CButtonUI.h"
 
 QString CConfirmDlg::WindowClassName() const
 {
@@ -24,6 +24,18 @@ LRESULT CConfirmDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 void CConfirmDlg::OnLayoutReady()
 {
     CJsAlertDlg::OnLayoutReady();
+    const std::pair<const char*, const QString*> buttons[] = {{"ButtonConfirm", &m_strConfirm},
+                                                              {"ButtonCancel", &m_strCancel}};
+    for (const auto& [name, text] : buttons)
+        if (!text->isEmpty())
+            if (CControlUI* button = m_PaintManager.FindControl(QLatin1String(name)))
+                button->SetText(*text);
+    if (!m_bDestructive)
+        if (auto* confirm = dynamic_cast<CButtonUI*>(m_PaintManager.FindControl(QStringLiteral("ButtonConfirm")))) {
+            confirm->SetBkColor(0xFF2F6FED);
+            confirm->SetHotBkColor(0xFF4C84F2);
+            confirm->SetPushedBkColor(0xFF2159C9);
+        }
     if (CControlUI* cancel = m_PaintManager.FindControl(QStringLiteral("ButtonCancel")))
         cancel->SetFocus();
 }
@@ -56,4 +68,11 @@ bool CConfirmDlg::Ask(HWND owner, const QString& question, const QString& detail
     }
     dlg->CenterWindow();
     return dlg->ShowModal() == kConfirmed;
+}
+
+void CConfirmDlg::SetButtonTexts(QString confirm, QString cancel, bool destructive)
+{
+    m_bDestructive = destructive;
+    m_strConfirm = std::move(confirm);
+    m_strCancel = std::move(cancel);
 }

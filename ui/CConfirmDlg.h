@@ -20,4 +20,13 @@ public:
 
     // Asks modally over `owner`; true when the clerk confirmed.
     static bool Ask(HWND owner, const QString& question, const QString& detail);
+
+    // Before Create: the buttons' texts instead of 删除 and 取消; a
+    // confirmation that destroys nothing is blue rather than red.
+    void SetButtonTexts(QString confirm, QString cancel, bool destructive = true);
+
+private:
+    QString m_strConfirm;
+    QString m_strCancel;
+    bool m_bDestructive = true;
 };

@@ -3,6 +3,7 @@
 #include "ui/kit/CLabelUI.h"
 #include "ui/kit/CListTextElementUI.h"
 #include "ui/kit/CListUI.h"
+#include "ui/kit/DesktopServices.h"
 #include "ui/kit/FileServices.h"
 
 #include <QSaveFile>

@@ -41,11 +41,19 @@ LRESULT CJsAlertDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     // Enter must not dismiss a prompt unread.
     if (uMsg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_SPACE))
         return 0;
+    // A scanner never sends Esc: it is the clerk's own key to close.
+    if (uMsg == WM_KEYDOWN && wParam == VK_ESCAPE) {
+        Close(IDCANCEL);
+        return 0;
+    }
     return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
 }
 
 void CJsAlertDlg::OnLayoutReady()
 {
+    if (!m_strTitle.isEmpty())
+        if (CControlUI* title = m_PaintManager.FindControl(QStringLiteral("TitleText")))
+            title->SetText(m_strTitle);
     if (auto* label = dynamic_cast<CLabelUI*>(m_PaintManager.FindControl(QStringLiteral("TextName")))) {
         label->SetText(m_strFirst);
         label->SetFont(0);

@@ -6,8 +6,9 @@
 
 // The program's prompt: a small modal window with up to two lines of text
 // ("TextName", "TextName1" of the layout JsAlert.xml) and a confirm button
-// ("ButtonConfirm"). Enter and Space do nothing in it; it closes on the
-// confirm button (result 1) or the window base's close handling.
+// ("ButtonConfirm"). Enter and Space do nothing in it (a scanner's Enter
+// never dismisses it unread); Esc, which scanners never send, closes it, as
+// do the confirm button (result 1) and the window base's close handling.
 //
 // Use: auto* dlg = new CJsAlertDlg; dlg->SetMessage(text, "");
 //      dlg->Create(owner, "提示", UI_WNDSTYLE_DIALOG, 0); dlg->CenterWindow();
@@ -24,6 +25,8 @@ public:
     // Before Create: the texts are placed into the labels once, when the
     // layout is ready.
     void SetMessage(QString first, QString second);
+    // Before Create: the title band's text instead of 提示.
+    void SetTitle(QString title) { m_strTitle = std::move(title); }
 
     QString WindowClassName() const override;
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
@@ -37,4 +40,5 @@ public:
 private:
     QString m_strFirst;
     QString m_strSecond;
+    QString m_strTitle;
 };

@@ -3,6 +3,7 @@
 #include "ui/CShadowWnd.h"
 #include "ui/kit/CControlUI.h"
 #include "ui/kit/CDialogBuilder.h"
+#include "ui/kit/Compositor.h"
 #include "ui/kit/WindowApi.h"
 
 namespace {
@@ -29,7 +30,9 @@ bool CMenuWnd::Init(CControlUI* owner, const QPoint& pt)
     m_pOwner = owner;
     HWND ownerWindow = owner->GetManager() != nullptr ? owner->GetManager()->GetPaintWindow() : nullptr;
 
-    if (m_pShadow == nullptr) {
+    // Without a compositing manager the translucent shadow would be a thick
+    // black frame: the menu then shows only its own one-pixel border.
+    if (m_pShadow == nullptr && kit::HasCompositor()) {
         m_pShadow = new CShadowWnd;
         m_pShadow->SetImage(QString::fromLatin1(kShadowImage));
         m_hShadow = m_pShadow->Create(ownerWindow, QString(), UI_WNDSTYLE_SHADOW,
@@ -82,6 +85,9 @@ LRESULT CMenuWnd::OnCreate()
         return -1;
     }
     m_PaintManager.AttachDialog(root);
+    for (const auto& [name, text] : m_itemTexts)
+        if (CControlUI* item = m_PaintManager.FindControl(name))
+            item->SetText(text);
     m_PaintManager.AddNotifier(this);
     m_PaintManager.SetRoundCorner(3, 3);
     PlaceInWorkArea();

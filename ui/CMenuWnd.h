@@ -7,6 +7,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <map>
+
 class CControlUI;
 class CShadowWnd;
 
@@ -32,6 +34,8 @@ public:
     // itself when closed); false when there is no owner or the window could
     // not be made: nothing is shown and the object stays the caller's.
     bool Init(CControlUI* owner, const QPoint& pt);
+    // Before Init: the text an item shows this time (a switch's state).
+    void SetItemText(const QString& name, const QString& text) { m_itemTexts[name] = text; }
 
     QString GetWindowClassName() const override;
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
@@ -55,6 +59,7 @@ private:
     void SendItemToOwner(CControlUI* item);
 
     CPaintManagerUI m_PaintManager;
+    std::map<QString, QString> m_itemTexts;
     CControlUI* m_pOwner = nullptr;
     QPoint m_ptPos;
     CShadowWnd* m_pShadow = nullptr;

@@ -3,6 +3,7 @@
 #include "tests/support/MainWindowFixture.h"
 #include "ui/kit/CListTextElementUI.h"
 #include "ui/kit/CListUI.h"
+#include "ui/kit/DesktopServices.h"
 #include "ui/kit/FileServices.h"
 #include "ui/kit/WindowImplBase.h"
 #include "ui/kit/WindowWidget.h"

@@ -36,7 +36,8 @@ protected:
 TEST_F(StalledServerScanTest, TheWindowStaysResponsiveAndTheNextScanAfterTheServerResumesStores)
 {
     Scan("01,10,011001605111,80100798,64.9,20161018,85342965681116380258");
-    ASSERT_EQ(Text("textState"), QStringLiteral("报销入库成功！"));
+    // The panel's first line; the second names the invoice.
+    ASSERT_EQ(Window().State(), QStringLiteral("报销入库成功！"));
 
     StoppedServer stopped;
     ASSERT_TRUE(stopped.IsStopped());
@@ -68,7 +69,7 @@ TEST_F(StalledServerScanTest, TheWindowStaysResponsiveAndTheNextScanAfterTheServ
         << Database().Messages().last().toStdString();
 
     Scan("01,10,011001605111,80100799,64.9,20161018,85342965681116380258");
-    EXPECT_EQ(Text("textState"), QStringLiteral("报销入库成功！"));
+    EXPECT_EQ(Window().State(), QStringLiteral("报销入库成功！"));
     EXPECT_EQ(Database().ReadRows("select INV_NUMBER from INVOICE").size(), 2);
 }
 

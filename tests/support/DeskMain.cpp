@@ -22,6 +22,7 @@
 //   PROMPT <tab> text          a prompt (the import's result);
 //   DONE                       all work ended; the process exits with 0.
 #include "app/CKestrinApp.h"
+#include "app/ScanSoundPlayer.h"
 #include "tests/support/TestKestrinWnd.h"
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
@@ -32,6 +33,7 @@
 #include "ui/kit/MessageBox.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
@@ -115,6 +117,15 @@ int Import(TestKestrinWnd& window, const QString& backupFile, int pauseMs)
 
 } // namespace
 
+namespace {
+
+class SilentSoundPlayer : public ScanSoundPlayer {
+public:
+    void Play(ScanFeedback::Tone) override {}
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -129,6 +140,9 @@ int main(int argc, char** argv)
     kit::SetMessageBoxHandler([](const QString& text) { Report(QStringLiteral("MESSAGE"), text); });
     kit::SetOpenUrlHandler([](const QString&) { return true; });
     CPaintManagerUI::SetResourcePath(QStringLiteral(KESTRIN_SKIN_DIR));
+    // A desk under test is silent and keeps its settings to a test folder.
+    QStandardPaths::setTestModeEnabled(true);
+    ScanSoundPlayer::Replace(std::make_unique<SilentSoundPlayer>());
 
     // The application object makes database errors message boxes, as in the program.
     CKestrinApp desk;

@@ -1,5 +1,6 @@
 #include "tests/support/MainWindowFixture.h"
 
+#include "app/ScanSoundPlayer.h"
 #include "store/Statements.h"
 #include "ui/kit/CLabelUI.h"
 #include "ui/kit/CListUI.h"
@@ -12,8 +13,25 @@
 
 #include <memory>
 
+namespace {
+
+class RecordingSoundPlayer : public ScanSoundPlayer {
+public:
+    explicit RecordingSoundPlayer(std::shared_ptr<std::vector<ScanFeedback::Tone>> sounds)
+        : m_sounds(std::move(sounds))
+    {
+    }
+    void Play(ScanFeedback::Tone tone) override { m_sounds->push_back(tone); }
+
+private:
+    std::shared_ptr<std::vector<ScanFeedback::Tone>> m_sounds;
+};
+
+} // namespace
+
 void MainWindowFixture::SetUp()
 {
+    ScanSoundPlayer::Replace(std::make_unique<RecordingSoundPlayer>(m_sounds));
     // Start pages and echo requests stay on this machine.
     qputenv("KESTRIN_ECHO_TARGET", "127.0.0.1");
     CPaintManagerUI::SetResourcePath(QStringLiteral(KESTRIN_SKIN_DIR));
@@ -65,6 +83,7 @@ void MainWindowFixture::TearDown()
     m_window.reset();
     m_database.reset();
     kit::SetOpenUrlHandler({});
+    ScanSoundPlayer::Replace(nullptr);
 }
 
 CControlUI* MainWindowFixture::Control(const QString& name) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "registration/ScanFeedback.h"
 #include "tests/support/TestKestrinWnd.h"
 #include "tests/support/SkinWithoutBrowser.h"
 #include "tests/support/TempInvoiceDatabase.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 class CControlUI;
 class CListUI;
@@ -80,6 +82,9 @@ protected:
     engine::ProviderKind m_provider = engine::ProviderKind::SqlCipher;
     bool m_openThroughDataLinkFile = false;
     QStringList m_openedUrls;
+    // The sounds the window asked for, in order: a recording player stands
+    // in for the speakers.
+    std::shared_ptr<std::vector<ScanFeedback::Tone>> m_sounds = std::make_shared<std::vector<ScanFeedback::Tone>>();
 
 private:
     std::unique_ptr<SkinWithoutBrowser> m_skinWithoutBrowser;

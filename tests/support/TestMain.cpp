@@ -2,6 +2,7 @@
 #include "ui/kit/MessageBox.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // Settings the program remembers (sounds, folders) go to a test folder,
+    // never to the user's own.
+    QStandardPaths::setTestModeEnabled(true);
     // As the application object does: database errors become message boxes,
     // which the tests capture or show.
     SetErrorReporter([](const QString& text) { kit::ShowMessageBox(text); });

@@ -5,6 +5,7 @@
 #include "ui/CJsAlertDlg.h"
 #include "ui/kit/CControlUI.h"
 #include "ui/kit/CPaintManagerUI.h"
+#include "ui/kit/Compositor.h"
 #include "ui/kit/DesktopServices.h"
 #include "ui/kit/INotifyUI.h"
 #include "ui/kit/WindowApi.h"
@@ -116,7 +117,7 @@ TEST_F(MenuWndTest, OpensLeftOfTheClickOnTheMenuButtonWithItsShadowUnderIt)
     const QPoint click = Window().GetPaintManager()->GetMousePos();
     const QRect rect = menu->GetWindowRect();
     EXPECT_EQ(rect.topLeft(), Window().ClientToScreen(click - QPoint(120, 0)));
-    EXPECT_EQ(rect.size(), QSize(176, 183)) << "the size of menu.xml";
+    EXPECT_EQ(rect.size(), QSize(176, 219)) << "the size of menu.xml";
     EXPECT_TRUE(kit::test::WindowHasFocus(hwnd));
     // Only the inner part is the menu's; the frame belongs to the shadow.
     EXPECT_EQ(hwnd->mask().boundingRect(), QRect(8, 8, rect.width() - 16, rect.height() - 16));
@@ -126,8 +127,27 @@ TEST_F(MenuWndTest, OpensLeftOfTheClickOnTheMenuButtonWithItsShadowUnderIt)
     EXPECT_TRUE(shadow->IsVisible());
     EXPECT_EQ(shadow->GetWindowRect(), rect);
     EXPECT_TRUE(WaitUntil([shadow] { return shadow->GetRedrawCount() >= 1; }, 2000));
-    for (const char* item : {"menu_export", "menu_import", "menu_about"})
+    for (const char* item : {"menu_export", "menu_import", "menu_sound", "menu_about"})
         EXPECT_NE(menu->GetPaintManager()->FindControl(QLatin1String(item)), nullptr) << item;
+}
+
+TEST_F(MenuWndTest, WithoutACompositorTheMenuHasAPlainBorderAndNoShadow)
+{
+    const kit::CompositorProbe previous = kit::SetCompositorProbe([] { return false; });
+    HWND hwnd = OpenMenu();
+    ASSERT_NE(hwnd, nullptr);
+    CMenuWnd* menu = Menu(hwnd);
+    EXPECT_EQ(menu->GetShadow(), nullptr);
+    EXPECT_EQ(kit::test::FindWindow(QStringLiteral("UIShadow")), nullptr);
+    // The visible part is the bordered inner panel.
+    const QRect rect = menu->GetWindowRect();
+    EXPECT_EQ(hwnd->mask().boundingRect(), QRect(8, 8, rect.width() - 16, rect.height() - 16));
+    // The sound switch says how it stands now.
+    EXPECT_EQ(menu->GetPaintManager()->FindControl(QStringLiteral("menu_sound"))->GetText(),
+              CKestrinWnd::SoundSwitchText());
+    kit::test::PressKey(hwnd, VK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([hwnd] { return IsGone(hwnd); }, 2000));
+    kit::SetCompositorProbe(previous);
 }
 
 TEST_F(MenuWndTest, EachItemSendsExactlyItsNameAndTheMainWindowRunsTheCommand)

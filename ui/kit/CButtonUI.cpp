@@ -52,6 +52,8 @@ void CButtonUI::SetAttribute(const QString& name, const QString& value)
         SetPushedImage(value);
     else if (name == QLatin1String("disabledimage"))
         SetDisabledImage(value);
+    else if (name == QLatin1String("accesskey"))
+        SetAccessKey(value.isEmpty() ? QChar() : value.at(0));
     else if (name == QLatin1String("cursor"))
         m_bHandCursor = value == QLatin1String("hand");
     else
@@ -66,6 +68,7 @@ QWidget* CButtonUI::CreateWidget()
     auto* widget = new kit::ButtonWidget(this);
     if (m_bHandCursor)
         widget->setCursor(Qt::PointingHandCursor);
+    kit::ButtonWidget::SetAccessKey(widget, m_chAccessKey);
     return widget;
 }
 
@@ -130,7 +133,25 @@ void CButtonUI::PaintText(QPainter& painter)
         else if ((IsHot() || IsPushed()) && m_dwHotTextColor)
             color = m_dwHotTextColor;
     }
-    DrawTextIn(painter, m_rcItem.marginsRemoved(m_rcTextPadding), color);
+    DrawTextIn(painter, m_rcItem.marginsRemoved(m_rcTextPadding), color, PaintedText(), Qt::TextShowMnemonic);
+}
+
+QString CButtonUI::PaintedText() const
+{
+    // Ampersands of the text itself stay text; the key is the one mnemonic.
+    QString text = m_sText;
+    text.replace(u'&', QStringLiteral("&&"));
+    if (!m_chAccessKey.isNull() && !text.isEmpty())
+        text += QStringLiteral("(&") + m_chAccessKey + u')';
+    return text;
+}
+
+void CButtonUI::SetAccessKey(QChar key)
+{
+    m_chAccessKey = key.toUpper();
+    if (QWidget* widget = PeekWidget())
+        kit::ButtonWidget::SetAccessKey(widget, m_chAccessKey);
+    Invalidate();
 }
 
 void CButtonUI::PaintBorder(QPainter& painter)

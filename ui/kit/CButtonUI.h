@@ -34,6 +34,11 @@ public:
     void PaintText(QPainter& painter) override;
     void PaintBorder(QPainter& painter) override;
 
+    // The access key (a letter): shown underlined after the text, "清空(C)",
+    // and pressed with Alt and the letter.
+    void SetAccessKey(QChar key);
+    QChar GetAccessKey() const { return m_chAccessKey; }
+
 protected:
     QWidget* CreateWidget() override;
     bool IsHot() const;
@@ -49,4 +54,7 @@ protected:
     QString m_sPushedImage;
     QString m_sDisabledImage;
     bool m_bHandCursor = false;
+    QChar m_chAccessKey;
+    // The text as painted: with the access key, when there is one.
+    QString PaintedText() const;
 };

@@ -1,6 +1,7 @@
 #include "ui/kit/CControlUI.h"
 
 #include "ui/kit/AttributeParsing.h"
+#include "ui/kit/CContainerUI.h"
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/CRenderEngine.h"
 #include "ui/kit/ControlWidget.h"
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
+
+#include <algorithm>
 
 CControlUI::CControlUI() : m_pAlive(std::make_shared<CControlUI*>(this)) {}
 
@@ -73,6 +76,7 @@ void CControlUI::SetToolTip(const QString& text)
     m_sToolTip = text;
     if (QWidget* widget = PeekWidget())
         widget->setToolTip(text);
+    UpdateAccessibleName();
 }
 
 void CControlUI::SetPos(const QRect& rc)
@@ -308,8 +312,40 @@ QWidget* CControlUI::CreateWidget()
     return new kit::ControlWidget(this);
 }
 
+QString CControlUI::AccessibleName() const
+{
+    // A field is named by the label before it, as the clerk reads the form.
+    const QString cls = GetClass();
+    if (cls == QLatin1String("EditUI") || cls == QLatin1String("DateTimeUI")) {
+        if (const auto* parent = dynamic_cast<const CContainerUI*>(m_pParent)) {
+            const int index = parent->GetItemIndex(const_cast<CControlUI*>(this));
+            const CControlUI* before = index > 0 ? parent->GetItemAt(index - 1) : nullptr;
+            if (before != nullptr && before->GetClass() == QLatin1String("LabelUI") && !before->GetText().isEmpty())
+                return before->GetText();
+        }
+        return m_sToolTip.isEmpty() ? m_sName : m_sToolTip;
+    }
+    // A text of words names the control; a symbol (☰, ✕) is explained by
+    // its tool tip.
+    const QString text = GetText();
+    const bool words = std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isLetterOrNumber(); });
+    if (words)
+        return text;
+    return m_sToolTip.isEmpty() ? m_sName : m_sToolTip;
+}
+
+void CControlUI::UpdateAccessibleName()
+{
+    if (QWidget* widget = PeekWidget()) {
+        widget->setAccessibleName(AccessibleName());
+        widget->setAccessibleDescription(m_sToolTip);
+    }
+}
+
 void CControlUI::ApplyStateToWidget(QWidget* widget)
 {
+    widget->setAccessibleName(AccessibleName());
+    widget->setAccessibleDescription(m_sToolTip);
     widget->setToolTip(m_sToolTip);
     widget->setEnabled(m_bEnabled);
     // Shown or hidden when it joins its parent widget; showing a widget

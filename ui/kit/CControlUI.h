@@ -46,6 +46,10 @@ public:
     virtual void SetText(const QString& text);
     QString GetToolTip() const { return m_sToolTip; }
     void SetToolTip(const QString& text);
+    // The name a screen reader says (QAccessible): the text, the tool tip
+    // of a symbol button, or a field's label.
+    QString AccessibleName() const;
+    void UpdateAccessibleName();
 
     CPaintManagerUI* GetManager() const { return m_pManager; }
     CControlUI* GetParent() const { return m_pParent; }

@@ -122,7 +122,12 @@ QFont CLabelUI::EffectiveFont() const
 
 void CLabelUI::DrawTextIn(QPainter& painter, const QRect& rc, DWORD color) const
 {
-    if (m_sText.isEmpty() || rc.isEmpty())
+    DrawTextIn(painter, rc, color, m_sText, 0);
+}
+
+void CLabelUI::DrawTextIn(QPainter& painter, const QRect& rc, DWORD color, const QString& shown, int extraFlags) const
+{
+    if (shown.isEmpty() || rc.isEmpty())
         return;
     Qt::Alignment align;
     align |= (m_uTextStyle & AlignHCenter) ? Qt::AlignHCenter
@@ -135,8 +140,8 @@ void CLabelUI::DrawTextIn(QPainter& painter, const QRect& rc, DWORD color) const
     painter.save();
     painter.setFont(font);
     painter.setPen(QColor::fromRgba(color));
-    QString text = m_sText;
-    int flags = static_cast<int>(align);
+    QString text = shown;
+    int flags = static_cast<int>(align) | extraFlags;
     if (m_bMultiLine) {
         flags |= Qt::TextWordWrap;
     } else {
@@ -160,7 +165,6 @@ QWidget* CLabelUI::CreateWidget()
 
 void CLabelUI::OnTextChanged()
 {
-    if (QWidget* widget = PeekWidget())
-        widget->setAccessibleName(m_sText);
+    UpdateAccessibleName();
     Invalidate();
 }

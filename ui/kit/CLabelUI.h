@@ -49,6 +49,8 @@ protected:
     DWORD EffectiveTextColor() const;
     QFont EffectiveFont() const;
     void DrawTextIn(QPainter& painter, const QRect& rc, DWORD color) const;
+    // Draws `text` instead of the control's own, with extra drawText flags.
+    void DrawTextIn(QPainter& painter, const QRect& rc, DWORD color, const QString& text, int extraFlags) const;
 
     DWORD m_dwTextColor = 0;
     DWORD m_dwDisabledTextColor = 0;

@@ -119,7 +119,7 @@ void COptionUI::PaintStatusImage(QPainter& painter)
 void COptionUI::PaintText(QPainter& painter)
 {
     if (m_bSelected && m_dwSelectedTextColor && m_bEnabled) {
-        DrawTextIn(painter, m_rcItem.marginsRemoved(m_rcTextPadding), m_dwSelectedTextColor);
+        DrawTextIn(painter, m_rcItem.marginsRemoved(m_rcTextPadding), m_dwSelectedTextColor, PaintedText(), Qt::TextShowMnemonic);
         return;
     }
     CButtonUI::PaintText(painter);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QWidget>
 
 class CControlUI;
@@ -15,6 +16,8 @@ public:
     explicit ControlWidget(CControlUI* control);
     // Paints `control` on `widget` through its DoPaint hooks.
     static void PaintControl(QWidget* widget, CControlUI* control);
+    // What the control is to a screen reader (text, pane, plain area).
+    QAccessible::Role AccessibleRole() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

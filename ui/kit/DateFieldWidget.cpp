@@ -4,8 +4,12 @@
 #include "ui/kit/ControlWidget.h"
 #include "ui/kit/EditWidget.h"
 #include "ui/kit/KitEventHub.h"
+#include "ui/kit/VectorIcon.h"
 
+#include <QBoxLayout>
 #include <QCalendarWidget>
+#include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpressionValidator>
@@ -18,24 +22,48 @@ namespace {
 
 constexpr int kButtonWidth = 28;
 
-QIcon CalendarIcon(const QColor& color)
+// The navigation bar of the month calendar as a clerk reads it in Chinese:
+// our own sharp arrows and one title "2026年12月" in place of the stock month
+// and year buttons, whose order and words follow the English pattern.
+void DressCalendar(QCalendarWidget* calendar)
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 2.2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(5, 7, 22, 20), 3, 3);
-    painter.drawLine(QPointF(5, 13), QPointF(27, 13));
-    painter.drawLine(QPointF(11, 4), QPointF(11, 9));
-    painter.drawLine(QPointF(21, 4), QPointF(21, 9));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    for (int row = 0; row < 2; ++row)
-        for (int col = 0; col < 3; ++col)
-            painter.drawRect(QRectF(9.5 + col * 5, 16.5 + row * 5, 3, 3));
-    return QIcon(pixmap);
+    calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    // White on the navigation bar's highlight colour.
+    const QColor arrowColor(Qt::white);
+    if (auto* prev = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
+        prev->setIcon(VectorIcon(VectorGlyph::ArrowLeft, arrowColor));
+        prev->setToolTip(QStringLiteral("上个月"));
+        prev->setAccessibleName(QStringLiteral("上个月"));
+    }
+    if (auto* next = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
+        next->setIcon(VectorIcon(VectorGlyph::ArrowRight, arrowColor));
+        next->setToolTip(QStringLiteral("下个月"));
+        next->setAccessibleName(QStringLiteral("下个月"));
+    }
+    auto* bar = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+    auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    auto* layout = bar != nullptr ? qobject_cast<QBoxLayout*>(bar->layout()) : nullptr;
+    if (layout == nullptr || month == nullptr || year == nullptr)
+        return;
+    auto* title = new QLabel(bar);
+    title->setObjectName(QStringLiteral("kitCalendarTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    layout->insertWidget(layout->indexOf(month), title);
+    month->hide();
+    year->hide();
+    month->setMaximumWidth(0);
+    year->setMaximumWidth(0);
+    auto update = [title](int yearNumber, int monthNumber) {
+        title->setText(QStringLiteral("%1年%2月").arg(yearNumber).arg(monthNumber));
+        title->setAccessibleName(title->text());
+    };
+    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, title, update);
+    update(calendar->yearShown(), calendar->monthShown());
 }
 
 } // namespace
@@ -53,7 +81,8 @@ DateFieldWidget::DateFieldWidget(CDateTimeUI* control)
     m_pButton->setFocusPolicy(Qt::NoFocus);
     m_pButton->setAutoRaise(true);
     m_pButton->setCursor(Qt::PointingHandCursor);
-    m_pButton->setIcon(CalendarIcon(QColor(0x5B, 0x6B, 0x7F)));
+    m_pButton->setIcon(VectorIcon(VectorGlyph::Calendar, QColor(0x5B, 0x6B, 0x7F)));
+    m_pButton->setAccessibleName(QStringLiteral("选择日期"));
     m_pButton->setIconSize(QSize(18, 18));
     m_pButton->setToolTip(QStringLiteral("选择日期"));
     m_pButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
@@ -113,6 +142,7 @@ void DateFieldWidget::OpenCalendar()
     calendar->setFirstDayOfWeek(Qt::Monday);
     const QDate current = m_pControl->GetDate();
     calendar->setSelectedDate(current.isValid() ? current : QDate::currentDate());
+    DressCalendar(calendar);
     connect(calendar, &QCalendarWidget::clicked, this, [this, calendar](const QDate& date) {
         const QString text = date.toString(QStringLiteral("yyyy-MM-dd"));
         ShowText(text);

@@ -47,17 +47,21 @@ bool DesktopOpenUrl(const QString& address)
     return ok;
 }
 
-QString DesktopPickFolder(HWND owner, const QString& title)
+QString DesktopPickFolder(HWND owner, const QString& title, const QString& startFolder = {})
 {
     QString path;
-    RunOnGuiThread([&] { path = QFileDialog::getExistingDirectory(owner, title); });
+    RunOnGuiThread([&] { path = QFileDialog::getExistingDirectory(owner, title, startFolder); });
     return path;
 }
 
-QString DesktopPickOpenFile(HWND owner)
+QString DesktopPickOpenFile(HWND owner, const QString& startFolder = {}, const QString& filter = {})
 {
     QString path;
-    RunOnGuiThread([&] { path = QFileDialog::getOpenFileName(owner); });
+    RunOnGuiThread([&] {
+        // The filter's own files first; all files stay one choice away.
+        const QString filters = filter.isEmpty() ? QString() : filter + QStringLiteral(";;") + QFileDialog::tr("All Files (*)");
+        path = QFileDialog::getOpenFileName(owner, QString(), startFolder, filters);
+    });
     return path;
 }
 
@@ -96,6 +100,18 @@ QString PickOpenFile(HWND owner)
 {
     const OpenFilePicker picker = Current(g_openFilePicker);
     return picker ? picker(owner) : DesktopPickOpenFile(owner);
+}
+
+QString PickFolder(HWND owner, const QString& title, const QString& startFolder)
+{
+    const FolderPicker picker = Current(g_folderPicker);
+    return picker ? picker(owner, title) : DesktopPickFolder(owner, title, startFolder);
+}
+
+QString PickOpenFile(HWND owner, const QString& startFolder, const QString& filter)
+{
+    const OpenFilePicker picker = Current(g_openFilePicker);
+    return picker ? picker(owner) : DesktopPickOpenFile(owner, startFolder, filter);
 }
 
 OpenFilePicker SetOpenFilePicker(OpenFilePicker picker)

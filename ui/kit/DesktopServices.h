@@ -22,11 +22,16 @@ OpenUrlHandler SetOpenUrlHandler(OpenUrlHandler handler);
 // Lets the clerk choose a folder; the chosen path, or empty on cancel.
 using FolderPicker = std::function<QString(HWND owner, const QString& title)>;
 QString PickFolder(HWND owner, const QString& title);
+// The desktop's dialog opens in `startFolder` (a replaced picker is not told).
+QString PickFolder(HWND owner, const QString& title, const QString& startFolder);
 FolderPicker SetFolderPicker(FolderPicker picker);
 
 // Lets the clerk choose an existing file; its path, or empty on cancel.
 using OpenFilePicker = std::function<QString(HWND owner)>;
 QString PickOpenFile(HWND owner);
+// The desktop's dialog opens in `startFolder` showing the files of `filter`
+// ("备份文件 (Backup*.dat)"), with all files to choose instead.
+QString PickOpenFile(HWND owner, const QString& startFolder, const QString& filter);
 OpenFilePicker SetOpenFilePicker(OpenFilePicker picker);
 
 // Lets the clerk choose where to save a file, starting at `suggested` (a

@@ -10,7 +10,6 @@ namespace kit {
 namespace {
 
 OpenFilesPicker g_openFilesPicker;
-SaveFilePicker g_saveFilePicker;
 
 } // namespace
 
@@ -24,18 +23,6 @@ QStringList PickOpenFiles(HWND owner, const QString& title, const QString& filte
 OpenFilesPicker SetOpenFilesPicker(OpenFilesPicker picker)
 {
     return std::exchange(g_openFilesPicker, std::move(picker));
-}
-
-QString PickSaveFile(HWND owner, const QString& title, const QString& suggested, const QString& filter)
-{
-    if (g_saveFilePicker)
-        return g_saveFilePicker(owner, title, suggested, filter);
-    return QFileDialog::getSaveFileName(owner, title, suggested, filter);
-}
-
-SaveFilePicker SetSaveFilePicker(SaveFilePicker picker)
-{
-    return std::exchange(g_saveFilePicker, std::move(picker));
 }
 
 void CopyToClipboard(const QString& text)

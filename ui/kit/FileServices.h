@@ -7,8 +7,8 @@
 
 #include <functional>
 
-// Choosing several files, choosing where to save one, and the clipboard,
-// each replaceable like the services of DesktopServices.h (tests install
+// Choosing several files and the clipboard, replaceable like the services
+// of DesktopServices.h (which also chooses where to save a file) (tests install
 // their own so no dialog blocks). An empty handler restores the desktop's.
 // GUI thread.
 namespace kit {
@@ -18,13 +18,6 @@ namespace kit {
 using OpenFilesPicker = std::function<QStringList(HWND owner, const QString& title, const QString& filter)>;
 QStringList PickOpenFiles(HWND owner, const QString& title, const QString& filter);
 OpenFilesPicker SetOpenFilesPicker(OpenFilesPicker picker);
-
-// Lets the clerk choose where to save a file, starting from `suggested`;
-// the path, or empty on cancel.
-using SaveFilePicker = std::function<QString(HWND owner, const QString& title, const QString& suggested,
-                                             const QString& filter)>;
-QString PickSaveFile(HWND owner, const QString& title, const QString& suggested, const QString& filter);
-SaveFilePicker SetSaveFilePicker(SaveFilePicker picker);
 
 // Puts text on the clipboard.
 void CopyToClipboard(const QString& text);

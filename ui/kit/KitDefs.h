@@ -46,6 +46,15 @@ inline constexpr UINT WM_USER = 0x0400;
 // burst was no typing of the clerk's: the field then keeps the text it had
 // before the burst and the Enter goes no further.
 inline constexpr UINT WM_KIT_KEYBURST = WM_USER + 0x0100;
+// The kit's own: a key with Ctrl held, or a function key, offered to the
+// window as an accelerator before anything else sees it, wherever the focus
+// is (also in a text field). wParam is the VK code, lParam the modifiers
+// (kModCtrl, kModShift, kModAlt). The window returns 1 when it took the key,
+// which then goes no further.
+inline constexpr UINT WM_KIT_ACCELERATOR = WM_USER + 0x0101;
+inline constexpr LPARAM kModCtrl = 1;
+inline constexpr LPARAM kModShift = 2;
+inline constexpr LPARAM kModAlt = 4;
 
 inline constexpr WPARAM SC_MINIMIZE = 0xF020;
 inline constexpr WPARAM SC_RESTORE = 0xF120;

@@ -1,5 +1,6 @@
 #include "ui/kit/KitEventHub.h"
 
+#include "ui/kit/ButtonWidget.h"
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/VirtualKeys.h"
 #include "ui/kit/WindowWidget.h"
@@ -105,6 +106,8 @@ bool KitEventHub::HandleKeyPress(WindowWidget* window, QWidget* receiver, QKeyEv
     QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
     if (receiver != focus)
         return false;
+    if (OfferAccelerator(window, event))
+        return true;
     if (OwnsKeys(receiver, window))
         return HandleFieldKey(window, receiver, event);
 
@@ -123,6 +126,28 @@ bool KitEventHub::HandleKeyPress(WindowWidget* window, QWidget* receiver, QKeyEv
         passOn = window->SendKey(WM_CHAR, ch.unicode(), 1) && passOn;
     }
     return !guard || !passOn;
+}
+
+bool KitEventHub::OfferAccelerator(WindowWidget* window, QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    // Alt and a letter: the shown button with that access key. It is
+    // never text, also without such a button: no field types the letter.
+    if ((mods & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier && event->key() >= Qt::Key_A
+        && event->key() <= Qt::Key_Z) {
+        if (ButtonWidget* button = ButtonWidget::WithAccessKey(window, QChar(event->key())))
+            button->click();
+        return true;
+    }
+    const bool functionKey = event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F12;
+    if (!(mods & Qt::ControlModifier) && !functionKey)
+        return false;
+    const WPARAM vk = VirtualKeyFromQtKey(event->key());
+    if (vk == 0)
+        return false;
+    const LPARAM lParam = ((mods & Qt::ControlModifier) ? kModCtrl : 0) | ((mods & Qt::ShiftModifier) ? kModShift : 0)
+                          | ((mods & Qt::AltModifier) ? kModAlt : 0);
+    return window->Send(WM_KIT_ACCELERATOR, vk, lParam) == 1;
 }
 
 bool KitEventHub::HandleFieldKey(WindowWidget* window, QWidget* receiver, QKeyEvent* event)

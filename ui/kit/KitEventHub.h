@@ -36,6 +36,8 @@ private:
     explicit KitEventHub(QObject* parent);
     bool HandleKeyPress(WindowWidget* window, QWidget* receiver, QKeyEvent* event);
     // Keys typed into a text field: true when the key is consumed.
+    // Ctrl+key and function keys go to the window first (WM_KIT_ACCELERATOR).
+    bool OfferAccelerator(WindowWidget* window, QKeyEvent* event);
     bool HandleFieldKey(WindowWidget* window, QWidget* receiver, QKeyEvent* event);
     void OnFocusChanged(QWidget* old, QWidget* now);
 

@@ -1,0 +1,34 @@
+#include "app/CKestrinWnd.h"
+
+#include "ui/kit/COptionUI.h"
+#include "ui/kit/WindowApi.h"
+
+// The clerk's shortcuts, wherever the focus is (also in a text field):
+// Ctrl+1 and Ctrl+2 for the pages, F5 for the query, Ctrl+E and Ctrl+I for
+// the backups. A scanner types none of them.
+bool CKestrinWnd::OnAccelerator(WPARAM vk, LPARAM modifiers)
+{
+    const bool ctrlOnly = modifiers == kModCtrl;
+    if (ctrlOnly && (vk == '1' || vk == '2')) {
+        // As a click on the page's tab does: the page's own clearing included.
+        if (auto* tab = dynamic_cast<COptionUI*>(FindControl(vk == '1' ? QStringLiteral("scan") : QStringLiteral("query"))))
+            tab->Selected(true);
+        // A field of the page left behind keeps no focus: the next scan
+        // reaches the window, as after a click on the tab.
+        kit::SetFocus(GetHWND());
+        return true;
+    }
+    if (modifiers == 0 && vk == VK_F5 && m_nCurTab == 1) {
+        RunQuery();
+        return true;
+    }
+    if (ctrlOnly && vk == 'E') {
+        StartExport();
+        return true;
+    }
+    if (ctrlOnly && vk == 'I') {
+        StartImport();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,52 @@
+#include "app/DatabaseProbe.h"
+
+#include "store/CAdoConnection.h"
+#include "store/ErrorReporter.h"
+#include "store/Statements.h"
+
+#include <QFileInfo>
+
+DatabaseProbe::Result DatabaseProbe::Probe(const DataLocation& location)
+{
+    Result result;
+    if (!location.DataLinkFile().isEmpty())
+        return result;
+    if (location.IsDatabaseMissing()) {
+        result.state = State::Missing;
+        return result;
+    }
+    const QString path = location.DatabaseFile();
+    const QFileInfo file(path);
+    if (!file.exists())
+        return result; // no folder chosen (a window alone): nothing to look at
+    if (!file.isFile() || !file.isReadable()) {
+        result.state = State::Unopenable;
+        result.reason = file.isFile() ? QStringLiteral("没有读取这个文件的权限。")
+                                      : QStringLiteral("这个位置不是一个文件。");
+        return result;
+    }
+
+    // The engine's errors are collected here, not shown: the clerk gets one
+    // prompt that says what it means.
+    QStringList errors;
+    ErrorReporter previous = SetErrorReporter([&errors](const QString& text) { errors << text; });
+    CAdoConnection connection;
+    const bool opened = connection.Open(QString(), QString(), QString(), -1, Statements::ConnectionString(path));
+    // A register always has its settings row: a file without it (an empty
+    // file reads as an empty database) is no register of ours.
+    const bool isRegister = opened && connection.OpenRecordset(Statements::SelectConfig);
+    connection.Close();
+    SetErrorReporter(std::move(previous));
+
+    if (!opened) {
+        result.state = State::Unopenable;
+        const bool notADatabase = errors.join(u' ').contains(QLatin1String("Not a valid password"));
+        result.reason = notADatabase ? QStringLiteral("密钥不对，或者这个文件不是发票数据库。")
+                                     : QStringLiteral("无法读取这个文件。");
+    } else if (!isRegister) {
+        result.state = State::Unopenable;
+        result.reason = QStringLiteral("这个文件不是发票数据库（缺少发票数据表）。");
+    }
+    result.detail = errors.join(u'\n');
+    return result;
+}
