@@ -3,6 +3,10 @@
 #include "app/GetModuleDirectory.h"
 #include "store/InvoiceSchema.h"
 #include "store/Statements.h"
+#include "store/engine/ConnectionString.h"
+#include "store/engine/DataLinkFile.h"
+#include "store/engine/EngineError.h"
+#include "store/engine/ProviderFactory.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,6 +102,30 @@ bool DataLocation::CreateDatabase(QString* error) const
     return CreateInvoiceDatabase(DatabaseFile(), error);
 }
 
+namespace {
+
+// What a data link file names, for the clerk: the server and database, or
+// the encrypted file; never the key or password.
+QString LinkedDatabase(const QString& dataLinkFile)
+{
+    try {
+        const engine::ConnectionString link =
+            engine::ConnectionString::Parse(engine::DataLinkFile::ReadConnectionString(dataLinkFile));
+        if (engine::ProviderFactory::KindOf(link.Value(QStringLiteral("Provider"))) == engine::ProviderKind::SqlCipher)
+            return link.Value(QStringLiteral("Data Source"));
+        QString host = link.Value(QStringLiteral("Host"));
+        if (host.isEmpty())
+            host = link.Value(QStringLiteral("Server"));
+        if (const QString port = link.Value(QStringLiteral("Port")); !port.isEmpty())
+            host += u':' + port;
+        return QStringLiteral("服务器 %1 上的数据库 %2").arg(host, link.Value(QStringLiteral("Database")));
+    } catch (const engine::EngineError&) {
+        return QStringLiteral("数据链接文件所指的数据库（无法读取该文件）");
+    }
+}
+
+} // namespace
+
 QString DataLocation::Describe() const
 {
     if (m_dataFolder.isEmpty())
@@ -110,7 +138,7 @@ QString DataLocation::Describe() const
         return path;
     };
     if (!m_dataLinkFile.isEmpty())
-        return QStringLiteral("数据库：数据链接文件所指的数据库\n%1").arg(shown(m_dataLinkFile));
+        return QStringLiteral("数据库：%1\n（数据链接文件 %2）").arg(LinkedDatabase(m_dataLinkFile), shown(m_dataLinkFile));
     const QString where =
         m_layout == Layout::Portable ? QStringLiteral("程序文件夹") : QStringLiteral("用户数据文件夹");
     return QStringLiteral("数据库（%1）：\n%2").arg(where, shown(DatabaseFile()));

@@ -156,6 +156,8 @@ TEST_F(DataLocationTest, AboutNamesTheRegisterInUse)
     PutLink(Folder(QStringLiteral("etc/kestrin")));
     const DataLocation server = DataLocation::Resolve(Machine(QStringLiteral("/usr/bin/"), true));
     EXPECT_TRUE(server.Describe().contains(QStringLiteral("etc/kestrin/invoice.udl")));
+    EXPECT_TRUE(server.Describe().contains(QStringLiteral("服务器 127.0.0.1:1 上的数据库 kestrin")))
+        << server.Describe().toStdString();
     EXPECT_TRUE(DataLocation().Describe().isEmpty());
 }
 
