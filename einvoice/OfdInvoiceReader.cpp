@@ -5,11 +5,10 @@
 #include "einvoice/PictureInvoiceReader.h"
 #include "einvoice/XmlInvoiceReader.h"
 
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipfileinfo.h>
+#include <zip.h>
 
-#include <QBuffer>
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -79,26 +78,81 @@ EInvoiceReadResult ReadCustomData(const QByteArray& document)
 
 } // namespace
 
+namespace {
+
+// An archive read straight from memory with libzip (whose names do not
+// clash with the minizip that the Excel writer links).
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct EntryCloser {
+    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+};
+using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+
+Archive OpenArchive(const QByteArray& bytes)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
+    if (source == nullptr) {
+        zip_error_fini(&error);
+        return nullptr;
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (archive == nullptr)
+        zip_source_free(source);
+    zip_error_fini(&error);
+    return Archive(archive);
+}
+
+// Reads at most `limit` bytes of the entry; false when it cannot be read.
+bool ReadEntry(zip_t* archive, zip_uint64_t index, qint64 limit, QByteArray& data)
+{
+    const Entry entry(zip_fopen_index(archive, index, 0));
+    if (!entry)
+        return false;
+    data.clear();
+    char chunk[64 * 1024];
+    while (data.size() < limit) {
+        const zip_int64_t wanted = std::min<qint64>(sizeof chunk, limit - data.size());
+        const zip_int64_t got = zip_fread(entry.get(), chunk, static_cast<zip_uint64_t>(wanted));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        data.append(chunk, static_cast<qsizetype>(got));
+    }
+    return true;
+}
+
+} // namespace
+
 EInvoiceReadResult OfdInvoiceReader::Read(const QByteArray& ofd)
 {
     if (!ofd.startsWith("PK"))
         return EInvoiceReadResult::Unreadable(QStringLiteral("不是 OFD 文件"));
-    QBuffer buffer;
-    buffer.setData(ofd);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdUnzip))
+    const Archive zip = OpenArchive(ofd);
+    if (!zip)
         return EInvoiceReadResult::Unreadable(QStringLiteral("OFD 文件已损坏"));
-    if (zip.getEntriesCount() > kMaxEntries)
-        return EInvoiceReadResult::Unreadable(
-            QStringLiteral("OFD 文件的条目过多（%1 个）").arg(zip.getEntriesCount()));
+    const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
+    if (entries < 0)
+        return EInvoiceReadResult::Unreadable(QStringLiteral("OFD 文件已损坏"));
+    if (entries > kMaxEntries)
+        return EInvoiceReadResult::Unreadable(QStringLiteral("OFD 文件的条目过多（%1 个）").arg(entries));
 
     QList<QByteArray> pictures;
     QByteArray documentRoot;
     QByteArray originalInvoice;
     qint64 totalBytes = 0;
     QString bombReason;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        const QString name = zip.getCurrentFileName();
+    for (zip_int64_t index = 0; index < entries; ++index) {
+        const char* rawName = zip_get_name(zip.get(), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS);
+        if (rawName == nullptr)
+            return EInvoiceReadResult::Unreadable(QStringLiteral("OFD 文件已损坏"));
+        const QString name = QString::fromUtf8(rawName);
         QByteArray* target = nullptr;
         if (IsQrPicture(name)) {
             pictures.append(QByteArray());
@@ -110,27 +164,19 @@ EInvoiceReadResult OfdInvoiceReader::Read(const QByteArray& ofd)
         } else {
             continue;
         }
-        QuaZipFile entry(&zip);
-        if (!entry.open(QIODevice::ReadOnly))
-            return EInvoiceReadResult::Unreadable(QStringLiteral("OFD 文件已损坏（%1）").arg(name));
         // The stated sizes may lie: what the entry unpacks to is counted as
         // it is read, and reading stops one byte past the limit.
         const qint64 allowed = std::min(kMaxEntryBytes, kMaxTotalBytes - totalBytes);
-        *target = entry.read(allowed + 1);
-        const bool broken = entry.getZipError() != UNZ_OK;
-        entry.close();
+        if (!ReadEntry(zip.get(), static_cast<zip_uint64_t>(index), allowed + 1, *target))
+            return EInvoiceReadResult::Unreadable(QStringLiteral("OFD 文件已损坏（%1）").arg(name));
         if (target->size() > allowed) {
             bombReason = QStringLiteral("OFD 文件解压后过大（%1 超过 %2 MB）").arg(name).arg(allowed / (1024 * 1024));
             break;
         }
-        if (broken)
-            return EInvoiceReadResult::Unreadable(QStringLiteral("OFD 文件已损坏（%1）").arg(name));
         totalBytes += target->size();
     }
     if (!bombReason.isEmpty())
         return EInvoiceReadResult::Unreadable(bombReason);
-    if (zip.getZipError() != UNZ_OK)
-        return EInvoiceReadResult::Unreadable(QStringLiteral("OFD 文件已损坏"));
     if (documentRoot.isEmpty())
         return EInvoiceReadResult::Unreadable(QStringLiteral("不是 OFD 文件（缺少 OFD.xml）"));
 

@@ -15,7 +15,7 @@ packages=(
   # the command line tests read its CSV output back
   libcsv-dev
   # e-invoice files: PDF pages, QR codes, OFD zips
-  libpoppler-qt6-dev libzxing-dev libquazip1-qt6-dev
+  libpoppler-qt6-dev libzxing-dev libzip-dev
   # the query page's Excel export; its tests unzip the workbook
   libxlsxwriter-dev unzip
   # fuzz targets (clang, libFuzzer) and sanitizer reports with source lines

@@ -2,9 +2,7 @@
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipnewinfo.h>
+#include <zip.h>
 
 #include <QBuffer>
 #include <QFile>
@@ -228,18 +226,36 @@ QByteArray EncryptedPdf()
 
 QByteArray Zip(const QList<ZipEntry>& entries)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    QuaZip zip(&buffer);
-    zip.open(QuaZip::mdCreate);
-    for (const ZipEntry& entry : entries) {
-        QuaZipFile file(&zip);
-        file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name));
-        file.write(entry.data);
-        file.close();
+    // libzip writes the archive into a buffer source that outlives it.
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(target);
+    zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    zip_error_fini(&error);
+    if (archive == nullptr) {
+        zip_source_free(target);
+        return QByteArray();
     }
-    zip.close();
-    return buffer.data();
+    for (const ZipEntry& entry : entries) {
+        zip_source_t* data = zip_source_buffer(archive, entry.data.constData(),
+                                               static_cast<zip_uint64_t>(entry.data.size()), 0);
+        if (zip_file_add(archive, entry.name.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8) < 0)
+            zip_source_free(data);
+    }
+    QByteArray bytes;
+    if (zip_close(archive) == 0 && zip_source_open(target) == 0) {
+        zip_source_seek(target, 0, SEEK_END);
+        const zip_int64_t size = zip_source_tell(target);
+        zip_source_seek(target, 0, SEEK_SET);
+        bytes.resize(static_cast<qsizetype>(size));
+        zip_source_read(target, bytes.data(), static_cast<zip_uint64_t>(size));
+        zip_source_close(target);
+    } else {
+        zip_discard(archive);
+    }
+    zip_source_free(target);
+    return bytes;
 }
 
 QByteArray OfdXml(const QList<std::pair<QString, QString>>& customData)

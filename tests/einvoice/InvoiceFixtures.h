@@ -8,7 +8,7 @@
 
 // E-invoice files made by the tests themselves: PDFs drawn with
 // QPdfWriter/QPainter, QR codes from ZXing's writer, OFD zips written with
-// QuaZip, EInvoice XML documents.
+// libzip, EInvoice XML documents.
 namespace InvoiceFixtures {
 
 // A fully digital 普通发票 (type 31): number, tax-inclusive total, date.
