@@ -2,7 +2,8 @@
 
 #include "app/BackgroundTask.h"
 #include "query/QueryCondition.h"
-#include "query/QueryRow.h"
+#include "query/InvoiceListExport.h"
+#include "query/QueryResultMap.h"
 #include "registration/InvoiceRecord.h"
 #include "registration/ScanFeedback.h"
 #include "registration/ScanBuffer.h"
@@ -79,8 +80,9 @@ public:
     void SortQueryList(int column);
     void ShowQuerySummary();
     void ExportQueryList();
-    // The rows in the order the list shows them: (row number, row).
-    std::vector<std::pair<int32_t, const QueryRow*>> ShownQueryRows() const;
+    // The rows in the order the list shows them, read as they are written.
+    // The result must not change while they are read.
+    InvoiceListExport::Rows ShownQueryRows() const;
     // The text the list shows in a cell.
     QString QueryCellText(int row, int column) const;
 
@@ -125,7 +127,7 @@ public:
     const InvoiceRecord& Invoice() const { return m_invoice; }
     const QString& State() const { return m_strState; }
     int CurrentTab() const { return m_nCurTab; }
-    const std::map<int32_t, QueryRow>& QueryResult() const { return m_mapQueryResult; }
+    const QueryResultMap& QueryResult() const { return m_mapQueryResult; }
 
     // Result of a kind given to ShowState.
     static constexpr int kStateError = 1;
@@ -181,7 +183,7 @@ private:
     QString m_strBackupDir;
     QString m_strImportFile;
     CProgressDlg* m_pProgressDlg = nullptr;
-    std::map<int32_t, QueryRow> m_mapQueryResult;
+    QueryResultMap m_mapQueryResult;
     // The list's order: a column (-1: the result's own) and its direction.
     int m_nSortColumn = -1;
     // The row numbers in the order the list shows them.

@@ -36,11 +36,11 @@ void CKestrinWnd::ExportQueryList()
 
     // The rows as shown; the worker only reads them while the window,
     // waiting for it, takes no command that could change the result.
-    const std::vector<InvoiceListExport::Row> rows = ShownQueryRows();
+    const InvoiceListExport::Rows rows = ShownQueryRows();
     InvoiceListExport::Result result;
     m_backgroundTask.Start<InvoiceListExport::Result>(
         [path, format, rows](const BackgroundTask::Progress&) { return InvoiceListExport::Write(path, format, rows); },
         [](int) {}, [&result](const InvoiceListExport::Result& value) { result = value; });
     m_backgroundTask.Wait();
-    Prompt(result.ok ? kExported.arg(rows.size()).arg(QDir::toNativeSeparators(path)) : result.error);
+    Prompt(result.ok ? kExported.arg(rows.count).arg(QDir::toNativeSeparators(path)) : result.error);
 }

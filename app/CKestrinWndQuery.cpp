@@ -83,8 +83,8 @@ void CKestrinWnd::FillQueryList()
         m_vecShownRowNumbers = QuerySort::Order(m_mapQueryResult, m_nSortColumn, m_bSortDescending);
     } else {
         m_vecShownRowNumbers.reserve(m_mapQueryResult.size());
-        for (const auto& entry : m_mapQueryResult)
-            m_vecShownRowNumbers.push_back(entry.first);
+        for (size_t i = 0; i < m_mapQueryResult.size(); ++i)
+            m_vecShownRowNumbers.push_back(m_mapQueryResult.RowNumber(i));
     }
     list->SetRowSource(static_cast<int>(m_vecShownRowNumbers.size()),
                        [this](int row, int column) { return QueryCellText(row, column); });
@@ -100,34 +100,25 @@ QString CKestrinWnd::QueryCellText(int row, int column) const
     const int32_t rowNumber = m_vecShownRowNumbers[size_t(row)];
     // An entry deleted since the list was filled shows nothing until the
     // list is filled again.
-    const auto entry = m_mapQueryResult.find(rowNumber);
-    if (entry == m_mapQueryResult.end())
+    const std::optional<size_t> entry = m_mapQueryResult.IndexOf(rowNumber);
+    if (!entry)
         return QString();
-    const QueryRow& shown = entry->second;
-    switch (column) {
-    case 0: return QString::number(rowNumber);
-    case 1: return shown.Code;
-    case 2: return shown.Number;
-    case 3: return AmountText::Shown(shown.Value);
-    case 4: return shown.Date;
-    case 5: return shown.OpDate;
-    case 6: return shown.TypeName;
-    case 7: return shown.Backup;
-    case 8: return shown.CheckCode;
-    default: return QString();
-    }
+    if (column == 0)
+        return QString::number(rowNumber);
+    if (column == 3)
+        return AmountText::Shown(m_mapQueryResult.Text(*entry, QueryResultMap::Value));
+    if (column < 1 || column > QueryResultMap::ColumnCount)
+        return QString();
+    return m_mapQueryResult.Text(*entry, static_cast<QueryResultMap::Column>(column - 1));
 }
 
-std::vector<std::pair<int32_t, const QueryRow*>> CKestrinWnd::ShownQueryRows() const
+InvoiceListExport::Rows CKestrinWnd::ShownQueryRows() const
 {
-    std::vector<std::pair<int32_t, const QueryRow*>> rows;
-    rows.reserve(m_vecShownRowNumbers.size());
-    for (const int32_t rowNumber : m_vecShownRowNumbers) {
-        const auto entry = m_mapQueryResult.find(rowNumber);
-        if (entry != m_mapQueryResult.end())
-            rows.emplace_back(rowNumber, &entry->second);
-    }
-    return rows;
+    return {m_vecShownRowNumbers.size(), [this](size_t i) {
+                const int32_t rowNumber = m_vecShownRowNumbers[i];
+                const std::optional<size_t> entry = m_mapQueryResult.IndexOf(rowNumber);
+                return InvoiceListExport::Row(rowNumber, entry ? m_mapQueryResult.Row(*entry) : QueryRow());
+            }};
 }
 
 void CKestrinWnd::PrepareQueryPage()
@@ -216,8 +207,8 @@ void CKestrinWnd::ShowQuerySummary()
     }
     // Over the listed rows, which mirror the result.
     AmountTotal total;
-    for (const auto& [rowNumber, row] : m_mapQueryResult)
-        total.Add(row.Value);
+    for (size_t i = 0; i < m_mapQueryResult.size(); ++i)
+        total.Add(m_mapQueryResult.Text(i, QueryResultMap::Value));
     label->SetText(total.SummaryText());
 }
 
@@ -282,16 +273,19 @@ void CKestrinWnd::DeleteSelectedInvoice()
     for (const Shown& shown : selected) {
         // The list mirrors the result, so its entry is there; should it not
         // be, nothing is deleted rather than whatever matches an empty code.
-        const auto entry = m_mapQueryResult.find(shown.rowNumber);
-        if (entry == m_mapQueryResult.end())
+        const std::optional<size_t> entry = m_mapQueryResult.IndexOf(shown.rowNumber);
+        if (!entry)
             continue;
-        if (!InvoiceQuery(m_connection).Delete(entry->second.Code, entry->second.Number))
+        if (!InvoiceQuery(m_connection)
+                 .Delete(m_mapQueryResult.Text(*entry, QueryResultMap::Code),
+                         m_mapQueryResult.Text(*entry, QueryResultMap::Number)))
             break;
         // Only the first listed entry goes, even when several rows shared
         // the code and number and the statement deleted them all.
-        for (auto it = m_mapQueryResult.begin(); it != m_mapQueryResult.end(); ++it) {
-            if (it->second.Code == shown.code && it->second.Number == shown.number) {
-                m_mapQueryResult.erase(it);
+        for (size_t i = 0; i < m_mapQueryResult.size(); ++i) {
+            if (m_mapQueryResult.Text(i, QueryResultMap::Code) == shown.code
+                && m_mapQueryResult.Text(i, QueryResultMap::Number) == shown.number) {
+                m_mapQueryResult.Erase(i);
                 break;
             }
         }
@@ -326,13 +320,14 @@ void CKestrinWnd::LookUpScannedInvoice(const QString& payload)
 
     // The invoice goes to the top of the list, the rows listed before it
     // after it (without it), each under its new number.
-    std::map<int32_t, QueryRow> rows;
-    rows.emplace(0, found.row);
+    QueryResultMap rows;
+    rows.Append(0, found.row);
     int32_t rowNumber = 1;
-    for (auto& [number, row] : m_mapQueryResult) {
-        if (row.Code == found.row.Code && row.Number == found.row.Number)
+    for (size_t i = 0; i < m_mapQueryResult.size(); ++i) {
+        if (m_mapQueryResult.Text(i, QueryResultMap::Code) == found.row.Code
+            && m_mapQueryResult.Text(i, QueryResultMap::Number) == found.row.Number)
             continue;
-        rows.emplace_hint(rows.end(), rowNumber++, std::move(row));
+        rows.Append(rowNumber++, m_mapQueryResult.Row(i));
     }
     m_mapQueryResult = std::move(rows);
     // The scanned invoice is shown first: the list goes back to the

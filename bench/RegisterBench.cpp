@@ -6,7 +6,7 @@
 //   WholeNumber / ShellWholeNumber   one invoice by its whole number
 //   NumberPart / ShellNumberPart     a part of a number or code (LIKE)
 // The program's memory with the whole list shown is the WholeList counters
-// rss_mb (now) and peak_rss_mb. The shell's time is its run with the select
+// rss_mb (now) and peak_rss_mb; idle_rss_mb is before the first query. The shell's time is its run with the select
 // less its run without it (the same start and key derivation), so it is the
 // select's alone, its rows written to /dev/null.
 // KESTRIN_BENCH_DB names a file to keep the register in between runs (it is
@@ -43,6 +43,7 @@ int g_nRows = 1000000;
 QString g_strDatabase;
 CAdoConnection* g_pConnection = nullptr;
 CKestrinWnd* g_pWindow = nullptr;
+double g_idleRssMb = 0; // the program with its window shown, before any query
 
 // One whole number in the middle of the register, and a part that several
 // numbers and no code hold.
@@ -130,6 +131,7 @@ void WholeList(benchmark::State& state)
     if (shown != g_nRows)
         state.SkipWithError("not every invoice was listed");
     state.counters["rows"] = shown;
+    state.counters["idle_rss_mb"] = g_idleRssMb;
     state.counters["rss_mb"] = RssMb("VmRSS:");
     state.counters["peak_rss_mb"] = RssMb("VmHWM:");
 }
@@ -143,7 +145,7 @@ void Search(benchmark::State& state, const QString& number, size_t expected)
 {
     QueryCondition condition;
     condition.number = number;
-    std::map<int32_t, QueryRow> rows;
+    QueryResultMap rows;
     for (auto _ : state)
         InvoiceQuery(*g_pConnection).Find(condition, rows);
     if (rows.size() != expected)
@@ -241,6 +243,7 @@ int main(int argc, char** argv)
 
     g_pConnection = &connection;
     g_pWindow = window.get();
+    g_idleRssMb = RssMb("VmRSS:");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

@@ -381,7 +381,7 @@ int InvoiceCommandLine::List(const QString& from, const QString& to, const QStri
 {
     ListFormatter::Format format = ListFormatter::Format::Table;
     ListFormatter::ParseFormat(formatName, format);
-    std::map<int32_t, QueryRow> rows;
+    QueryResultMap rows;
     const InvoiceQuery::Result result = InvoiceQuery(m_connection).Find(from, to, rows);
     switch (result.outcome) {
     case InvoiceQuery::Outcome::ReversedRange:

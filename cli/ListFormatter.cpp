@@ -36,7 +36,7 @@ QString CsvField(const QString& text)
     return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-QByteArray Csv(const std::map<int32_t, QueryRow>& rows)
+QByteArray Csv(const QueryResultMap& rows)
 {
     QByteArray out;
     const auto line = [&out](const QStringList& cells) {
@@ -51,7 +51,7 @@ QByteArray Csv(const std::map<int32_t, QueryRow>& rows)
     return out;
 }
 
-QByteArray Json(const std::map<int32_t, QueryRow>& rows)
+QByteArray Json(const QueryResultMap& rows)
 {
     QJsonArray array;
     for (const auto& [number, row] : rows) {
@@ -79,7 +79,7 @@ int DisplayWidth(const QString& text)
     return width;
 }
 
-QByteArray Table(const std::map<int32_t, QueryRow>& rows)
+QByteArray Table(const QueryResultMap& rows)
 {
     std::vector<QStringList> lines;
     lines.reserve(rows.size() + 1);
@@ -119,7 +119,7 @@ bool ListFormatter::ParseFormat(const QString& name, Format& format)
     return true;
 }
 
-QByteArray ListFormatter::Write(const std::map<int32_t, QueryRow>& rows, Format format)
+QByteArray ListFormatter::Write(const QueryResultMap& rows, Format format)
 {
     switch (format) {
     case Format::Csv:

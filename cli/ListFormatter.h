@@ -1,12 +1,11 @@
 #pragma once
 
-#include "query/QueryRow.h"
+#include "query/QueryResultMap.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
-#include <map>
 
 // Writes a query result in the list's columns (row number first) as an
 // aligned table, as CSV (RFC 4180, UTF-8, a header line) or as a JSON array
@@ -17,5 +16,5 @@ public:
 
     // False for a name that is not "table", "csv" or "json".
     static bool ParseFormat(const QString& name, Format& format);
-    static QByteArray Write(const std::map<int32_t, QueryRow>& rows, Format format);
+    static QByteArray Write(const QueryResultMap& rows, Format format);
 };

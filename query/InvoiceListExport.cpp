@@ -51,7 +51,7 @@ InvoiceListExport::Result Failed(const QString& why)
     return {false, why};
 }
 
-InvoiceListExport::Result WriteCsv(const QString& path, const std::vector<InvoiceListExport::Row>& rows)
+InvoiceListExport::Result WriteCsv(const QString& path, const InvoiceListExport::Rows& rows)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -60,12 +60,13 @@ InvoiceListExport::Result WriteCsv(const QString& path, const std::vector<Invoic
     text += QChar(0xFEFF);
     text += InvoiceListExport::Headers().join(QLatin1Char(',')) + QStringLiteral("\r\n");
     AmountTotal total;
-    for (const auto& [rowNumber, row] : rows) {
-        total.Add(row->Value);
-        const QStringList cells = {QString::number(rowNumber), CsvText(row->Code), CsvText(row->Number),
-                                   CsvAmount(row->Value), CsvDay(row->InvoiceDay, row->Date),
-                                   CsvDay(row->RegisteredDay, row->OpDate), CsvText(row->TypeName),
-                                   CsvText(row->Backup), CsvText(row->CheckCode)};
+    for (size_t i = 0; i < rows.count; ++i) {
+        const auto [rowNumber, row] = rows.at(i);
+        total.Add(row.Value);
+        const QStringList cells = {QString::number(rowNumber), CsvText(row.Code), CsvText(row.Number),
+                                   CsvAmount(row.Value), CsvDay(row.InvoiceDay, row.Date),
+                                   CsvDay(row.RegisteredDay, row.OpDate), CsvText(row.TypeName),
+                                   CsvText(row.Backup), CsvText(row.CheckCode)};
         text += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
         // Written in pieces, so a long list never doubles in memory.
         if (text.size() > 1 << 20) {
@@ -96,11 +97,11 @@ QByteArray Utf8(const QString& text)
     return text.toUtf8();
 }
 
-InvoiceListExport::Result WriteXlsx(const QString& path, const std::vector<InvoiceListExport::Row>& rows)
+InvoiceListExport::Result WriteXlsx(const QString& path, const InvoiceListExport::Rows& rows)
 {
-    if (static_cast<int64_t>(rows.size()) > InvoiceListExport::kMaxWorkbookRows)
+    if (static_cast<int64_t>(rows.count) > InvoiceListExport::kMaxWorkbookRows)
         return Failed(QStringLiteral("列表共 %1 张，超出 Excel 工作表的行数上限，请缩小查询范围或导出为 CSV。")
-                          .arg(rows.size()));
+                          .arg(rows.count));
     const QFileInfo target(path);
     // A name of our own beside the target, taken before the library writes
     // there; the workbook is moved over the target only when complete.
@@ -154,18 +155,19 @@ InvoiceListExport::Result WriteXlsx(const QString& path, const std::vector<Invoi
     };
     AmountTotal total;
     lxw_row_t excelRow = 1;
-    for (const auto& [rowNumber, row] : rows) {
+    for (size_t i = 0; i < rows.count; ++i) {
+        const auto [rowNumber, row] = rows.at(i);
         worksheet_write_number(sheet, excelRow, 0, rowNumber, nullptr);
-        text(excelRow, 1, row->Code);
-        text(excelRow, 2, row->Number);
-        const std::optional<int64_t> fen = AmountText::ParseFen(row->Value);
+        text(excelRow, 1, row.Code);
+        text(excelRow, 2, row.Number);
+        const std::optional<int64_t> fen = AmountText::ParseFen(row.Value);
         total.Add(fen);
         if (fen)
             worksheet_write_number(sheet, excelRow, 3, double(*fen) / 100.0, money);
         else
-            text(excelRow, 3, row->Value);
+            text(excelRow, 3, row.Value);
         for (const auto& [column, date, shown] :
-             {std::tuple{lxw_col_t(4), row->InvoiceDay, row->Date}, std::tuple{lxw_col_t(5), row->RegisteredDay, row->OpDate}}) {
+             {std::tuple{lxw_col_t(4), row.InvoiceDay, row.Date}, std::tuple{lxw_col_t(5), row.RegisteredDay, row.OpDate}}) {
             if (date.isValid()) {
                 lxw_datetime value = ExcelDay(date);
                 worksheet_write_datetime(sheet, excelRow, column, &value, day);
@@ -173,9 +175,9 @@ InvoiceListExport::Result WriteXlsx(const QString& path, const std::vector<Invoi
                 text(excelRow, column, shown);
             }
         }
-        text(excelRow, 6, row->TypeName);
-        text(excelRow, 7, row->Backup);
-        text(excelRow, 8, row->CheckCode);
+        text(excelRow, 6, row.TypeName);
+        text(excelRow, 7, row.Backup);
+        text(excelRow, 8, row.CheckCode);
         ++excelRow;
     }
     worksheet_write_string(sheet, excelRow, 0, Utf8(QStringLiteral("合计")).constData(), totalText);
@@ -196,9 +198,14 @@ InvoiceListExport::Result WriteXlsx(const QString& path, const std::vector<Invoi
 
 } // namespace
 
-InvoiceListExport::Result InvoiceListExport::Write(const QString& path, Format format, const std::vector<Row>& rows)
+InvoiceListExport::Result InvoiceListExport::Write(const QString& path, Format format, const Rows& rows)
 {
     return format == Format::Csv ? WriteCsv(path, rows) : WriteXlsx(path, rows);
+}
+
+InvoiceListExport::Result InvoiceListExport::Write(const QString& path, Format format, const std::vector<Row>& rows)
+{
+    return Write(path, format, Rows{rows.size(), [&rows](size_t i) { return rows[i]; }});
 }
 
 QString InvoiceListExport::SuggestedFileName(const QDate& day, Format format)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -20,13 +21,21 @@ class InvoiceListExport {
 public:
     enum class Format { Xlsx, Csv };
     // A listed row: its number in the result and its texts.
-    using Row = std::pair<int32_t, const QueryRow*>;
+    using Row = std::pair<int32_t, QueryRow>;
 
     struct Result {
         bool ok = false;
         QString error; // a Chinese sentence for the clerk
     };
 
+    // The rows to write, in the order shown: how many, and the i-th of
+    // them, asked for as it is written, so a long list is never copied whole.
+    struct Rows {
+        size_t count = 0;
+        std::function<Row(size_t)> at;
+    };
+
+    static Result Write(const QString& path, Format format, const Rows& rows);
     static Result Write(const QString& path, Format format, const std::vector<Row>& rows);
 
     // "发票清单_20261212.xlsx".

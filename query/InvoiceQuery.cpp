@@ -11,8 +11,8 @@
 
 namespace {
 
-// A long result is read whole before its rows are taken; the memory that
-// held it goes back to the system rather than staying with the program.
+// The memory a long earlier result held, freed as it was replaced, goes back
+// to the system rather than staying with the program.
 void ReturnFreedMemory(size_t rows)
 {
 #if defined(__GLIBC__)
@@ -30,7 +30,7 @@ InvoiceQuery::InvoiceQuery(CAdoConnection& connection)
 {
 }
 
-InvoiceQuery::Result InvoiceQuery::Find(const QString& from, const QString& to, std::map<int32_t, QueryRow>& rows)
+InvoiceQuery::Result InvoiceQuery::Find(const QString& from, const QString& to, QueryResultMap& rows)
 {
     QueryCondition condition;
     condition.from = from;
@@ -38,7 +38,7 @@ InvoiceQuery::Result InvoiceQuery::Find(const QString& from, const QString& to, 
     return Find(condition, rows);
 }
 
-InvoiceQuery::Result InvoiceQuery::Find(const QueryCondition& condition, std::map<int32_t, QueryRow>& rows)
+InvoiceQuery::Result InvoiceQuery::Find(const QueryCondition& condition, QueryResultMap& rows)
 {
     rows.clear();
     if (condition.IsReversed())
@@ -51,12 +51,12 @@ InvoiceQuery::Result InvoiceQuery::Find(const QueryCondition& condition, std::ma
     return Run(condition.Statement(QueryCondition::NumberMatch::Part), rows);
 }
 
-InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, std::map<int32_t, QueryRow>& rows)
+InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, QueryResultMap& rows)
 {
     rows.clear();
     Result result;
     result.outcome = Outcome::QueryFailed;
-    if (!m_connection.OpenRecordset(statement))
+    if (!m_connection.OpenForwardRecordset(statement))
         return result;
     const std::shared_ptr<engine::Recordset> recordset = m_connection.GetRecordset();
     if (!recordset)
@@ -74,7 +74,7 @@ InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, std::map<int32_
         int32_t rowNumber = 0;
         QueryRowReader reader;
         for (; !recordset->IsEOF(); recordset->MoveNext()) {
-            rows.emplace_hint(rows.end(), rowNumber, reader.Read(*recordset));
+            rows.Append(rowNumber, reader.Read(*recordset));
             ++rowNumber;
         }
         recordset->Close();

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "query/QueryCondition.h"
-#include "query/QueryRow.h"
+#include "query/QueryResultMap.h"
 
 #include <QString>
 
-#include <cstdint>
-#include <map>
 
 class CAdoConnection;
 
@@ -33,12 +31,12 @@ public:
     // Fills `rows` (emptied first, so that a large new result reuses what the
     // old one held) with the invoices dated from `from` to `to`, yyyy-mm-dd
     // texts used as they are; an empty text leaves that side open.
-    Result Find(const QString& from, const QString& to, std::map<int32_t, QueryRow>& rows);
+    Result Find(const QString& from, const QString& to, QueryResultMap& rows);
 
     // The same for every condition of the query page. A whole invoice number
     // is looked up by the number's index first; when no invoice has it as
     // its number, it is searched as a part of numbers and codes.
-    Result Find(const QueryCondition& condition, std::map<int32_t, QueryRow>& rows);
+    Result Find(const QueryCondition& condition, QueryResultMap& rows);
 
     // Deletes every stored invoice with this code and number. True when the
     // statement ran (also when there was nothing to delete); a failure has
@@ -46,7 +44,7 @@ public:
     bool Delete(const QString& code, const QString& number);
 
 private:
-    Result Run(const QString& statement, std::map<int32_t, QueryRow>& rows);
+    Result Run(const QString& statement, QueryResultMap& rows);
 
     CAdoConnection& m_connection;
 };

@@ -5,9 +5,8 @@
 
 namespace {
 
-// Beyond this many distinct values a column is not one of few values
-// (numbers, check codes, hostile data): texts are kept as read.
-constexpr qsizetype kMaxSharedTexts = 1 << 16;
+// Beyond this many distinct days (hostile data) a day is formatted anew.
+constexpr qsizetype kMaxDayTexts = 1 << 16;
 
 const QString kCode = QStringLiteral("INV_CODE");
 const QString kNumber = QStringLiteral("INV_NUMBER");
@@ -18,38 +17,23 @@ const QString kBackup = QStringLiteral("INV_BACKUP");
 const QString kCheckCode = QStringLiteral("INV_CHECKCODE");
 const QString kSubType = QStringLiteral("INV_SUBTYPE");
 
-// A text of its own, not sharing the record set's: the whole set is freed
-// once read, and memory no kept text lies in goes back to the system.
-QString Text(const engine::Recordset& recordset, const QString& column)
+// The record set reads one row at a time: the text it hands over is the
+// row's only copy once the set moves on.
+QString Text(const engine::Recordset& recordset, int column)
 {
     const engine::Variant value = recordset.Collect(column);
-    if (value.IsNull())
-        return QString();
-    const QString text = value.ToText();
-    return QString(text.constData(), text.size());
+    return value.IsNull() ? QString() : value.ToText();
 }
 
 } // namespace
 
-QString QueryRowReader::Shared(QString text)
-{
-    if (text.isEmpty())
-        return QString();
-    const auto known = m_texts.constFind(text);
-    if (known != m_texts.constEnd())
-        return *known;
-    if (m_texts.size() < kMaxSharedTexts)
-        m_texts.insert(text);
-    return text;
-}
-
-QString QueryRowReader::DayText(const engine::Recordset& recordset, const QString& column, QDate& day)
+QString QueryRowReader::DayText(const engine::Recordset& recordset, int column, QDate& day)
 {
     const engine::Variant value = recordset.Collect(column);
     if (value.IsNull())
         return QString();
     if (!value.IsDate())
-        return Shared(Text(recordset, column));
+        return Text(recordset, column);
     const QDateTime when = value.ToDateTime();
     day = when.date();
     const qint64 key = when.toMSecsSinceEpoch();
@@ -57,21 +41,28 @@ QString QueryRowReader::DayText(const engine::Recordset& recordset, const QStrin
     if (known != m_dayTexts.constEnd())
         return *known;
     const QString text = value.ToText();
-    if (m_dayTexts.size() < kMaxSharedTexts)
+    if (m_dayTexts.size() < kMaxDayTexts)
         m_dayTexts.insert(key, text);
     return text;
 }
 
 QueryRow QueryRowReader::Read(const engine::Recordset& recordset)
 {
+    if (!m_columns) {
+        m_columns = Columns{recordset.ColumnOrdinal(kCode),   recordset.ColumnOrdinal(kNumber),
+                            recordset.ColumnOrdinal(kValue),  recordset.ColumnOrdinal(kDate),
+                            recordset.ColumnOrdinal(kOpDate), recordset.ColumnOrdinal(kBackup),
+                            recordset.ColumnOrdinal(kCheckCode), recordset.ColumnOrdinal(kSubType)};
+    }
+    const Columns& at = *m_columns;
     QueryRow row;
-    row.Code = Shared(Text(recordset, kCode));
-    row.Number = Text(recordset, kNumber);
-    row.Value = Shared(Text(recordset, kValue));
-    row.Date = DayText(recordset, kDate, row.InvoiceDay);
-    row.OpDate = DayText(recordset, kOpDate, row.RegisteredDay);
-    row.Backup = Shared(Text(recordset, kBackup));
-    row.CheckCode = Text(recordset, kCheckCode);
-    row.TypeName = InvoiceTypeName::ForSubType(Text(recordset, kSubType));
+    row.Code = Text(recordset, at.code);
+    row.Number = Text(recordset, at.number);
+    row.Value = Text(recordset, at.value);
+    row.Date = DayText(recordset, at.date, row.InvoiceDay);
+    row.OpDate = DayText(recordset, at.opDate, row.RegisteredDay);
+    row.Backup = Text(recordset, at.backup);
+    row.CheckCode = Text(recordset, at.checkCode);
+    row.TypeName = InvoiceTypeName::ForSubType(Text(recordset, at.subType));
     return row;
 }

@@ -3,26 +3,31 @@
 #include "query/QueryRow.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
+
+#include <optional>
 
 namespace engine {
 class Recordset;
 }
 
-// Reads the rows of a query as the result list shows them. A register's
-// columns hold few distinct values (the days, the codes of a batch, the
-// usual amounts, the people reimbursed): the reader hands out one shared
-// text for each, so a result of years keeps one copy of each value and
-// formats each day once, not once per row.
+// Reads the rows of a query as the result list shows them. A register holds
+// few distinct days: the reader formats each once, not once per row. One
+// reader reads the rows of one record set: it finds the columns at its
+// first row.
 class QueryRowReader {
 public:
     QueryRow Read(const engine::Recordset& recordset);
 
 private:
-    QString DayText(const engine::Recordset& recordset, const QString& column, QDate& day);
-    QString Shared(QString text);
+    // Places of the columns read, in the record set.
+    struct Columns {
+        int code, number, value, date, opDate, backup, checkCode, subType;
+    };
+
+    QString DayText(const engine::Recordset& recordset, int column, QDate& day);
+
+    std::optional<Columns> m_columns;
 
     QHash<qint64, QString> m_dayTexts;
-    QSet<QString> m_texts;
 };

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "query/QueryRow.h"
+#include "query/QueryResultMap.h"
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 // The order the result list shows its rows in after a header click: the
@@ -16,5 +15,5 @@ public:
     // List columns: 0 row number, 1 code, 2 number, 3 amount, 4 invoice
     // date, 5 registration date, 6 type, 7 remark, 8 check code. Any other
     // column keeps the row order.
-    static std::vector<int32_t> Order(const std::map<int32_t, QueryRow>& rows, int column, bool descending);
+    static std::vector<int32_t> Order(const QueryResultMap& rows, int column, bool descending);
 };

@@ -123,13 +123,22 @@ bool CAdoConnection::RunStatement(const QString& statement, bool* alreadyStored)
 
 bool CAdoConnection::OpenRecordset(const QString& query)
 {
+    return OpenRecordsetWith(query, engine::adUseClient, engine::adOpenDynamic, engine::adLockOptimistic);
+}
+
+bool CAdoConnection::OpenForwardRecordset(const QString& query)
+{
+    return OpenRecordsetWith(query, engine::adUseServer, engine::adOpenForwardOnly, engine::adLockReadOnly);
+}
+
+bool CAdoConnection::OpenRecordsetWith(const QString& query, int cursorLocation, int cursorType, int lockType)
+{
     m_nFieldCount = 0;
     m_nRecordCount = 0;
     try {
         engine::Recordset& recordset = Require(m_pRecordset);
-        recordset.SetCursorLocation(engine::adUseClient);
-        recordset.Open(query, m_pConnection, engine::adOpenDynamic, engine::adLockOptimistic,
-                       engine::adCmdText);
+        recordset.SetCursorLocation(cursorLocation);
+        recordset.Open(query, m_pConnection, cursorType, lockType, engine::adCmdText);
         m_nFieldCount = recordset.FieldCount();
         m_nRecordCount = static_cast<int32_t>(recordset.RecordCount());
         return true;

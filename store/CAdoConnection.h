@@ -46,6 +46,10 @@ public:
     // false with `alreadyStored` set, for the caller to tell in its own words.
     bool ExecuteInsert(const QString& statement, bool& alreadyStored);
     bool OpenRecordset(const QString& query);
+    // As OpenRecordset, for a long result read once from front to back: the
+    // rows are read as MoveNext reaches them, one held at a time, and the
+    // record count is -1 (not known before the end).
+    bool OpenForwardRecordset(const QString& query);
     // All statements in one transaction: every one of them is stored, or none.
     bool ExecuteBatch(const QStringList& statements);
     std::shared_ptr<engine::Recordset> GetRecordset();
@@ -70,6 +74,7 @@ public:
 
 private:
     bool RunStatement(const QString& statement, bool* alreadyStored);
+    bool OpenRecordsetWith(const QString& query, int cursorLocation, int cursorType, int lockType);
     void ShowError(const engine::EngineError& error);
 
     int32_t m_nRecordCount = 0;

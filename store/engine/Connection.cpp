@@ -6,6 +6,7 @@
 #include "store/engine/EngineError.h"
 #include "store/engine/ProviderFactory.h"
 #include "store/engine/Recordset.h"
+#include "store/engine/RowCursor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -131,6 +132,13 @@ StatementResult Connection::Run(const QString& statement)
     const TranslatedStatement translated = Dialect::Translate(statement);
     std::lock_guard lock(m_mutex);
     return OpenProvider().Run(translated);
+}
+
+std::unique_ptr<RowCursor> Connection::OpenCursor(const QString& statement)
+{
+    const TranslatedStatement translated = Dialect::Translate(statement);
+    std::lock_guard lock(m_mutex);
+    return OpenProvider().OpenCursor(translated);
 }
 
 std::shared_ptr<Recordset> Connection::Execute(const QString& statement, qint64* recordsAffected,

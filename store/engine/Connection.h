@@ -13,6 +13,7 @@ namespace engine {
 
 class Provider;
 class Recordset;
+class RowCursor;
 
 // A connection to one database, chosen by its connection string:
 // "Provider=...;Data Source=<file>;Jet OLEDB:Database Password=<key>",
@@ -49,6 +50,10 @@ public:
     std::shared_ptr<Recordset> Execute(const QString& statement, qint64* recordsAffected = nullptr,
                                        int options = adCmdText);
     StatementResult Run(const QString& statement);
+    // Runs a statement that returns rows, handing them over one at a time
+    // (see RowCursor). The rows are read outside the connection's turn:
+    // only a binding that serializes its own calls streams them.
+    std::unique_ptr<RowCursor> OpenCursor(const QString& statement);
 
     void BeginTrans();
     void CommitTrans();

@@ -2,8 +2,11 @@
 
 #include "store/engine/ConnectionString.h"
 #include "store/engine/ProviderKind.h"
+#include "store/engine/RowCursor.h"
 #include "store/engine/StatementResult.h"
 #include "store/engine/TranslatedStatement.h"
+
+#include <memory>
 
 namespace engine {
 
@@ -25,6 +28,11 @@ public:
     virtual bool IsOpen() const = 0;
 
     virtual StatementResult Run(const TranslatedStatement& statement) = 0;
+    // Runs a statement that returns rows and hands them over one at a time.
+    // A binding that cannot stream reads the whole result first (the
+    // default). A cursor stays usable when the provider is closed before
+    // the cursor is let go.
+    virtual std::unique_ptr<RowCursor> OpenCursor(const TranslatedStatement& statement);
 
     virtual void BeginTransaction() = 0;
     virtual void CommitTransaction() = 0;

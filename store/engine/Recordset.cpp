@@ -2,8 +2,24 @@
 
 #include "store/engine/Connection.h"
 #include "store/engine/EngineError.h"
+#include "store/engine/RowCursor.h"
 
 namespace engine {
+namespace {
+
+EngineError NoCurrentRecord()
+{
+    return EngineError(QStringLiteral(
+        "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record."));
+}
+
+EngineError UnknownColumn(const QString& column)
+{
+    return EngineError(QStringLiteral(
+        "Item cannot be found in the collection corresponding to the requested name or ordinal. (%1)").arg(column));
+}
+
+} // namespace
 
 std::shared_ptr<Recordset> Recordset::FromResult(StatementResult result)
 {
@@ -22,13 +38,25 @@ void Recordset::Load(StatementResult result)
 }
 
 void Recordset::Open(const QString& source, const std::shared_ptr<Connection>& connection,
-                     int /*cursorType*/, int /*lockType*/, int /*options*/)
+                     int cursorType, int /*lockType*/, int /*options*/)
 {
     if (m_open)
         throw EngineError(QStringLiteral("Operation is not allowed when the object is open."));
     if (!connection)
         throw EngineError(QStringLiteral(
             "The connection cannot be used to perform this operation. It is either closed or invalid in this context."));
+    if (m_cursorLocation == adUseServer && cursorType == adOpenForwardOnly) {
+        std::unique_ptr<RowCursor> cursor = connection->OpenCursor(source);
+        if (cursor->Columns().isEmpty())
+            return;
+        std::vector<Variant> row;
+        m_onRow = cursor->Next(row);
+        m_row = std::move(row);
+        m_cursor = std::move(cursor);
+        m_columnIndexes.clear();
+        m_open = true;
+        return;
+    }
     StatementResult result = connection->Run(source);
     if (result.ReturnsRows)
         Load(std::move(result));
@@ -39,7 +67,20 @@ void Recordset::Close() noexcept
     m_open = false;
     m_result = StatementResult();
     m_position = 0;
+    m_cursor.reset();
+    m_row.clear();
+    m_onRow = false;
     m_columnIndexes.clear();
+}
+
+const std::vector<Variant>& Recordset::CurrentRow() const
+{
+    return IsStreaming() ? m_row : m_result.Rows[m_position];
+}
+
+const QStringList& Recordset::Columns() const
+{
+    return IsStreaming() ? m_cursor->Columns() : m_result.Columns;
 }
 
 void Recordset::RequireOpen() const
@@ -51,19 +92,33 @@ void Recordset::RequireOpen() const
 bool Recordset::IsEOF() const
 {
     RequireOpen();
-    return m_position >= m_result.Rows.size();
+    return IsStreaming() ? !m_onRow : m_position >= m_result.Rows.size();
 }
 
 Variant Recordset::Collect(const QString& column) const
 {
     if (IsEOF())
-        throw EngineError(QStringLiteral(
-            "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record."));
+        throw NoCurrentRecord();
+    return CurrentRow()[static_cast<size_t>(ColumnOrdinal(column))];
+}
+
+Variant Recordset::Collect(int ordinal) const
+{
+    if (IsEOF())
+        throw NoCurrentRecord();
+    const std::vector<Variant>& row = CurrentRow();
+    if (ordinal < 0 || static_cast<size_t>(ordinal) >= row.size())
+        throw UnknownColumn(QString::number(ordinal));
+    return row[static_cast<size_t>(ordinal)];
+}
+
+int Recordset::ColumnOrdinal(const QString& column) const
+{
+    RequireOpen();
     const qsizetype index = ColumnIndex(column);
     if (index < 0)
-        throw EngineError(QStringLiteral(
-            "Item cannot be found in the collection corresponding to the requested name or ordinal. (%1)").arg(column));
-    return m_result.Rows[m_position][static_cast<size_t>(index)];
+        throw UnknownColumn(column);
+    return static_cast<int>(index);
 }
 
 qsizetype Recordset::ColumnIndex(const QString& column) const
@@ -72,8 +127,9 @@ qsizetype Recordset::ColumnIndex(const QString& column) const
     if (known != m_columnIndexes.constEnd())
         return known.value();
     qsizetype index = -1;
-    for (qsizetype i = 0; i < m_result.Columns.size() && index < 0; ++i) {
-        if (m_result.Columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
+    const QStringList& columns = Columns();
+    for (qsizetype i = 0; i < columns.size() && index < 0; ++i) {
+        if (columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
             index = i;
     }
     if (index >= 0)
@@ -84,27 +140,31 @@ qsizetype Recordset::ColumnIndex(const QString& column) const
 void Recordset::MoveNext()
 {
     if (IsEOF())
-        throw EngineError(QStringLiteral(
-            "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record."));
-    ++m_position;
+        throw NoCurrentRecord();
+    if (IsStreaming()) {
+        m_onRow = false; // stays so when the read fails
+        m_onRow = m_cursor->Next(m_row);
+    }
+    else
+        ++m_position;
 }
 
 qint64 Recordset::RecordCount() const
 {
     RequireOpen();
-    return static_cast<qint64>(m_result.Rows.size());
+    return IsStreaming() ? -1 : static_cast<qint64>(m_result.Rows.size());
 }
 
 int Recordset::FieldCount() const
 {
     RequireOpen();
-    return static_cast<int>(m_result.Columns.size());
+    return static_cast<int>(Columns().size());
 }
 
 QStringList Recordset::FieldNames() const
 {
     RequireOpen();
-    return m_result.Columns;
+    return Columns();
 }
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/engine/EngineConstants.h"
+#include "store/engine/RowCursor.h"
 #include "store/engine/StatementResult.h"
 #include "store/engine/Variant.h"
 
@@ -9,21 +10,26 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace engine {
 
 class Connection;
 
-// The rows of one query, fetched whole when it opens (a client cursor), so
-// RecordCount is exact at once. Read a row by column name (any letter case)
-// with Collect until IsEOF, moving on with MoveNext. Every misuse (reading a
+// The rows of one query. With a client cursor (the default) they are
+// fetched whole when the set opens, so RecordCount is exact at once. A
+// server cursor opened forward-only reads each row as MoveNext reaches it,
+// holding one row at a time; its RecordCount is -1, as the count is not known
+// before the last row. Read a row by column name (any letter case) with
+// Collect until IsEOF, moving on with MoveNext. Every misuse (reading a
 // closed set, reading past the end, an unknown column) is an EngineError.
 class Recordset {
 public:
     Recordset() = default;
     static std::shared_ptr<Recordset> FromResult(StatementResult result);
 
-    // Only a client cursor exists; other locations are accepted and ignored.
+    // adUseServer with adOpenForwardOnly streams the rows; any other
+    // combination reads them whole.
     void SetCursorLocation(int location) { m_cursorLocation = location; }
     int GetCursorLocation() const { return m_cursorLocation; }
 
@@ -37,6 +43,12 @@ public:
 
     bool IsEOF() const;
     Variant Collect(const QString& column) const;
+    // The same by the column's place (from 0), for a reader that looks its
+    // columns up once with ColumnOrdinal rather than by name on every row.
+    Variant Collect(int ordinal) const;
+    // The place of the first column named `column` in any case; an unknown
+    // name is an EngineError.
+    int ColumnOrdinal(const QString& column) const;
     void MoveNext();
     qint64 RecordCount() const;
     int FieldCount() const;
@@ -45,6 +57,9 @@ public:
 private:
     void RequireOpen() const;
     void Load(StatementResult result);
+    bool IsStreaming() const { return m_cursor != nullptr; }
+    const std::vector<Variant>& CurrentRow() const;
+    const QStringList& Columns() const;
     // Index of the first column named `column` in any case, -1 for none.
     qsizetype ColumnIndex(const QString& column) const;
 
@@ -52,6 +67,10 @@ private:
     bool m_open = false;
     StatementResult m_result;
     size_t m_position = 0;
+    // A forward-only set's cursor and the row it is on.
+    std::unique_ptr<RowCursor> m_cursor;
+    std::vector<Variant> m_row;
+    bool m_onRow = false;
     // Names already looked up, as the reader wrote them: a reader asks for
     // the same few columns on every row.
     mutable QHash<QString, qsizetype> m_columnIndexes;

@@ -175,6 +175,85 @@ bool IsBlank(const char* text)
     return true;
 }
 
+// The last error of `db` in the words the clerk reads.
+EngineError LastErrorOf(sqlite3* db)
+{
+    const int code = db ? sqlite3_errcode(db) : SQLITE_MISUSE;
+    const EngineError::Kind kind = KindOf(db ? sqlite3_extended_errcode(db) : SQLITE_MISUSE);
+    // The clerk cannot act on "database is locked"; this says what happens.
+    if (kind == EngineError::Kind::Busy)
+        return EngineError(QStringLiteral("另一个程序正在使用发票库，等待 %1 秒后仍未让出，操作没有完成。请稍后再试！")
+                               .arg(SqlCipherProvider::BusyTimeoutMilliseconds / 1000),
+                           kind);
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    const int systemError = db ? sqlite3_system_errno(db) : 0;
+    if ((code == SQLITE_FULL || code == SQLITE_IOERR)
+        && (systemError == ENOSPC || systemError == EFBIG || code == SQLITE_FULL))
+        return EngineError(QStringLiteral("发票库文件写不下了（磁盘已满或超出文件大小限制），本次操作没有保存，已有的数据不受影响。（%1）")
+                               .arg(message),
+                           kind);
+    return EngineError(message, kind);
+}
+
+// The names of a stepped statement's columns, and which of them hold dates.
+class ResultColumns {
+public:
+    explicit ResultColumns(sqlite3_stmt* statement)
+    {
+        const int count = sqlite3_column_count(statement);
+        for (int c = 0; c < count; ++c) {
+            m_names.append(QString::fromUtf8(sqlite3_column_name(statement, c)));
+            m_dates.push_back(IsDateColumn(sqlite3_column_decltype(statement, c)));
+        }
+    }
+
+    const QStringList& Names() const { return m_names; }
+
+    void Read(sqlite3_stmt* statement, std::vector<Variant>& row) const
+    {
+        row.resize(m_dates.size());
+        for (size_t c = 0; c < m_dates.size(); ++c)
+            row[c] = ReadColumn(statement, static_cast<int>(c), m_dates[c]);
+    }
+
+private:
+    QStringList m_names;
+    std::vector<bool> m_dates;
+};
+
+// Steps its own statement one row per Next. A connection closed meanwhile
+// stays alive (as SQLite's zombie) until the statement is finalized here.
+class SqlCipherCursor : public RowCursor {
+public:
+    SqlCipherCursor(sqlite3_stmt* statement, bool onRow)
+        : m_statement(statement), m_columns(statement), m_onRow(onRow)
+    {
+    }
+    ~SqlCipherCursor() override { sqlite3_finalize(m_statement); }
+    SqlCipherCursor(const SqlCipherCursor&) = delete;
+    SqlCipherCursor& operator=(const SqlCipherCursor&) = delete;
+
+    const QStringList& Columns() const override { return m_columns.Names(); }
+
+    bool Next(std::vector<Variant>& row) override
+    {
+        if (!m_onRow)
+            return false;
+        m_columns.Read(m_statement, row);
+        const int rc = sqlite3_step(m_statement);
+        m_onRow = rc == SQLITE_ROW;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            throw LastErrorOf(sqlite3_db_handle(m_statement));
+        }
+        return true;
+    }
+
+private:
+    sqlite3_stmt* m_statement;
+    ResultColumns m_columns;
+    bool m_onRow;
+};
+
 } // namespace
 
 SqlCipherProvider::~SqlCipherProvider()
@@ -266,21 +345,7 @@ void SqlCipherProvider::RunPlain(const char* sql)
 void SqlCipherProvider::ThrowLastError()
 {
     m_lastErrorCode = m_db ? sqlite3_errcode(m_db) : SQLITE_MISUSE;
-    const int extendedCode = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_MISUSE;
-    const EngineError::Kind kind = KindOf(extendedCode);
-    // The clerk cannot act on "database is locked"; this says what happens.
-    if (kind == EngineError::Kind::Busy)
-        throw EngineError(QStringLiteral("另一个程序正在使用发票库，等待 %1 秒后仍未让出，操作没有完成。请稍后再试！")
-                              .arg(BusyTimeoutMilliseconds / 1000),
-                          kind);
-    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
-    const int systemError = m_db ? sqlite3_system_errno(m_db) : 0;
-    if ((m_lastErrorCode == SQLITE_FULL || m_lastErrorCode == SQLITE_IOERR)
-        && (systemError == ENOSPC || systemError == EFBIG || m_lastErrorCode == SQLITE_FULL))
-        throw EngineError(QStringLiteral("发票库文件写不下了（磁盘已满或超出文件大小限制），本次操作没有保存，已有的数据不受影响。（%1）")
-                              .arg(message),
-                          kind);
-    throw EngineError(message, kind);
+    throw LastErrorOf(m_db);
 }
 
 void SqlCipherProvider::ChangeKey(const QString& newKey)
@@ -305,11 +370,7 @@ StatementResult SqlCipherProvider::Run(const TranslatedStatement& translated)
         statement = Prepare(sql);
     const StatementReset reset(statement);
 
-    const auto& parameters = translated.Parameters();
-    if (sqlite3_bind_parameter_count(statement) != parameters.size())
-        throw EngineError(QStringLiteral("No value given for one or more required parameters."));
-    for (int i = 0; i < parameters.size(); ++i)
-        Bind(statement, i + 1, parameters.at(i));
+    BindAll(statement, translated);
 
     const int changesBefore = sqlite3_total_changes(m_db);
     int rc = sqlite3_step(statement);
@@ -319,25 +380,50 @@ StatementResult SqlCipherProvider::Run(const TranslatedStatement& translated)
     // Only now are the columns known: a kept statement is prepared anew at
     // its first step when the schema has changed since.
     StatementResult result;
-    const int columnCount = sqlite3_column_count(statement);
-    result.ReturnsRows = columnCount > 0;
-    std::vector<bool> dateColumns(static_cast<size_t>(columnCount));
-    for (int c = 0; c < columnCount; ++c) {
-        result.Columns.append(QString::fromUtf8(sqlite3_column_name(statement, c)));
-        dateColumns[static_cast<size_t>(c)] = IsDateColumn(sqlite3_column_decltype(statement, c));
-    }
-
+    const ResultColumns columns(statement);
+    result.ReturnsRows = !columns.Names().isEmpty();
+    result.Columns = columns.Names();
     for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
         std::vector<Variant> row;
-        row.reserve(static_cast<size_t>(columnCount));
-        for (int c = 0; c < columnCount; ++c)
-            row.push_back(ReadColumn(statement, c, dateColumns[static_cast<size_t>(c)]));
+        columns.Read(statement, row);
         result.Rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
         ThrowLastError();
     result.RowsAffected = result.ReturnsRows ? -1 : sqlite3_total_changes(m_db) - changesBefore;
     return result;
+}
+
+void SqlCipherProvider::BindAll(sqlite3_stmt* statement, const TranslatedStatement& translated)
+{
+    const auto& parameters = translated.Parameters();
+    if (sqlite3_bind_parameter_count(statement) != parameters.size())
+        throw EngineError(QStringLiteral("No value given for one or more required parameters."));
+    for (int i = 0; i < parameters.size(); ++i)
+        Bind(statement, i + 1, parameters.at(i));
+}
+
+std::unique_ptr<RowCursor> SqlCipherProvider::OpenCursor(const TranslatedStatement& translated)
+{
+    if (!m_db)
+        throw EngineError(QStringLiteral("Operation is not allowed when the object is closed."));
+    const QByteArray sql = translated.Sql().toUtf8();
+    StatementGuard guard;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), static_cast<int>(sql.size()), guard.Address(), &tail)
+        != SQLITE_OK)
+        ThrowLastError();
+    if (!guard.Get())
+        throw EngineError(QStringLiteral("The statement is empty."));
+    if (tail && !IsBlank(tail))
+        throw EngineError(QStringLiteral("Characters found after end of SQL statement."));
+    BindAll(guard.Get(), translated);
+    // The first step runs here, so that a statement the database refuses
+    // fails where it is opened, as a whole read would.
+    const int rc = sqlite3_step(guard.Get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        ThrowLastError();
+    return std::make_unique<SqlCipherCursor>(guard.Release(), rc == SQLITE_ROW);
 }
 
 sqlite3_stmt* SqlCipherProvider::Prepare(const QByteArray& sql)

@@ -31,6 +31,9 @@ public:
     bool IsOpen() const override { return m_db != nullptr; }
 
     StatementResult Run(const TranslatedStatement& statement) override;
+    // Steps a statement of its own, not a kept one: another run of the same
+    // text while the rows are read must not reset it.
+    std::unique_ptr<RowCursor> OpenCursor(const TranslatedStatement& statement) override;
 
     void BeginTransaction() override;
     void CommitTransaction() override;
@@ -47,6 +50,7 @@ private:
     void RunPlain(const char* sql);
     // Prepares one whole statement and keeps it in the cache.
     sqlite3_stmt* Prepare(const QByteArray& sql);
+    void BindAll(sqlite3_stmt* statement, const TranslatedStatement& translated);
     [[noreturn]] void ThrowLastError();
 
     sqlite3* m_db = nullptr;

@@ -95,7 +95,12 @@ Variant::Type Variant::GetType() const
 
 QString Variant::ToText() const
 {
-    return ToText(QLocale::system());
+    // Only a date needs the locale, and asking for it is not free: a reader
+    // of a long result asks for every text of every row.
+    if (IsDate())
+        return ToText(QLocale::system());
+    static const QLocale noDates = QLocale::c();
+    return ToText(noDates);
 }
 
 QString Variant::ToText(const QLocale& locale) const

@@ -189,7 +189,7 @@ TEST_F(KestrinCliTest, ListAsCsvReadsBackAsTheQueryRows)
     ASSERT_EQ(csv.size(), 4) << run.out.toStdString();
     EXPECT_EQ(csv.first().first(), QStringLiteral("序号"));
 
-    std::map<int32_t, QueryRow> rows;
+    QueryResultMap rows;
     ASSERT_EQ(InvoiceQuery(m_database.Connection()).Find("2019-01-01", "2019-12-31", rows).outcome,
               InvoiceQuery::Outcome::Found);
     ASSERT_EQ(rows.size(), 3u);

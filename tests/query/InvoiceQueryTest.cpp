@@ -36,7 +36,7 @@ protected:
                             .arg(code, number, date, status, backup));
     }
 
-    static QStringList Codes(const std::map<int32_t, QueryRow>& rows)
+    static QStringList Codes(const QueryResultMap& rows)
     {
         QStringList codes;
         for (const auto& [number, row] : rows)
@@ -69,7 +69,8 @@ TEST_P(InvoiceQueryTest, ListsTheRegisteredInvoicesOfARange)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A result of an earlier query is replaced, whatever the outcome.
-        std::map<int32_t, QueryRow> rows{{7, QueryRow{}}};
+        QueryResultMap rows;
+        rows.Append(7, QueryRow{});
         const InvoiceQuery::Result result = InvoiceQuery(m_database->Connection()).Find(c.from, c.to, rows);
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(Codes(rows), c.codes);
@@ -82,10 +83,10 @@ TEST_P(InvoiceQueryTest, ListsTheRegisteredInvoicesOfARange)
 
 TEST_P(InvoiceQueryTest, RowsCarryTheListedTexts)
 {
-    std::map<int32_t, QueryRow> rows;
+    QueryResultMap rows;
     ASSERT_EQ(InvoiceQuery(m_database->Connection()).Find("2019-06-15", "2019-06-15", rows).outcome, Outcome::Found);
     ASSERT_EQ(rows.size(), 1u);
-    const QueryRow& row = rows.at(0);
+    const QueryRow row = rows.Row(0);
     EXPECT_EQ(row.Code, "A2");
     EXPECT_EQ(row.Number, "0002");
     EXPECT_EQ(row.Value, "9.90");
@@ -100,7 +101,7 @@ TEST_P(InvoiceQueryTest, DeletesEveryRowOfACodeAndNumber)
 {
     InvoiceQuery query(m_database->Connection());
     ASSERT_TRUE(query.Delete("A2", "0002"));
-    std::map<int32_t, QueryRow> rows;
+    QueryResultMap rows;
     query.Find("", "", rows);
     EXPECT_EQ(Codes(rows), QStringList({"A1", "A3"}));
     // Already gone, or never there: the statement runs and deletes nothing.
@@ -120,7 +121,8 @@ TEST(InvoiceQueryWithoutDatabase, QueryAndDeleteFailAndAreReported)
     MessageBoxCapture messages;
     CAdoConnection closed;
     InvoiceQuery query(closed);
-    std::map<int32_t, QueryRow> rows{{0, QueryRow{}}};
+    QueryResultMap rows;
+    rows.Append(0, QueryRow{});
     EXPECT_EQ(query.Find("", "", rows).outcome, Outcome::QueryFailed);
     EXPECT_TRUE(rows.empty());
     EXPECT_FALSE(query.Delete("A1", "0001"));

@@ -133,7 +133,7 @@ protected:
 
     QStringList Numbers(const QueryCondition& condition, InvoiceQuery::Outcome expected = InvoiceQuery::Outcome::Found)
     {
-        std::map<int32_t, QueryRow> rows;
+        QueryResultMap rows;
         EXPECT_EQ(InvoiceQuery(m_database->Connection()).Find(condition, rows).outcome, expected);
         QStringList numbers;
         for (const auto& [key, row] : rows)
@@ -199,7 +199,7 @@ TEST_P(QueryConditionTest, CombinesRangesTypesNumbersAndRemarks)
 
 TEST_P(QueryConditionTest, RowsCarryTypeNamesAndDays)
 {
-    std::map<int32_t, QueryRow> rows;
+    QueryResultMap rows;
     ASSERT_EQ(InvoiceQuery(m_database->Connection()).Find(QueryCondition{}, rows).outcome, InvoiceQuery::Outcome::Found);
     QMap<QString, QueryRow> byNumber;
     for (const auto& [key, row] : rows)
@@ -214,16 +214,16 @@ TEST_P(QueryConditionTest, RowsCarryTypeNamesAndDays)
 
 INSTANTIATE_TEST_SUITE_P(Providers, QueryConditionTest, kBothProviders, ProviderName);
 
-std::map<int32_t, QueryRow> SortFixture()
+QueryResultMap SortFixture()
 {
-    std::map<int32_t, QueryRow> rows;
+    QueryResultMap rows;
     const auto add = [&](int32_t key, const char* number, const char* value, QDate day, const char* backup) {
         QueryRow row;
         row.Number = number;
         row.Value = value;
         row.InvoiceDay = day;
         row.Backup = QString::fromUtf8(backup);
-        rows.emplace(key, row);
+        rows.Append(key, row);
     };
     add(0, "00000003", "100", QDate(2020, 1, 2), "b");
     add(1, "00000001", "9.5", QDate(2019, 12, 31), "a");
@@ -234,7 +234,7 @@ std::map<int32_t, QueryRow> SortFixture()
 
 TEST(QuerySortTest, AmountsAsNumbersDatesAsDatesTheRestAsText)
 {
-    const std::map<int32_t, QueryRow> rows = SortFixture();
+    const QueryResultMap rows = SortFixture();
     struct Case {
         int column;
         bool descending;
@@ -284,7 +284,7 @@ protected:
     std::vector<InvoiceListExport::Row> Shown() const
     {
         // Shown in another order than their numbers: the file follows the list.
-        return {{7, &m_rows[2]}, {3, &m_rows[0]}, {5, &m_rows[1]}};
+        return {{7, m_rows[2]}, {3, m_rows[0]}, {5, m_rows[1]}};
     }
 
     QTemporaryDir m_dir;

@@ -1,0 +1,116 @@
+#include "query/QueryResultMap.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// Beyond this many distinct texts a column is not one of few values
+// (hostile data): its texts are kept as read, so the table of known texts
+// stays small.
+constexpr qsizetype kMaxRepeatedTexts = 1 << 16;
+
+} // namespace
+
+void QueryResultMap::clear()
+{
+    // Swapping with empty containers gives their memory back, which clear()
+    // alone would keep for the next result.
+    std::vector<StoredRow>().swap(m_rows);
+    std::vector<QString>().swap(m_texts);
+    m_repeatedTexts = QHash<QString, uint32_t>();
+}
+
+bool QueryResultMap::Append(int32_t rowNumber, const QueryRow& row)
+{
+    if (!m_rows.empty() && rowNumber <= m_rows.back().rowNumber)
+        return false;
+    if (m_texts.empty())
+        m_texts.emplace_back(); // index 0: the empty text
+    StoredRow stored{};
+    stored.rowNumber = rowNumber;
+    stored.texts[Code] = Keep(row.Code, true);
+    stored.texts[Number] = Keep(row.Number, false);
+    stored.texts[Value] = Keep(row.Value, true);
+    stored.texts[Date] = Keep(row.Date, true);
+    stored.texts[OpDate] = Keep(row.OpDate, true);
+    stored.texts[TypeName] = Keep(row.TypeName, true);
+    stored.texts[Backup] = Keep(row.Backup, true);
+    stored.texts[CheckCode] = Keep(row.CheckCode, false);
+    stored.invoiceDay = JulianDay(row.InvoiceDay);
+    stored.registeredDay = JulianDay(row.RegisteredDay);
+    m_rows.push_back(stored);
+    return true;
+}
+
+uint32_t QueryResultMap::Keep(const QString& text, bool repeats)
+{
+    if (text.isEmpty())
+        return 0;
+    if (m_texts.size() >= UINT32_MAX)
+        throw std::length_error("too many texts in one query result");
+    if (repeats) {
+        const auto known = m_repeatedTexts.constFind(text);
+        if (known != m_repeatedTexts.constEnd())
+            return known.value();
+    }
+    const auto index = static_cast<uint32_t>(m_texts.size());
+    m_texts.push_back(text);
+    if (repeats && m_repeatedTexts.size() < kMaxRepeatedTexts)
+        m_repeatedTexts.insert(text, index);
+    return index;
+}
+
+std::optional<size_t> QueryResultMap::IndexOf(int32_t rowNumber) const
+{
+    const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), rowNumber,
+                                        [](const StoredRow& row, int32_t number) { return row.rowNumber < number; });
+    if (found == m_rows.end() || found->rowNumber != rowNumber)
+        return std::nullopt;
+    return static_cast<size_t>(found - m_rows.begin());
+}
+
+QueryRow QueryResultMap::at(int32_t rowNumber) const
+{
+    const std::optional<size_t> index = IndexOf(rowNumber);
+    if (!index)
+        throw std::out_of_range("no row of this number in the query result");
+    return Row(*index);
+}
+
+void QueryResultMap::Erase(size_t index)
+{
+    // The row's texts stay in the table until the result is cleared: a
+    // clerk deletes a few rows, and other rows may share them.
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+QueryRow QueryResultMap::Row(size_t index) const
+{
+    QueryRow row;
+    row.Code = Text(index, Code);
+    row.Number = Text(index, Number);
+    row.Value = Text(index, Value);
+    row.Date = Text(index, Date);
+    row.OpDate = Text(index, OpDate);
+    row.TypeName = Text(index, TypeName);
+    row.Backup = Text(index, Backup);
+    row.CheckCode = Text(index, CheckCode);
+    row.InvoiceDay = InvoiceDay(index);
+    row.RegisteredDay = RegisteredDay(index);
+    return row;
+}
+
+QDate QueryResultMap::Day(int32_t julianDay)
+{
+    return julianDay == kNoDay ? QDate() : QDate::fromJulianDay(julianDay);
+}
+
+int32_t QueryResultMap::JulianDay(const QDate& day)
+{
+    if (!day.isValid())
+        return kNoDay;
+    const qint64 julianDay = day.toJulianDay();
+    // Days a register can hold fit by far; one that does not is no day.
+    return julianDay > INT32_MIN && julianDay <= INT32_MAX ? static_cast<int32_t>(julianDay) : kNoDay;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "query/QueryRow.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The rows of the last query: an ordered map from row number to QueryRow,
+// kept small enough for a register of many years. A row holds indexes into
+// one table of texts instead of eight strings of its own. The columns that
+// repeat (codes of a batch, amounts, days, types, the people reimbursed)
+// keep each distinct text once; numbers and check codes, one per invoice,
+// are kept as read.
+//
+// Rows are appended in ascending row number. Iterating gives pairs of row
+// number and QueryRow, built as they are reached; Text and the day getters
+// read one value without building a row.
+class QueryResultMap {
+public:
+    // A row's texts, in the order of the result list's columns 1 to 8.
+    enum Column { Code, Number, Value, Date, OpDate, TypeName, Backup, CheckCode, ColumnCount };
+
+    class const_iterator {
+    public:
+        using value_type = std::pair<int32_t, QueryRow>;
+        using difference_type = std::ptrdiff_t;
+
+        const_iterator() = default;
+        value_type operator*() const { return {m_map->RowNumber(m_index), m_map->Row(m_index)}; }
+        const_iterator& operator++() { ++m_index; return *this; }
+        const_iterator operator++(int) { const_iterator before = *this; ++m_index; return before; }
+        bool operator==(const const_iterator& other) const = default;
+        size_t Index() const { return m_index; }
+
+    private:
+        friend class QueryResultMap;
+        const_iterator(const QueryResultMap* map, size_t index) : m_map(map), m_index(index) {}
+        const QueryResultMap* m_map = nullptr;
+        size_t m_index = 0;
+    };
+
+    size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    // Lets every row and text go, and the memory they held.
+    void clear();
+
+    // Adds `row` under `rowNumber`, which must be greater than every row
+    // number held; a smaller one is refused (false) and nothing changes.
+    bool Append(int32_t rowNumber, const QueryRow& row);
+
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, m_rows.size()); }
+
+    // The place (from 0, in ascending row number) of the row under
+    // `rowNumber`, if there is one.
+    std::optional<size_t> IndexOf(int32_t rowNumber) const;
+    // Removes the row at `index`; the others keep their row numbers.
+    void Erase(size_t index);
+
+    // The row under `rowNumber`; std::out_of_range when there is none.
+    QueryRow at(int32_t rowNumber) const;
+
+    int32_t RowNumber(size_t index) const { return m_rows[index].rowNumber; }
+    const QString& Text(size_t index, Column column) const { return m_texts[m_rows[index].texts[column]]; }
+    QDate InvoiceDay(size_t index) const { return Day(m_rows[index].invoiceDay); }
+    QDate RegisteredDay(size_t index) const { return Day(m_rows[index].registeredDay); }
+    QueryRow Row(size_t index) const;
+
+private:
+    static constexpr int32_t kNoDay = INT32_MIN;
+
+    struct StoredRow {
+        int32_t rowNumber;
+        uint32_t texts[ColumnCount];
+        int32_t invoiceDay;    // Julian day, kNoDay for none
+        int32_t registeredDay; // the same
+    };
+
+    static QDate Day(int32_t julianDay);
+    static int32_t JulianDay(const QDate& day);
+    // The index of `text` in the table; a repeating column's text is kept once.
+    uint32_t Keep(const QString& text, bool repeats);
+
+    std::vector<StoredRow> m_rows;
+    std::vector<QString> m_texts;
+    QHash<QString, uint32_t> m_repeatedTexts;
+};
