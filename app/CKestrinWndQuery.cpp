@@ -14,6 +14,8 @@
 #include "ui/kit/CListUI.h"
 #include "ui/kit/MessageBox.h"
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -50,7 +52,21 @@ bool CKestrinWnd::QueryInvoices()
         list->RemoveAll();
     m_vecShownRowNumbers.clear();
 
-    const InvoiceQuery::Result result = InvoiceQuery(m_connection).Find(ReadQueryCondition(), m_mapQueryResult);
+    // A long result takes seconds to read: the window keeps painting
+    // meanwhile, and says why it takes no input after a moment.
+    CAdoConnection& connection = m_connection;
+    const QueryCondition condition = ReadQueryCondition();
+    const auto rows = std::make_shared<QueryResultMap>();
+    bool slow = false;
+    const InvoiceQuery::Result result = RunDatabaseStep<InvoiceQuery::Result>(
+        [&connection, condition, rows] { return InvoiceQuery(connection).Find(condition, *rows); },
+        [this, &slow] {
+            slow = true;
+            ShowQueryState(QStringLiteral("正在查询，请稍候…"), kStateSuccess);
+        });
+    if (slow)
+        ShowQueryState(QString(), kStateSuccess);
+    m_mapQueryResult = std::move(*rows);
     switch (result.outcome) {
     case InvoiceQuery::Outcome::Found:
         return true;

@@ -19,6 +19,8 @@ void QueryResultMap::clear()
     std::vector<StoredRow>().swap(m_rows);
     std::vector<QString>().swap(m_texts);
     m_repeatedTexts = QHash<QString, uint32_t>();
+    for (LastText& last : m_lastTexts)
+        last = {};
 }
 
 bool QueryResultMap::Append(int32_t rowNumber, const QueryRow& row)
@@ -29,35 +31,43 @@ bool QueryResultMap::Append(int32_t rowNumber, const QueryRow& row)
         m_texts.emplace_back(); // index 0: the empty text
     StoredRow stored{};
     stored.rowNumber = rowNumber;
-    stored.texts[Code] = Keep(row.Code, true);
-    stored.texts[Number] = Keep(row.Number, false);
-    stored.texts[Value] = Keep(row.Value, true);
-    stored.texts[Date] = Keep(row.Date, true);
-    stored.texts[OpDate] = Keep(row.OpDate, true);
-    stored.texts[TypeName] = Keep(row.TypeName, true);
-    stored.texts[Backup] = Keep(row.Backup, true);
-    stored.texts[CheckCode] = Keep(row.CheckCode, false);
+    stored.texts[Code] = Keep(row.Code, Code, true);
+    stored.texts[Number] = Keep(row.Number, Number, false);
+    stored.texts[Value] = Keep(row.Value, Value, true);
+    stored.texts[Date] = Keep(row.Date, Date, true);
+    stored.texts[OpDate] = Keep(row.OpDate, OpDate, true);
+    stored.texts[TypeName] = Keep(row.TypeName, TypeName, true);
+    stored.texts[Backup] = Keep(row.Backup, Backup, true);
+    stored.texts[CheckCode] = Keep(row.CheckCode, CheckCode, false);
     stored.invoiceDay = JulianDay(row.InvoiceDay);
     stored.registeredDay = JulianDay(row.RegisteredDay);
     m_rows.push_back(stored);
     return true;
 }
 
-uint32_t QueryResultMap::Keep(const QString& text, bool repeats)
+uint32_t QueryResultMap::Keep(const QString& text, Column column, bool repeats)
 {
     if (text.isEmpty())
         return 0;
+    LastText& last = m_lastTexts[column];
+    if (repeats && last.index != 0 && text == last.text)
+        return last.index;
     if (m_texts.size() >= UINT32_MAX)
         throw std::length_error("too many texts in one query result");
+    uint32_t index = 0;
     if (repeats) {
         const auto known = m_repeatedTexts.constFind(text);
         if (known != m_repeatedTexts.constEnd())
-            return known.value();
+            index = known.value();
     }
-    const auto index = static_cast<uint32_t>(m_texts.size());
-    m_texts.push_back(text);
-    if (repeats && m_repeatedTexts.size() < kMaxRepeatedTexts)
-        m_repeatedTexts.insert(text, index);
+    if (index == 0) {
+        index = static_cast<uint32_t>(m_texts.size());
+        m_texts.push_back(text);
+        if (repeats && m_repeatedTexts.size() < kMaxRepeatedTexts)
+            m_repeatedTexts.insert(text, index);
+    }
+    if (repeats)
+        last = {text, index};
     return index;
 }
 

@@ -84,9 +84,17 @@ private:
     static QDate Day(int32_t julianDay);
     static int32_t JulianDay(const QDate& day);
     // The index of `text` in the table; a repeating column's text is kept once.
-    uint32_t Keep(const QString& text, bool repeats);
+    uint32_t Keep(const QString& text, Column column, bool repeats);
+
+    // Each column's text of the row appended last and its index: rows come
+    // in the order they were stored, and neighbours share batch, day, person.
+    struct LastText {
+        QString text;
+        uint32_t index = 0;
+    };
 
     std::vector<StoredRow> m_rows;
+    LastText m_lastTexts[ColumnCount];
     std::vector<QString> m_texts;
     QHash<QString, uint32_t> m_repeatedTexts;
 };

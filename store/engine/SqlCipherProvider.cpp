@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <random>
 #include <thread>
 #include <utility>
@@ -211,6 +212,11 @@ public:
 
     void Read(sqlite3_stmt* statement, std::vector<Variant>& row) const
     {
+        // Every column call takes the connection's lock; holding it for the
+        // whole row makes those takes cheap re-entries.
+        sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(statement));
+        sqlite3_mutex_enter(lock);
+        const std::unique_ptr<sqlite3_mutex, decltype(&sqlite3_mutex_leave)> leave(lock, &sqlite3_mutex_leave);
         row.resize(m_dates.size());
         for (size_t c = 0; c < m_dates.size(); ++c)
             row[c] = ReadColumn(statement, static_cast<int>(c), m_dates[c]);

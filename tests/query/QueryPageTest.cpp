@@ -232,6 +232,61 @@ QueryResultMap SortFixture()
     return rows;
 }
 
+// The result keeps each repeated text once and still gives every row back
+// as it was appended, under its number, after deletions too.
+TEST(QueryResultMapTest, GivesBackEveryRowUnderItsNumber)
+{
+    QueryResultMap rows;
+    const auto row = [](const char* code, const char* number, const char* value, QDate day) {
+        QueryRow made;
+        made.Code = code;
+        made.Number = number;
+        made.Value = value;
+        made.Date = day.isValid() ? day.toString(Qt::ISODate) : QString();
+        made.InvoiceDay = day;
+        made.OpDate = "2024-06-30";
+        made.RegisteredDay = QDate(2024, 6, 30);
+        made.TypeName = "增值税电子普通发票";
+        made.Backup = "张三";
+        made.CheckCode = QString(number) + "cc";
+        return made;
+    };
+    ASSERT_TRUE(rows.Append(0, row("144031900111", "00000001", "10.00", QDate(2019, 3, 1))));
+    ASSERT_TRUE(rows.Append(2, row("144031900111", "00000002", "", QDate())));
+    ASSERT_TRUE(rows.Append(5, row("144031900222", "00000001", "10.00", QDate(2019, 3, 1))));
+    EXPECT_FALSE(rows.Append(5, row("x", "y", "1", QDate()))); // not after the last number
+    EXPECT_FALSE(rows.Append(1, row("x", "y", "1", QDate())));
+    ASSERT_EQ(rows.size(), 3u);
+
+    const QueryRow last = rows.at(5);
+    EXPECT_EQ(last.Code, "144031900222");
+    EXPECT_EQ(last.Number, "00000001");
+    EXPECT_EQ(last.CheckCode, "00000001cc");
+    EXPECT_EQ(last.InvoiceDay, QDate(2019, 3, 1));
+    EXPECT_EQ(last.RegisteredDay, QDate(2024, 6, 30));
+    EXPECT_EQ(last.Backup, "张三");
+    const QueryRow undated = rows.at(2);
+    EXPECT_TRUE(undated.Value.isEmpty());
+    EXPECT_FALSE(undated.InvoiceDay.isValid());
+    EXPECT_THROW(rows.at(3), std::out_of_range);
+    // One copy of a repeated text serves every row that holds it.
+    EXPECT_EQ(rows.Text(0, QueryResultMap::Backup).constData(), rows.Text(2, QueryResultMap::Backup).constData());
+    EXPECT_EQ(rows.Text(0, QueryResultMap::Value).constData(), rows.Text(2, QueryResultMap::Value).constData());
+
+    rows.Erase(*rows.IndexOf(2));
+    EXPECT_FALSE(rows.IndexOf(2).has_value());
+    EXPECT_EQ(rows.IndexOf(5), std::optional<size_t>(1));
+    std::vector<int32_t> numbers;
+    for (const auto& [number, kept] : rows) {
+        numbers.push_back(number);
+        EXPECT_EQ(kept.TypeName, "增值税电子普通发票");
+    }
+    EXPECT_EQ(numbers, (std::vector<int32_t>{0, 5}));
+    rows.clear();
+    EXPECT_TRUE(rows.empty());
+    EXPECT_TRUE(rows.Append(0, row("a", "b", "1", QDate())));
+}
+
 TEST(QuerySortTest, AmountsAsNumbersDatesAsDatesTheRestAsText)
 {
     const QueryResultMap rows = SortFixture();

@@ -1,12 +1,14 @@
 // A desk on the office's server when the server stops answering (a hung
 // machine, a lost network): the window keeps painting and running its
-// timers while the scan waits, the clerk gets a message within the
-// timeouts, and once the server answers again the next scan stores.
+// timers while a scan or a query waits, the clerk gets a message within the
+// timeouts, and once the server answers again the next scan stores and the
+// next query lists.
 
 #include "store/CAdoConnection.h"
 #include "store/engine/PostgreSqlProvider.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/StoppedServer.h"
+#include "ui/kit/CListUI.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -71,6 +73,36 @@ TEST_F(StalledServerScanTest, TheWindowStaysResponsiveAndTheNextScanAfterTheServ
     Scan("01,10,011001605111,80100799,64.9,20161018,85342965681116380258");
     EXPECT_EQ(Window().State(), QStringLiteral("报销入库成功！"));
     EXPECT_EQ(Database().ReadRows("select INV_NUMBER from INVOICE").size(), 2);
+}
+
+TEST_F(StalledServerScanTest, AQueryWaitsWithoutBlockingTheWindowAndListsOnceTheServerResumes)
+{
+    Scan("01,10,011001605111,80100798,64.9,20161018,85342965681116380258");
+    ASSERT_TRUE(Click("query"));
+
+    StoppedServer stopped;
+    ASSERT_TRUE(stopped.IsStopped());
+    int ticks = 0;
+    bool toldToWait = false;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        toldToWait = toldToWait || Text("queryState") == QStringLiteral("正在查询，请稍候…");
+    });
+    ticker.start();
+    Query();
+    ticker.stop();
+    stopped.Continue();
+
+    EXPECT_GT(ticks, 10) << "the window did not run its events while the query waited";
+    EXPECT_TRUE(toldToWait);
+    EXPECT_EQ(Text("queryState"), QString()) << "the waiting text outlived the query";
+    EXPECT_EQ(List().GetCount(), 0);
+    ASSERT_EQ(Database().Messages().size(), 1) << Database().Messages().join('\n').toStdString();
+
+    Query();
+    EXPECT_EQ(Column(2), QStringList({"80100798"}));
 }
 
 } // namespace

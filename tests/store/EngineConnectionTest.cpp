@@ -223,3 +223,50 @@ TEST_P(EngineProvidersTest, AnInsertRacingAnUncommittedDuplicateWaitsForItsOutco
                   1);
     }
 }
+
+// A forward-only record set reads its rows as it walks them. It steps a
+// statement of its own: the same text run meanwhile on the connection, a
+// write in between, or the connection closed under it does not disturb the
+// rows still to come.
+TEST_P(EngineProvidersTest, AForwardOnlyRecordsetWalksEveryRowOnce)
+{
+    auto connection = std::make_shared<Connection>();
+    connection->Open(database.ConnectionString());
+    for (int i = 0; i < 300; ++i)
+        connection->Execute(InsertInvoice(QStringLiteral("C%1").arg(i % 7), QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0'))));
+    const QString select = QStringLiteral("select INV_NUMBER, INV_CODE, INV_OPDATE from INVOICE order by INV_NUMBER");
+
+    engine::Recordset recordset;
+    recordset.SetCursorLocation(engine::adUseServer);
+    recordset.Open(select, connection, engine::adOpenForwardOnly, engine::adLockReadOnly);
+    EXPECT_EQ(recordset.RecordCount(), -1);
+    EXPECT_EQ(recordset.FieldCount(), 3);
+    const int number = recordset.ColumnOrdinal(QStringLiteral("inv_number"));
+    EXPECT_THROW(recordset.ColumnOrdinal(QStringLiteral("nothing")), EngineError);
+    EXPECT_THROW(recordset.Collect(7), EngineError);
+
+    QStringList numbers;
+    for (; !recordset.IsEOF(); recordset.MoveNext()) {
+        numbers << recordset.Collect(number).ToText();
+        EXPECT_TRUE(recordset.Collect(QStringLiteral("INV_OPDATE")).IsDate());
+        if (numbers.size() == 100) {
+            // The same statement to its end, and a write, on the same connection.
+            EXPECT_EQ(connection->Run(select).Rows.size(), 300u);
+            connection->Execute(QStringLiteral("update INVOICE set INV_BACKUP = 'x' where INV_NUMBER = '00000000'"));
+        }
+        if (numbers.size() == 200 && GetParam() == engine::ProviderKind::SqlCipher)
+            connection->Close(); // the file's rows are still read to the end
+    }
+    ASSERT_EQ(numbers.size(), 300);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(numbers.at(i), QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')));
+    EXPECT_THROW(recordset.MoveNext(), EngineError);
+    recordset.Close();
+
+    // A statement the database refuses fails where the set is opened.
+    if (connection->State() == engine::adStateClosed)
+        connection->Open(database.ConnectionString());
+    EXPECT_THROW(recordset.Open(QStringLiteral("select nothing from INVOICE"), connection, engine::adOpenForwardOnly),
+                 EngineError);
+    EXPECT_EQ(recordset.State(), engine::adStateClosed);
+}
