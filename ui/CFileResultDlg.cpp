@@ -18,6 +18,8 @@ constexpr DWORD kErrorColour = 0xFFD93025;
 CFileResultDlg::CFileResultDlg(Content content)
     : m_content(std::move(content))
 {
+    // Nothing to cancel: Esc only closes, as 关闭 does.
+    SetClosesOnEscape(IDOK);
 }
 
 QString CFileResultDlg::WindowClassName() const
@@ -37,10 +39,6 @@ QString CFileResultDlg::SkinFile()
 
 LRESULT CFileResultDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    if (uMsg == WM_KEYDOWN && wParam == VK_ESCAPE) {
-        Close(IDOK);
-        return 0;
-    }
     // A scanner's trailing Enter must not close the result unread.
     if (uMsg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_SPACE))
         return 0;
