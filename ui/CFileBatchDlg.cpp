@@ -20,11 +20,6 @@ QString CFileBatchDlg::WindowClassName() const
     return QStringLiteral("CFileBatchDlg");
 }
 
-QString CFileBatchDlg::SkinFolder()
-{
-    return QStringLiteral("skin\\");
-}
-
 QString CFileBatchDlg::SkinFile()
 {
     return QStringLiteral("FileBatch.xml");

@@ -15,7 +15,6 @@ public:
     CFileBatchDlg();
 
     QString WindowClassName() const override;
-    QString SkinFolder() override;
     QString SkinFile() override;
     void OnLayoutReady() override;
     void Notify(TNotifyUI& msg) override;

@@ -27,11 +27,6 @@ QString CFileResultDlg::WindowClassName() const
     return QStringLiteral("CFileResultDlg");
 }
 
-QString CFileResultDlg::SkinFolder()
-{
-    return QStringLiteral("skin\\");
-}
-
 QString CFileResultDlg::SkinFile()
 {
     return QStringLiteral("FileResult.xml");
@@ -72,7 +67,8 @@ void CFileResultDlg::Notify(TNotifyUI& msg)
             SaveCsv();
             return;
         }
-        if (name == QLatin1String("ButtonClose") || name == QLatin1String("closebtn")) {
+        // The title bar's "closebtn" is the window base's: Close(IDOK) too.
+        if (name == QLatin1String("ButtonClose")) {
             Close(IDOK);
             return;
         }

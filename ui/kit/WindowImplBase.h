@@ -23,8 +23,8 @@ public:
     ~WindowImplBase() override;
 
     virtual QString WindowClassName() const;
-    // Folder of the layout below the executable's folder, e.g. "skin/";
-    // "skin\\" works as well.
+    // Folder of the layout below the executable's folder; the base gives
+    // the program's "skin/". "skin\\" works as well.
     virtual QString SkinFolder();
     virtual QString SkinFile();
     virtual void OnLayoutReady();
