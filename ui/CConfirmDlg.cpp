@@ -12,15 +12,6 @@ QString CConfirmDlg::SkinFile()
     return QStringLiteral("Confirm.xml");
 }
 
-LRESULT CConfirmDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    if (uMsg == WM_KEYDOWN && wParam == VK_ESCAPE) {
-        Close(IDCANCEL);
-        return 0;
-    }
-    return CJsAlertDlg::HandleMessage(uMsg, wParam, lParam);
-}
-
 void CConfirmDlg::OnLayoutReady()
 {
     CJsAlertDlg::OnLayoutReady();

@@ -14,7 +14,6 @@ public:
 
     QString WindowClassName() const override;
     QString SkinFile() override;
-    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void OnLayoutReady() override;
     void Notify(TNotifyUI& msg) override;
 

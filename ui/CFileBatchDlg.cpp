@@ -10,28 +10,19 @@ constexpr int kMaxRemark = 500;
 
 } // namespace
 
+CFileBatchDlg::CFileBatchDlg()
+{
+    SetClosesOnEscape(IDCANCEL);
+}
+
 QString CFileBatchDlg::WindowClassName() const
 {
     return QStringLiteral("CFileBatchDlg");
 }
 
-QString CFileBatchDlg::SkinFolder()
-{
-    return QStringLiteral("skin\\");
-}
-
 QString CFileBatchDlg::SkinFile()
 {
     return QStringLiteral("FileBatch.xml");
-}
-
-LRESULT CFileBatchDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    if (uMsg == WM_KEYDOWN && wParam == VK_ESCAPE) {
-        Close(IDCANCEL);
-        return 0;
-    }
-    return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
 }
 
 void CFileBatchDlg::OnLayoutReady()

@@ -12,10 +12,10 @@ class CFileBatchDlg : public WindowImplBase {
 public:
     static constexpr UINT kStart = 0x100;
 
+    CFileBatchDlg();
+
     QString WindowClassName() const override;
-    QString SkinFolder() override;
     QString SkinFile() override;
-    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void OnLayoutReady() override;
     void Notify(TNotifyUI& msg) override;
     void OnFinalMessage(HWND hWnd) override;

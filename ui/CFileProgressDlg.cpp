@@ -13,11 +13,6 @@ QString CFileProgressDlg::WindowClassName() const
     return QStringLiteral("CFileProgressDlg");
 }
 
-QString CFileProgressDlg::SkinFolder()
-{
-    return QStringLiteral("skin\\");
-}
-
 QString CFileProgressDlg::SkinFile()
 {
     return QStringLiteral("FileProgress.xml");

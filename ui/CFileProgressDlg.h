@@ -18,7 +18,6 @@ public:
     explicit CFileProgressDlg(std::atomic<bool>& stop);
 
     QString WindowClassName() const override;
-    QString SkinFolder() override;
     QString SkinFile() override;
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void Notify(TNotifyUI& msg) override;

@@ -18,16 +18,13 @@ constexpr DWORD kErrorColour = 0xFFD93025;
 CFileResultDlg::CFileResultDlg(Content content)
     : m_content(std::move(content))
 {
+    // Nothing to cancel: Esc only closes, as 关闭 does.
+    SetClosesOnEscape(IDOK);
 }
 
 QString CFileResultDlg::WindowClassName() const
 {
     return QStringLiteral("CFileResultDlg");
-}
-
-QString CFileResultDlg::SkinFolder()
-{
-    return QStringLiteral("skin\\");
 }
 
 QString CFileResultDlg::SkinFile()
@@ -37,10 +34,6 @@ QString CFileResultDlg::SkinFile()
 
 LRESULT CFileResultDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    if (uMsg == WM_KEYDOWN && wParam == VK_ESCAPE) {
-        Close(IDOK);
-        return 0;
-    }
     // A scanner's trailing Enter must not close the result unread.
     if (uMsg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_SPACE))
         return 0;
@@ -74,7 +67,8 @@ void CFileResultDlg::Notify(TNotifyUI& msg)
             SaveCsv();
             return;
         }
-        if (name == QLatin1String("ButtonClose") || name == QLatin1String("closebtn")) {
+        // The title bar's "closebtn" is the window base's: Close(IDOK) too.
+        if (name == QLatin1String("ButtonClose")) {
             Close(IDOK);
             return;
         }

@@ -25,7 +25,6 @@ public:
     explicit CFileResultDlg(Content content);
 
     QString WindowClassName() const override;
-    QString SkinFolder() override;
     QString SkinFile() override;
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void OnLayoutReady() override;

@@ -8,6 +8,8 @@
 
 CJsAlertDlg::CJsAlertDlg()
 {
+    // A scanner never sends Esc: it is the clerk's own key to close.
+    SetClosesOnEscape(IDCANCEL);
     AddNotifyEntry(QStringLiteral("click"), QString(), [this](TNotifyUI& msg) { OnClick(msg); });
 }
 
@@ -41,11 +43,6 @@ LRESULT CJsAlertDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     // Enter must not dismiss a prompt unread.
     if (uMsg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_SPACE))
         return 0;
-    // A scanner never sends Esc: it is the clerk's own key to close.
-    if (uMsg == WM_KEYDOWN && wParam == VK_ESCAPE) {
-        Close(IDCANCEL);
-        return 0;
-    }
     return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
 }
 

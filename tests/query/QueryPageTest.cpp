@@ -7,9 +7,9 @@
 #include "query/QuerySort.h"
 #include "tests/support/ProviderParameters.h"
 #include "tests/support/TempInvoiceDatabase.h"
+#include "tests/support/Unzipped.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -363,15 +363,6 @@ TEST_F(InvoiceListExportTest, CsvInUtf8WithByteOrderMarkReadsBack)
     EXPECT_EQ(lines[3], "5,,00000002,0.10,,,手工录入,\"'=HYPERLINK(\"\"x\"\")\",");
     EXPECT_EQ(lines[4], "合计,3 张,,165106.30,,,,,");
     EXPECT_EQ(lines[5], "");
-}
-
-QString Unzipped(const QString& workbook, const QString& member)
-{
-    QProcess unzip;
-    unzip.start("unzip", {"-p", workbook, member});
-    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(unzip.readAllStandardOutput());
 }
 
 TEST_F(InvoiceListExportTest, WorkbookHoldsNumbersDatesTotalAndFrozenHeader)

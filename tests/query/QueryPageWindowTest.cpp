@@ -9,11 +9,11 @@
 #include "ui/kit/DesktopServices.h"
 #include "ui/kit/WindowWidget.h"
 #include "tests/support/KitTestSupport.h"
+#include "tests/support/Unzipped.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
-#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableView>
@@ -176,15 +176,6 @@ TEST_F(QueryPageWindowTest, DateKindAndTypeChoicesFilter)
     ASSERT_EQ(ClickAnsweringPrompt("querybtn"), "");
     EXPECT_EQ(Column(2), QStringList({"11223344"}));
     EXPECT_EQ(type->GetItemText(12), "手工录入");
-}
-
-QString Unzipped(const QString& workbook, const QString& member)
-{
-    QProcess unzip;
-    unzip.start("unzip", {"-p", workbook, member});
-    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(unzip.readAllStandardOutput());
 }
 
 TEST_F(QueryPageWindowTest, ExportWritesTheListInItsShownOrder)

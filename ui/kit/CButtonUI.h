@@ -13,9 +13,7 @@ public:
     CControlUI* GetInterface(const QString& name) override;
 
     void SetHotBkColor(DWORD color) { m_dwHotBkColor = color; Invalidate(); }
-    DWORD GetHotBkColor() const { return m_dwHotBkColor; }
     void SetPushedBkColor(DWORD color) { m_dwPushedBkColor = color; Invalidate(); }
-    DWORD GetPushedBkColor() const { return m_dwPushedBkColor; }
     void SetHotTextColor(DWORD color) { m_dwHotTextColor = color; Invalidate(); }
     void SetPushedTextColor(DWORD color) { m_dwPushedTextColor = color; Invalidate(); }
     void SetHotBorderColor(DWORD color) { m_dwHotBorderColor = color; Invalidate(); }
@@ -37,7 +35,6 @@ public:
     // The access key (a letter): shown underlined after the text, "清空(C)",
     // and pressed with Alt and the letter.
     void SetAccessKey(QChar key);
-    QChar GetAccessKey() const { return m_chAccessKey; }
 
 protected:
     QWidget* CreateWidget() override;

@@ -44,7 +44,6 @@ public:
     void SetName(const QString& name);
     virtual QString GetText() const;
     virtual void SetText(const QString& text);
-    QString GetToolTip() const { return m_sToolTip; }
     void SetToolTip(const QString& text);
     // The name a screen reader says (QAccessible): the text, the tool tip
     // of a symbol button, or a field's label.
@@ -72,16 +71,13 @@ public:
     // Colours are 0xAARRGGBB; 0 means "not set".
     DWORD GetBkColor() const { return m_dwBkColor; }
     void SetBkColor(DWORD color);
-    DWORD GetBorderColor() const { return m_dwBorderColor; }
     void SetBorderColor(DWORD color);
     int GetBorderSize() const { return m_nBorderSize; }
     void SetBorderSize(int size);
     // Corner rounding: cx horizontal, cy vertical radius ("borderround").
-    QSize GetBorderRound() const { return m_szBorderRound; }
     void SetBorderRound(const QSize& cxcy);
     // The colour as drawn; the kit applies no colour adjustment.
     DWORD GetAdjustColor(DWORD color) const { return color; }
-    QString GetBkImage() const { return m_sBkImage; }
     void SetBkImage(const QString& image);
 
     // Layout hints. A fixed size of 0 means "stretch".

@@ -12,13 +12,10 @@ public:
 
     QString GetText() const override;
     void SetMaxChar(int maxChar);
-    int GetMaxChar() const { return m_nMaxChar; }
     void SetReadOnly(bool readOnly);
-    bool IsReadOnly() const { return m_bReadOnly; }
     void SetPasswordMode(bool password);
     // Grey hint shown while the box is empty.
     void SetTipValue(const QString& tip);
-    QString GetTipValue() const { return m_sTipValue; }
     // Gives the box the keyboard focus.
     void SetFocus();
 

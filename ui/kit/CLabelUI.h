@@ -25,17 +25,13 @@ public:
     void SetTextColor(DWORD color);
     DWORD GetTextColor() const { return m_dwTextColor; }
     void SetDisabledTextColor(DWORD color);
-    DWORD GetDisabledTextColor() const { return m_dwDisabledTextColor; }
     // Index into the layout's font list; -1 is the default font.
     void SetFont(int index);
     int GetFont() const { return m_iFont; }
     void SetTextStyle(unsigned align);
-    unsigned GetTextStyle() const { return m_uTextStyle; }
     void SetTextPadding(const QMargins& padding);
-    QMargins GetTextPadding() const { return m_rcTextPadding; }
     // Wraps long text onto several lines.
     void SetMultiLine(bool multiLine);
-    bool IsMultiLine() const { return m_bMultiLine; }
     // Cuts text that does not fit with "…".
     void SetEndEllipsis(bool ellipsis);
 

@@ -18,9 +18,6 @@ public:
     QString GetText(int column) const;
     void SetText(int column, const QString& text);
 
-    CListUI* GetOwner() const { return m_pOwner; }
-    // Row index in the owner list, -1 when not in a list.
-    int GetIndex() const { return m_iIndex; }
 
 private:
     friend class CListUI;

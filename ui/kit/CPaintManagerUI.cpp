@@ -197,7 +197,6 @@ QFont CPaintManagerUI::GetDefaultFont() const
 
 void CPaintManagerUI::SetInitSize(int cx, int cy)
 {
-    m_szInitSize = QSize(cx, cy);
     kit::WindowWidget* window = GetPaintWindow();
     if (window && window->m_bDefaultSize && cx > 0 && cy > 0)
         window->resize(cx, cy);

@@ -69,16 +69,13 @@ public:
     void AddFont(int index, const QFont& font, bool isDefault = false);
     QFont GetFont(int index) const;
     QFont GetDefaultFont() const;
-    int GetFontCount() const { return static_cast<int>(m_fonts.size()); }
     DWORD GetDefaultFontColor() const { return m_dwDefaultFontColor; }
     void SetDefaultFontColor(DWORD color) { m_dwDefaultFontColor = color; }
     DWORD GetDefaultDisabledColor() const { return m_dwDefaultDisabledColor; }
     void SetDefaultDisabledColor(DWORD color) { m_dwDefaultDisabledColor = color; }
 
     // Window settings from the layout's <Window> element.
-    QSize GetInitSize() const { return m_szInitSize; }
     void SetInitSize(int cx, int cy);
-    QSize GetMinInfo() const { return m_szMinWindow; }
     void SetMinInfo(int cx, int cy);
     // Caption band: left and right are insets from the window's sides, top
     // and bottom are rows. Pressing the mouse there drags the window.
@@ -123,7 +120,6 @@ private:
     DWORD m_dwDefaultFontColor = 0xFF333333;
     DWORD m_dwDefaultDisabledColor = 0xFFA0A0A0;
     DWORD m_dwWindowBkColor = 0;
-    QSize m_szInitSize;
     QSize m_szMinWindow;
     QRect m_rcCaption;
     QSize m_szRoundCorner;

@@ -9,16 +9,13 @@ public:
     QString GetClass() const override;
     CControlUI* GetInterface(const QString& name) override;
 
-    int GetMinValue() const { return m_nMin; }
     void SetMinValue(int value);
-    int GetMaxValue() const { return m_nMax; }
     void SetMaxValue(int value);
     int GetValue() const { return m_nValue; }
     // Clamped to the range.
     void SetValue(int value);
 
     void SetForeColor(DWORD color) { m_dwForeColor = color; Invalidate(); }
-    DWORD GetForeColor() const { return m_dwForeColor; }
 
     void SetAttribute(const QString& name, const QString& value) override;
     void PaintStatusImage(QPainter& painter) override;

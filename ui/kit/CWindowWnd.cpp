@@ -72,9 +72,8 @@ HWND CWindowWnd::CreateOnGuiThread(HWND hwndParent, const QString& name, DWORD s
         widget->SetLayered(true);
         widget->setAttribute(Qt::WA_ShowWithoutActivating);
     }
-    m_bDefaultSize = (cx == CW_USEDEFAULT || cy == CW_USEDEFAULT);
-    widget->m_bDefaultSize = m_bDefaultSize;
-    widget->resize(m_bDefaultSize ? QSize(kFallbackWidth, kFallbackHeight) : QSize(cx, cy));
+    widget->m_bDefaultSize = (cx == CW_USEDEFAULT || cy == CW_USEDEFAULT);
+    widget->resize(widget->m_bDefaultSize ? QSize(kFallbackWidth, kFallbackHeight) : QSize(cx, cy));
     if (x != CW_USEDEFAULT && y != CW_USEDEFAULT)
         widget->move(x, y);
     m_pWidget = widget;

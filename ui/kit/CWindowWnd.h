@@ -120,8 +120,6 @@ protected:
     // Destroys the window now (GUI thread): WM_DESTROY, then the widget
     // goes, a modal loop ends and OnFinalMessage runs.
     void DestroyWindow();
-    // True when Create was given CW_USEDEFAULT sizes.
-    bool HasDefaultSize() const { return m_bDefaultSize; }
 
 private:
     friend class kit::WindowWidget;
@@ -132,7 +130,6 @@ private:
     void OnWidgetGone(HWND hWnd);
 
     kit::WindowWidget* m_pWidget = nullptr;
-    bool m_bDefaultSize = true;
     // Shared with work posted from other threads; cleared when the object
     // goes so that such work is dropped.
     std::shared_ptr<std::atomic<CWindowWnd*>> m_pAlive;

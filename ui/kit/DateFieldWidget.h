@@ -20,7 +20,6 @@ public:
     explicit DateFieldWidget(CDateTimeUI* control);
 
     EditWidget* Edit() const { return m_pEdit; }
-    QToolButton* CalendarButton() const { return m_pButton; }
     // Shows `text` without reporting it back as typed.
     void ShowText(const QString& text);
     // Marks text that is not a date.

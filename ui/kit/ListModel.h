@@ -27,7 +27,6 @@ public:
     void Reset(const std::function<void()>& clear);
     void RowChanged(int row, int column);
     void ColumnsChanged();
-    int AnnouncedRows() const { return m_nAnnounced; }
 
 private:
     CListUI* m_pList;

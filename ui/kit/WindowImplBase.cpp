@@ -91,6 +91,12 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         handled = true;
         result = OnClose(uMsg, wParam, lParam, handled);
         break;
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE && m_escapeResult) {
+            Close(*m_escapeResult);
+            return 0;
+        }
+        break;
     default:
         break;
     }

@@ -51,7 +51,6 @@ public:
     void LayoutRoot();
 
     void SetLayered(bool layered);
-    bool IsLayered() const { return m_bLayered; }
     void SetLayeredImage(const QImage& image);
     void SetUserRegion(const QRegion& region);
     void UpdateWindowMask();
