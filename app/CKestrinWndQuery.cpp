@@ -1,4 +1,5 @@
 #include "app/CKestrinWnd.h"
+#include "app/ProcessHeap.h"
 
 #include "query/AmountText.h"
 #include "query/InvoiceLookup.h"
@@ -30,6 +31,8 @@ constexpr DWORD kStateRed = 0xFFFF0000;
 constexpr DWORD kStateGreen = 0xFF008000;
 // The numbers a deletion prompt names before it only counts the rest.
 constexpr int kNumbersNamed = 3;
+// A result this long gives its memory back to the system when it goes.
+constexpr size_t kLongResultRows = 10000;
 // The type choice: all kinds first, then the known codes in order, then
 // invoices typed by hand and those of any other code.
 const QString kAllTypes = QStringLiteral("全部发票类型");
@@ -47,6 +50,7 @@ bool CKestrinWnd::QueryInvoices()
     // The list mirrors the result it replaces: both go before the new rows
     // are read, so that a large new result reuses the memory the old one held
     // instead of growing the heap (which cost more than the query itself).
+    const bool longResult = m_mapQueryResult.size() > kLongResultRows;
     m_mapQueryResult.clear();
     if (auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata"))))
         list->RemoveAll();
@@ -67,6 +71,10 @@ bool CKestrinWnd::QueryInvoices()
     if (slow)
         ShowQueryState(QString(), kStateSuccess);
     m_mapQueryResult = std::move(*rows);
+    // The new rows took what of the old ones' memory they needed; the rest
+    // goes back to the system.
+    if (longResult)
+        ReturnFreedMemory();
     switch (result.outcome) {
     case InvoiceQuery::Outcome::Found:
         return true;

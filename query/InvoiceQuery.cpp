@@ -5,26 +5,6 @@
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
-namespace {
-
-// The memory a long earlier result held, freed as it was replaced, goes back
-// to the system rather than staying with the program.
-void ReturnFreedMemory(size_t rows)
-{
-#if defined(__GLIBC__)
-    if (rows > 10000)
-        malloc_trim(0);
-#else
-    (void)rows;
-#endif
-}
-
-} // namespace
-
 InvoiceQuery::InvoiceQuery(CAdoConnection& connection)
     : m_connection(connection)
 {
@@ -78,7 +58,6 @@ InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, QueryResultMap&
             ++rowNumber;
         }
         recordset->Close();
-        ReturnFreedMemory(rows.size());
         result.outcome = Outcome::Found;
         return result;
     } catch (const engine::EngineError& error) {

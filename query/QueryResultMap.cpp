@@ -50,7 +50,9 @@ uint32_t QueryResultMap::Keep(const QString& text, Column column, bool repeats)
     if (text.isEmpty())
         return 0;
     LastText& last = m_lastTexts[column];
-    if (repeats && last.index != 0 && text == last.text)
+    // The same text as the row before is often the very same string.
+    if (repeats && last.index != 0
+        && ((text.constData() == last.text.constData() && text.size() == last.text.size()) || text == last.text))
         return last.index;
     if (m_texts.size() >= UINT32_MAX)
         throw std::length_error("too many texts in one query result");

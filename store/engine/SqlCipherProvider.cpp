@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <random>
 #include <thread>
@@ -196,7 +198,11 @@ EngineError LastErrorOf(sqlite3* db)
     return EngineError(message, kind);
 }
 
-// The names of a stepped statement's columns, and which of them hold dates.
+// The names of a stepped statement's columns, which of them hold dates, and
+// each column's value in the row read last. Rows of a register repeat their
+// neighbours' values (a batch's code, a day, the person reimbursed): a
+// value whose stored bytes are those of the row before is handed over again
+// instead of being converted anew.
 class ResultColumns {
 public:
     explicit ResultColumns(sqlite3_stmt* statement)
@@ -204,27 +210,51 @@ public:
         const int count = sqlite3_column_count(statement);
         for (int c = 0; c < count; ++c) {
             m_names.append(QString::fromUtf8(sqlite3_column_name(statement, c)));
-            m_dates.push_back(IsDateColumn(sqlite3_column_decltype(statement, c)));
+            m_columns.push_back({IsDateColumn(sqlite3_column_decltype(statement, c)), {}, {}, false});
         }
     }
 
     const QStringList& Names() const { return m_names; }
 
-    void Read(sqlite3_stmt* statement, std::vector<Variant>& row) const
+    void Read(sqlite3_stmt* statement, std::vector<Variant>& row)
     {
         // Every column call takes the connection's lock; holding it for the
         // whole row makes those takes cheap re-entries.
         sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(statement));
         sqlite3_mutex_enter(lock);
         const std::unique_ptr<sqlite3_mutex, decltype(&sqlite3_mutex_leave)> leave(lock, &sqlite3_mutex_leave);
-        row.resize(m_dates.size());
-        for (size_t c = 0; c < m_dates.size(); ++c)
-            row[c] = ReadColumn(statement, static_cast<int>(c), m_dates[c]);
+        row.resize(m_columns.size());
+        for (size_t c = 0; c < m_columns.size(); ++c)
+            row[c] = ReadText(statement, static_cast<int>(c), m_columns[c]);
     }
 
 private:
+    struct Column {
+        bool date;
+        std::string lastBytes; // of the last text read, when lastWasText
+        Variant lastValue;
+        bool lastWasText;
+    };
+
+    static Variant ReadText(sqlite3_stmt* statement, int index, Column& column)
+    {
+        if (sqlite3_column_type(statement, index) != SQLITE_TEXT) {
+            column.lastWasText = false;
+            return ReadColumn(statement, index, column.date);
+        }
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+        const auto size = static_cast<size_t>(sqlite3_column_bytes(statement, index));
+        if (column.lastWasText && column.lastBytes.size() == size
+            && std::memcmp(column.lastBytes.data(), data, size) == 0)
+            return column.lastValue;
+        column.lastValue = ReadColumn(statement, index, column.date);
+        column.lastBytes.assign(data, size);
+        column.lastWasText = true;
+        return column.lastValue;
+    }
+
     QStringList m_names;
-    std::vector<bool> m_dates;
+    std::vector<Column> m_columns;
 };
 
 // Steps its own statement one row per Next. A connection closed meanwhile
@@ -386,7 +416,7 @@ StatementResult SqlCipherProvider::Run(const TranslatedStatement& translated)
     // Only now are the columns known: a kept statement is prepared anew at
     // its first step when the schema has changed since.
     StatementResult result;
-    const ResultColumns columns(statement);
+    ResultColumns columns(statement);
     result.ReturnsRows = !columns.Names().isEmpty();
     result.Columns = columns.Names();
     for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
