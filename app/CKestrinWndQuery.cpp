@@ -50,7 +50,7 @@ bool CKestrinWnd::QueryInvoices()
     // The list mirrors the result it replaces: both go before the new rows
     // are read, so that a large new result reuses the memory the old one held
     // instead of growing the heap (which cost more than the query itself).
-    const bool longResult = m_mapQueryResult.size() > kLongResultRows;
+    const size_t oldRows = m_mapQueryResult.size();
     m_mapQueryResult.clear();
     if (auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata"))))
         list->RemoveAll();
@@ -71,9 +71,9 @@ bool CKestrinWnd::QueryInvoices()
     if (slow)
         ShowQueryState(QString(), kStateSuccess);
     m_mapQueryResult = std::move(*rows);
-    // The new rows took what of the old ones' memory they needed; the rest
-    // goes back to the system.
-    if (longResult)
+    // The new rows took what of the old ones' memory they needed; when that
+    // was far from all of it, the rest goes back to the system.
+    if (oldRows > kLongResultRows && m_mapQueryResult.size() < oldRows / 2)
         ReturnFreedMemory();
     switch (result.outcome) {
     case InvoiceQuery::Outcome::Found:

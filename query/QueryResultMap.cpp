@@ -19,6 +19,7 @@ void QueryResultMap::clear()
     std::vector<StoredRow>().swap(m_rows);
     std::vector<QString>().swap(m_texts);
     m_repeatedTexts = QHash<QString, uint32_t>();
+    m_repeatedData = QHash<const QChar*, uint32_t>();
     for (LastText& last : m_lastTexts)
         last = {};
 }
@@ -58,15 +59,22 @@ uint32_t QueryResultMap::Keep(const QString& text, Column column, bool repeats)
         throw std::length_error("too many texts in one query result");
     uint32_t index = 0;
     if (repeats) {
-        const auto known = m_repeatedTexts.constFind(text);
-        if (known != m_repeatedTexts.constEnd())
-            index = known.value();
+        const auto same = m_repeatedData.constFind(text.constData());
+        if (same != m_repeatedData.constEnd() && m_texts[same.value()].size() == text.size()) {
+            index = same.value();
+        } else {
+            const auto known = m_repeatedTexts.constFind(text);
+            if (known != m_repeatedTexts.constEnd())
+                index = known.value();
+        }
     }
     if (index == 0) {
         index = static_cast<uint32_t>(m_texts.size());
         m_texts.push_back(text);
-        if (repeats && m_repeatedTexts.size() < kMaxRepeatedTexts)
+        if (repeats && m_repeatedTexts.size() < kMaxRepeatedTexts) {
             m_repeatedTexts.insert(text, index);
+            m_repeatedData.insert(m_texts.back().constData(), index);
+        }
     }
     if (repeats)
         last = {text, index};

@@ -97,4 +97,9 @@ private:
     LastText m_lastTexts[ColumnCount];
     std::vector<QString> m_texts;
     QHash<QString, uint32_t> m_repeatedTexts;
+    // The same by the texts' own data: a record set hands a repeated value
+    // over as the very string it gave before, which is found here without
+    // reading its characters. Only strings the table holds are here, so an
+    // address cannot be taken by another text.
+    QHash<const QChar*, uint32_t> m_repeatedData;
 };

@@ -5,13 +5,13 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <string>
 #include <memory>
 #include <random>
 #include <thread>
@@ -199,18 +199,20 @@ EngineError LastErrorOf(sqlite3* db)
 }
 
 // The names of a stepped statement's columns, which of them hold dates, and
-// each column's value in the row read last. Rows of a register repeat their
-// neighbours' values (a batch's code, a day, the person reimbursed): a
-// value whose stored bytes are those of the row before is handed over again
-// instead of being converted anew.
+// the values each column has handed over. A register's columns repeat their
+// values (a batch's code, the days, the amounts, the people reimbursed): a
+// value whose stored bytes were read before is handed over again, sharing
+// its text, instead of being converted anew. A column that mostly holds
+// new values (numbers, check codes) stops keeping them.
 class ResultColumns {
 public:
     explicit ResultColumns(sqlite3_stmt* statement)
     {
         const int count = sqlite3_column_count(statement);
+        m_columns.resize(static_cast<size_t>(count));
         for (int c = 0; c < count; ++c) {
             m_names.append(QString::fromUtf8(sqlite3_column_name(statement, c)));
-            m_columns.push_back({IsDateColumn(sqlite3_column_decltype(statement, c)), {}, {}, false});
+            m_columns[static_cast<size_t>(c)].date = IsDateColumn(sqlite3_column_decltype(statement, c));
         }
     }
 
@@ -225,32 +227,42 @@ public:
         const std::unique_ptr<sqlite3_mutex, decltype(&sqlite3_mutex_leave)> leave(lock, &sqlite3_mutex_leave);
         row.resize(m_columns.size());
         for (size_t c = 0; c < m_columns.size(); ++c)
-            row[c] = ReadText(statement, static_cast<int>(c), m_columns[c]);
+            row[c] = ReadKnown(statement, static_cast<int>(c), m_columns[c]);
     }
 
 private:
+    // Values kept per column; a column that fills them with fewer than half
+    // of its reads found there stops keeping any.
+    static constexpr qsizetype kMaxKnownValues = 1 << 14;
+
     struct Column {
-        bool date;
-        std::string lastBytes; // of the last text read, when lastWasText
-        Variant lastValue;
-        bool lastWasText;
+        bool date = false;
+        bool keeping = true;
+        qint64 reads = 0;
+        qint64 found = 0;
+        QHash<QByteArray, Variant> known; // by stored bytes
     };
 
-    static Variant ReadText(sqlite3_stmt* statement, int index, Column& column)
+    static Variant ReadKnown(sqlite3_stmt* statement, int index, Column& column)
     {
-        if (sqlite3_column_type(statement, index) != SQLITE_TEXT) {
-            column.lastWasText = false;
+        if (!column.keeping || sqlite3_column_type(statement, index) != SQLITE_TEXT)
             return ReadColumn(statement, index, column.date);
-        }
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-        const auto size = static_cast<size_t>(sqlite3_column_bytes(statement, index));
-        if (column.lastWasText && column.lastBytes.size() == size
-            && std::memcmp(column.lastBytes.data(), data, size) == 0)
-            return column.lastValue;
-        column.lastValue = ReadColumn(statement, index, column.date);
-        column.lastBytes.assign(data, size);
-        column.lastWasText = true;
-        return column.lastValue;
+        const int size = sqlite3_column_bytes(statement, index);
+        ++column.reads;
+        const auto known = column.known.constFind(QByteArray::fromRawData(data, size));
+        if (known != column.known.constEnd()) {
+            ++column.found;
+            return known.value();
+        }
+        Variant value = ReadColumn(statement, index, column.date);
+        if (column.known.size() < kMaxKnownValues) {
+            column.known.insert(QByteArray(data, size), value);
+        } else if (column.found * 2 < column.reads) {
+            column.keeping = false;
+            column.known = {};
+        }
+        return value;
     }
 
     QStringList m_names;
