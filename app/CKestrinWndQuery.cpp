@@ -307,8 +307,8 @@ void CKestrinWnd::DeleteSelectedInvoice()
         // Only the first listed entry goes, even when several rows shared
         // the code and number and the statement deleted them all.
         for (size_t i = 0; i < m_mapQueryResult.size(); ++i) {
-            if (m_mapQueryResult.Text(i, QueryResultMap::Code) == shown.code
-                && m_mapQueryResult.Text(i, QueryResultMap::Number) == shown.number) {
+            if (m_mapQueryResult.View(i, QueryResultMap::Code) == shown.code
+                && m_mapQueryResult.View(i, QueryResultMap::Number) == shown.number) {
                 m_mapQueryResult.Erase(i);
                 break;
             }
@@ -348,8 +348,8 @@ void CKestrinWnd::LookUpScannedInvoice(const QString& payload)
     rows.Append(0, found.row);
     int32_t rowNumber = 1;
     for (size_t i = 0; i < m_mapQueryResult.size(); ++i) {
-        if (m_mapQueryResult.Text(i, QueryResultMap::Code) == found.row.Code
-            && m_mapQueryResult.Text(i, QueryResultMap::Number) == found.row.Number)
+        if (m_mapQueryResult.View(i, QueryResultMap::Code) == found.row.Code
+            && m_mapQueryResult.View(i, QueryResultMap::Number) == found.row.Number)
             continue;
         rows.Append(rowNumber++, m_mapQueryResult.Row(i));
     }

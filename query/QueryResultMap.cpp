@@ -18,6 +18,7 @@ void QueryResultMap::clear()
     // alone would keep for the next result.
     std::vector<StoredRow>().swap(m_rows);
     std::vector<QString>().swap(m_texts);
+    std::vector<char16_t>().swap(m_chars);
     m_repeatedTexts = QHash<QString, uint32_t>();
     m_repeatedData = QHash<const QChar*, uint32_t>();
     for (LastText& last : m_lastTexts)
@@ -32,52 +33,64 @@ bool QueryResultMap::Append(int32_t rowNumber, const QueryRow& row)
         m_texts.emplace_back(); // index 0: the empty text
     StoredRow stored{};
     stored.rowNumber = rowNumber;
-    stored.texts[Code] = Keep(row.Code, Code, true);
-    stored.texts[Number] = Keep(row.Number, Number, false);
-    stored.texts[Value] = Keep(row.Value, Value, true);
-    stored.texts[Date] = Keep(row.Date, Date, true);
-    stored.texts[OpDate] = Keep(row.OpDate, OpDate, true);
-    stored.texts[TypeName] = Keep(row.TypeName, TypeName, true);
-    stored.texts[Backup] = Keep(row.Backup, Backup, true);
-    stored.texts[CheckCode] = Keep(row.CheckCode, CheckCode, false);
+    stored.texts[Code] = Keep(row.Code, Code);
+    stored.texts[Number] = KeepChars(row.Number);
+    stored.texts[Value] = Keep(row.Value, Value);
+    stored.texts[Date] = Keep(row.Date, Date);
+    stored.texts[OpDate] = Keep(row.OpDate, OpDate);
+    stored.texts[TypeName] = Keep(row.TypeName, TypeName);
+    stored.texts[Backup] = Keep(row.Backup, Backup);
+    stored.texts[CheckCode] = KeepChars(row.CheckCode);
     stored.invoiceDay = JulianDay(row.InvoiceDay);
     stored.registeredDay = JulianDay(row.RegisteredDay);
     m_rows.push_back(stored);
     return true;
 }
 
-uint32_t QueryResultMap::Keep(const QString& text, Column column, bool repeats)
+uint32_t QueryResultMap::KeepChars(const QString& text)
+{
+    if (text.isEmpty())
+        return kNoChars;
+    const size_t start = m_chars.size();
+    const auto size = static_cast<size_t>(text.size());
+    if (start + 2 + size >= kNoChars)
+        throw std::length_error("too many characters in one query result");
+    // The length as two 16-bit halves, then the characters.
+    m_chars.push_back(static_cast<char16_t>(size & 0xFFFF));
+    m_chars.push_back(static_cast<char16_t>(size >> 16));
+    m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + size);
+    return static_cast<uint32_t>(start);
+}
+
+uint32_t QueryResultMap::Keep(const QString& text, Column column)
 {
     if (text.isEmpty())
         return 0;
     LastText& last = m_lastTexts[column];
     // The same text as the row before is often the very same string.
-    if (repeats && last.index != 0
+    if (last.index != 0
         && ((text.constData() == last.text.constData() && text.size() == last.text.size()) || text == last.text))
         return last.index;
     if (m_texts.size() >= UINT32_MAX)
         throw std::length_error("too many texts in one query result");
     uint32_t index = 0;
-    if (repeats) {
-        const auto same = m_repeatedData.constFind(text.constData());
-        if (same != m_repeatedData.constEnd() && m_texts[same.value()].size() == text.size()) {
-            index = same.value();
-        } else {
-            const auto known = m_repeatedTexts.constFind(text);
-            if (known != m_repeatedTexts.constEnd())
-                index = known.value();
-        }
+    const auto same = m_repeatedData.constFind(text.constData());
+    if (same != m_repeatedData.constEnd() && m_texts[same.value()].size() == text.size()) {
+        index = same.value();
+    } else {
+        const auto known = m_repeatedTexts.constFind(text);
+        if (known != m_repeatedTexts.constEnd())
+            index = known.value();
     }
     if (index == 0) {
         index = static_cast<uint32_t>(m_texts.size());
         m_texts.push_back(text);
-        if (repeats && m_repeatedTexts.size() < kMaxRepeatedTexts) {
+        if (m_repeatedTexts.size() < kMaxRepeatedTexts) {
             m_repeatedTexts.insert(text, index);
             m_repeatedData.insert(m_texts.back().constData(), index);
         }
     }
-    if (repeats)
-        last = {text, index};
+    last = {text, index};
     return index;
 }
 
@@ -119,6 +132,24 @@ QueryRow QueryResultMap::Row(size_t index) const
     row.InvoiceDay = InvoiceDay(index);
     row.RegisteredDay = RegisteredDay(index);
     return row;
+}
+
+QStringView QueryResultMap::View(size_t index, Column column) const
+{
+    const uint32_t slot = m_rows[index].texts[column];
+    if (Repeats(column))
+        return m_texts[slot];
+    if (slot == kNoChars)
+        return {};
+    const size_t size = size_t(m_chars[slot]) | (size_t(m_chars[slot + 1]) << 16);
+    return QStringView(m_chars.data() + slot + 2, static_cast<qsizetype>(size));
+}
+
+QString QueryResultMap::Text(size_t index, Column column) const
+{
+    if (Repeats(column))
+        return m_texts[m_rows[index].texts[column]];
+    return View(index, column).toString();
 }
 
 QDate QueryResultMap::Day(int32_t julianDay)

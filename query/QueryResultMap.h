@@ -11,15 +11,15 @@
 #include <vector>
 
 // The rows of the last query: an ordered map from row number to QueryRow,
-// kept small enough for a register of many years. A row holds indexes into
-// one table of texts instead of eight strings of its own. The columns that
-// repeat (codes of a batch, amounts, days, types, the people reimbursed)
-// keep each distinct text once; numbers and check codes, one per invoice,
-// are kept as read.
+// kept small enough for a register of many years. A row holds indexes
+// instead of eight strings of its own. The columns that repeat (codes of a
+// batch, amounts, days, types, the people reimbursed) keep each distinct
+// text once in a table; numbers and check codes, one per invoice, are kept
+// one after another in a single block of characters.
 //
 // Rows are appended in ascending row number. Iterating gives pairs of row
-// number and QueryRow, built as they are reached; Text and the day getters
-// read one value without building a row.
+// number and QueryRow, built as they are reached; Text, View and the day
+// getters read one value without building a row.
 class QueryResultMap {
 public:
     // A row's texts, in the order of the result list's columns 1 to 8.
@@ -66,16 +66,25 @@ public:
     QueryRow at(int32_t rowNumber) const;
 
     int32_t RowNumber(size_t index) const { return m_rows[index].rowNumber; }
-    const QString& Text(size_t index, Column column) const { return m_texts[m_rows[index].texts[column]]; }
+    // One text of a row; View reads it in place (valid until the map
+    // changes), Text gives a string of its own.
+    QStringView View(size_t index, Column column) const;
+    QString Text(size_t index, Column column) const;
     QDate InvoiceDay(size_t index) const { return Day(m_rows[index].invoiceDay); }
     QDate RegisteredDay(size_t index) const { return Day(m_rows[index].registeredDay); }
     QueryRow Row(size_t index) const;
 
 private:
     static constexpr int32_t kNoDay = INT32_MIN;
+    // A per-invoice column's slot for an empty text.
+    static constexpr uint32_t kNoChars = UINT32_MAX;
+
+    static bool Repeats(Column column) { return column != Number && column != CheckCode; }
 
     struct StoredRow {
         int32_t rowNumber;
+        // A repeating column's index in m_texts; a per-invoice column's
+        // start in m_chars, where its length comes first.
         uint32_t texts[ColumnCount];
         int32_t invoiceDay;    // Julian day, kNoDay for none
         int32_t registeredDay; // the same
@@ -84,7 +93,8 @@ private:
     static QDate Day(int32_t julianDay);
     static int32_t JulianDay(const QDate& day);
     // The index of `text` in the table; a repeating column's text is kept once.
-    uint32_t Keep(const QString& text, Column column, bool repeats);
+    uint32_t Keep(const QString& text, Column column);
+    uint32_t KeepChars(const QString& text);
 
     // Each column's text of the row appended last and its index: rows come
     // in the order they were stored, and neighbours share batch, day, person.
@@ -96,6 +106,7 @@ private:
     std::vector<StoredRow> m_rows;
     LastText m_lastTexts[ColumnCount];
     std::vector<QString> m_texts;
+    std::vector<char16_t> m_chars;
     QHash<QString, uint32_t> m_repeatedTexts;
     // The same by the texts' own data: a record set hands a repeated value
     // over as the very string it gave before, which is found here without

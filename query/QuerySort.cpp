@@ -42,7 +42,7 @@ std::vector<int32_t> QuerySort::Order(const QueryResultMap& rows, int column, bo
         // Texts are compared as stored, code unit by code unit: numbers and
         // codes of one length sort by value, and it stays fast on a million.
         std::stable_sort(entries.begin(), entries.end(), [&rows, field, descending](size_t left, size_t right) {
-            const int order = QString::compare(rows.Text(left, field), rows.Text(right, field));
+            const int order = rows.View(left, field).compare(rows.View(right, field));
             return descending ? order > 0 : order < 0;
         });
     };

@@ -284,7 +284,13 @@ TEST(QueryResultMapTest, GivesBackEveryRowUnderItsNumber)
     EXPECT_EQ(numbers, (std::vector<int32_t>{0, 5}));
     rows.clear();
     EXPECT_TRUE(rows.empty());
-    EXPECT_TRUE(rows.Append(0, row("a", "b", "1", QDate())));
+    // A number longer than 16 bits can count (a damaged register) comes back whole.
+    QueryRow odd = row("a", "", "1", QDate());
+    odd.Number = QString(70000, QLatin1Char('7'));
+    EXPECT_TRUE(rows.Append(0, odd));
+    EXPECT_TRUE(rows.Append(1, row("a", "b", "1", QDate())));
+    EXPECT_EQ(rows.at(0).Number, odd.Number);
+    EXPECT_EQ(rows.View(1, QueryResultMap::Number), u"b");
 }
 
 TEST(QuerySortTest, AmountsAsNumbersDatesAsDatesTheRestAsText)
