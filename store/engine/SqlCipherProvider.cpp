@@ -51,6 +51,7 @@ void RunKeyPragma(sqlite3* db, const char* pragma, const QString& key)
 class StatementGuard {
 public:
     StatementGuard() = default;
+    explicit StatementGuard(sqlite3_stmt* statement) : m_statement(statement) {}
     ~StatementGuard() { sqlite3_finalize(m_statement); }
     StatementGuard(const StatementGuard&) = delete;
     StatementGuard& operator=(const StatementGuard&) = delete;
@@ -455,16 +456,7 @@ std::unique_ptr<RowCursor> SqlCipherProvider::OpenCursor(const TranslatedStateme
 {
     if (!m_db)
         throw EngineError(QStringLiteral("Operation is not allowed when the object is closed."));
-    const QByteArray sql = translated.Sql().toUtf8();
-    StatementGuard guard;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql.constData(), static_cast<int>(sql.size()), guard.Address(), &tail)
-        != SQLITE_OK)
-        ThrowLastError();
-    if (!guard.Get())
-        throw EngineError(QStringLiteral("The statement is empty."));
-    if (tail && !IsBlank(tail))
-        throw EngineError(QStringLiteral("Characters found after end of SQL statement."));
+    StatementGuard guard(PrepareOwn(translated.Sql().toUtf8()));
     BindAll(guard.Get(), translated);
     // The first step runs here, so that a statement the database refuses
     // fails where it is opened, as a whole read would.
@@ -476,6 +468,13 @@ std::unique_ptr<RowCursor> SqlCipherProvider::OpenCursor(const TranslatedStateme
 
 sqlite3_stmt* SqlCipherProvider::Prepare(const QByteArray& sql)
 {
+    sqlite3_stmt* statement = PrepareOwn(sql);
+    m_statements.Keep(sql, statement);
+    return statement;
+}
+
+sqlite3_stmt* SqlCipherProvider::PrepareOwn(const QByteArray& sql)
+{
     StatementGuard guard;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.constData(), static_cast<int>(sql.size()), guard.Address(), &tail)
@@ -485,9 +484,7 @@ sqlite3_stmt* SqlCipherProvider::Prepare(const QByteArray& sql)
         throw EngineError(QStringLiteral("The statement is empty."));
     if (tail && !IsBlank(tail))
         throw EngineError(QStringLiteral("Characters found after end of SQL statement."));
-    sqlite3_stmt* statement = guard.Release();
-    m_statements.Keep(sql, statement);
-    return statement;
+    return guard.Release();
 }
 
 void SqlCipherProvider::BeginTransaction()

@@ -50,6 +50,8 @@ private:
     void RunPlain(const char* sql);
     // Prepares one whole statement and keeps it in the cache.
     sqlite3_stmt* Prepare(const QByteArray& sql);
+    // Prepares one whole statement for the caller, who finalizes it.
+    sqlite3_stmt* PrepareOwn(const QByteArray& sql);
     void BindAll(sqlite3_stmt* statement, const TranslatedStatement& translated);
     [[noreturn]] void ThrowLastError();
 

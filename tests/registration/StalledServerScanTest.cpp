@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -33,6 +34,27 @@ protected:
         ASSERT_TRUE(connection.Open(QString(), QString(), QString(), -1,
                                     Database().ConnectionString() + ";Statement Timeout=1;Keepalive Time=1"));
     }
+
+    // The GUI thread's own work while a step waits: a blocked thread would
+    // run this timer at most once, after the step. It also notes whether a
+    // label told the clerk to wait meanwhile.
+    struct Watch {
+        int ticks = 0;
+        bool toldToWait = false;
+    };
+    Watch WatchWhile(const QString& label, const QString& waitText, const std::function<void()>& step)
+    {
+        Watch watch;
+        QTimer ticker;
+        ticker.setInterval(20);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++watch.ticks;
+            watch.toldToWait = watch.toldToWait || Text(label) == waitText;
+        });
+        ticker.start();
+        step();
+        return watch;
+    }
 };
 
 TEST_F(StalledServerScanTest, TheWindowStaysResponsiveAndTheNextScanAfterTheServerResumesStores)
@@ -43,22 +65,13 @@ TEST_F(StalledServerScanTest, TheWindowStaysResponsiveAndTheNextScanAfterTheServ
 
     StoppedServer stopped;
     ASSERT_TRUE(stopped.IsStopped());
-    // The GUI thread's own work while the scan waits: a blocked thread
-    // would run this timer at most once, after the scan.
-    int ticks = 0;
-    bool toldToWait = false;
-    QTimer ticker;
-    ticker.setInterval(20);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        ++ticks;
-        toldToWait = toldToWait || Text("textState") == QStringLiteral("正在登记，请稍候…");
-    });
-    ticker.start();
     QElapsedTimer clock;
     clock.start();
-    Scan("01,10,011001605111,80100799,64.9,20161018,85342965681116380258");
+    const Watch watch = WatchWhile("textState", QStringLiteral("正在登记，请稍候…"),
+                                   [this] { Scan("01,10,011001605111,80100799,64.9,20161018,85342965681116380258"); });
     const qint64 waited = clock.elapsed();
-    ticker.stop();
+    const int ticks = watch.ticks;
+    const bool toldToWait = watch.toldToWait;
     stopped.Continue();
     std::printf("scan against a stopped server in the window: message after %lld ms, %d timer ticks meanwhile\n",
                 static_cast<long long>(waited), ticks);
@@ -82,21 +95,11 @@ TEST_F(StalledServerScanTest, AQueryWaitsWithoutBlockingTheWindowAndListsOnceThe
 
     StoppedServer stopped;
     ASSERT_TRUE(stopped.IsStopped());
-    int ticks = 0;
-    bool toldToWait = false;
-    QTimer ticker;
-    ticker.setInterval(20);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        ++ticks;
-        toldToWait = toldToWait || Text("queryState") == QStringLiteral("正在查询，请稍候…");
-    });
-    ticker.start();
-    Query();
-    ticker.stop();
+    const Watch watch = WatchWhile("queryState", QStringLiteral("正在查询，请稍候…"), [this] { Query(); });
     stopped.Continue();
 
-    EXPECT_GT(ticks, 10) << "the window did not run its events while the query waited";
-    EXPECT_TRUE(toldToWait);
+    EXPECT_GT(watch.ticks, 10) << "the window did not run its events while the query waited";
+    EXPECT_TRUE(watch.toldToWait);
     EXPECT_EQ(Text("queryState"), QString()) << "the waiting text outlived the query";
     EXPECT_EQ(List().GetCount(), 0);
     ASSERT_EQ(Database().Messages().size(), 1) << Database().Messages().join('\n').toStdString();
