@@ -60,7 +60,7 @@ bool AskAtStart(const QString& question)
         const qsizetype split = question.indexOf(QLatin1String("\n\n"));
         dlg->SetMessage(split < 0 ? question : question.left(split), split < 0 ? QString() : question.mid(split + 2));
         dlg->SetTitle(QStringLiteral("Kestrin 发票数据库"));
-        dlg->SetButtonTexts(QStringLiteral("新建数据库"), QStringLiteral("退出"), false);
+        dlg->SetButtonTexts(QStringLiteral("新建数据库"), u'N', QStringLiteral("退出"), u'Q', false);
         if (dlg->Create(g_hwndMessageOwner, QStringLiteral("Kestrin"), UI_WNDSTYLE_DIALOG, 0) == nullptr) {
             // No layout to show it with: the clerk is still asked, never
             // quit on unasked.

@@ -12,10 +12,14 @@
 #include "ui/kit/CWebBrowserUI.h"
 #include "ui/kit/DesktopServices.h"
 #include "registration/DailyCount.h"
+#include "registration/ScanFeedback.h"
 #include "store/CAdoConnection.h"
 #include "registration/ScanPayload.h"
 #include "ui/kit/GuiThread.h"
+#include "ui/kit/DeskLog.h"
 #include "ui/kit/KeyBurst.h"
+
+#include <QDate>
 
 namespace {
 
@@ -58,7 +62,7 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     if (uMsg == WM_KIT_KEYBURST) {
         auto* burst = reinterpret_cast<kit::KeyBurstMessage*>(lParam);
-        burst->taken = TakeFieldScan(burst->text);
+        burst->taken = burst->blocked ? RefuseScanWhilePrompt() : TakeFieldScan(*burst);
         return 0;
     }
     if (uMsg == WM_KIT_ACCELERATOR)
@@ -72,8 +76,10 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     if (uMsg == WM_KEYDOWN && wParam == VK_RETURN) {
         // The scanner ends every payload with Enter, and every Enter ends
         // the scan: a payload that fails is dropped with its message, never
-        // carried into the next one.
-        OnScan(m_scanBuffer.Take());
+        // carried into the next one. Keys pressed by hand just before are
+        // not part of it.
+        const QString typed = m_scanBuffer.Take();
+        OnScan(typed.mid(ScanBuffer::PayloadStart(typed, QDate::currentDate())));
         return 0;
     }
     if (uMsg == WM_KEYDOWN && wParam == VK_TAB && m_scanBuffer.IsScanning(ScanBuffer::Clock::now())) {
@@ -101,16 +107,17 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 void CKestrinWnd::AppendScannedCharacter(WPARAM code)
 {
-    // The scanner types single-byte characters. Keep the low byte as the
-    // character of that code, without widening its sign, so that bytes
-    // above 0x7F stay what they were (U+0080 to U+00FF).
-    m_scanBuffer.Type(QChar(static_cast<char16_t>(code & 0xFF)), ScanBuffer::Clock::now());
+    // The character as typed, a whole UTF-16 unit: a scanner's comma that
+    // an input method in Chinese mode turned into "，" is read as a comma
+    // when the payload is parsed, not cut down to a control character.
+    m_scanBuffer.Type(QChar(static_cast<char16_t>(code & 0xFFFF)), ScanBuffer::Clock::now());
 }
 
 void CKestrinWnd::OnScan(const QString& payload)
 {
     if (payload.isEmpty())
         return;
+    kit::LogShown("scan", payload);
     if (m_nCurTab == 1) {
         LookUpScannedInvoice(payload);
         return;
@@ -121,15 +128,37 @@ void CKestrinWnd::OnScan(const QString& payload)
     }
 }
 
-bool CKestrinWnd::TakeFieldScan(const QString& text)
+bool CKestrinWnd::TakeFieldScan(const kit::KeyBurstMessage& burst)
 {
-    // Only a whole payload is a scan: anything else the clerk typed stays
-    // in the field, and the Enter goes on to it.
+    // A burst that ends in a whole payload is a scan, and so is one longer
+    // than any field's own text (a code that is no invoice's, scanned into
+    // the form, is refused rather than letting its Enter store the form). A
+    // short one stays in the field, and the Enter goes on to it. Keys typed
+    // by hand that ran into the payload go back into the field first, so
+    // that a remark typed just before goes with the scan.
+    const qsizetype start = ScanBuffer::PayloadStart(burst.text, QDate::currentDate());
+    const QString payload = burst.text.mid(start);
     InvoiceRecord probe;
-    if (!ParseScanPayload(text, probe))
+    if (!ParseScanPayload(payload, probe) && payload.size() < kUnreadableScanLength)
         return false;
+    if (start > 0 && burst.keepTyped)
+        burst.keepTyped(start);
     m_scanBuffer.Clear();
-    OnScan(text);
+    OnScan(payload);
+    return true;
+}
+
+bool CKestrinWnd::RefuseScanWhilePrompt()
+{
+    // The prompt neither saw nor answered the payload; the clerk scans it
+    // again once the prompt is closed.
+    m_scanBuffer.Clear();
+    const ScanFeedback feedback = ScanFeedback::ForScanWhilePrompt();
+    if (m_nCurTab == 1)
+        ShowQueryState(feedback.first, kStateError);
+    else
+        ShowState(feedback.first, kStateError);
+    ShowScanFeedback(feedback);
     return true;
 }
 

@@ -19,6 +19,9 @@
 #include <vector>
 
 class CAdoConnection;
+namespace kit {
+struct KeyBurstMessage;
+}
 class CCustomWebEventHandler;
 class CProgressDlg;
 
@@ -149,7 +152,11 @@ private:
     void AppendScannedCharacter(WPARAM code);
     // A burst typed into a text field and ended by Enter: true when it was
     // a scan, which is then handled as one.
-    bool TakeFieldScan(const QString& text);
+    bool TakeFieldScan(const kit::KeyBurstMessage& burst);
+    bool RefuseScanWhilePrompt();
+    // Longer than any text a clerk types into one field of the form or the
+    // search: a burst this long is a scan even when it is no invoice.
+    static constexpr int kUnreadableScanLength = 33;
     // Form fields edited by the clerk: the remark is remembered as typed,
     // and a message about the form goes.
     void OnFormEdited(const QString& name);

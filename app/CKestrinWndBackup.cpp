@@ -106,6 +106,7 @@ int CKestrinWnd::RunImport()
                                  importer->Problem()};
         },
         [importer] { importer->RequestStop(); });
+    UpdateTodayCount();
     const QString message = BackupMessage::ForImport(outcome.code, outcome.newInvoices, outcome.duplicates,
                                                      outcome.repeats, outcome.problem);
     if (!message.isEmpty())

@@ -115,6 +115,7 @@ void CKestrinWnd::RegisterFiles(const QStringList& paths)
     // The dialog closes only with the result; the worker has ended by then
     // or ends now, before anything it used goes.
     m_backgroundTask.Wait();
+    UpdateTodayCount();
     if (haveResult)
         CFileResultDlg::Show(GetHWND(), ResultContent(result));
 }

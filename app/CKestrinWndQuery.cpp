@@ -291,7 +291,8 @@ void CKestrinWnd::DeleteSelectedInvoice()
             named << QStringLiteral("等");
     }
     if (!CConfirmDlg::Ask(GetHWND(), question,
-                          selected.size() == 1 ? QStringLiteral("删除后不可恢复。") : named.join(QStringLiteral("、"))))
+                          selected.size() == 1 ? QStringLiteral("删除后不可恢复。")
+                                               : named.join(QStringLiteral("、")) + QStringLiteral("\n删除后不可恢复。")))
         return;
 
     for (const Shown& shown : selected) {
@@ -315,6 +316,7 @@ void CKestrinWnd::DeleteSelectedInvoice()
         }
     }
     FillQueryList();
+    UpdateTodayCount();
 }
 
 void CKestrinWnd::LookUpScannedInvoice(const QString& payload)
@@ -336,6 +338,11 @@ void CKestrinWnd::LookUpScannedInvoice(const QString& payload)
         return;
     case InvoiceLookup::Outcome::NotFound:
         ShowQueryState(kLookUpNotStored, kStateSuccess);
+        // The row selected before is not the scanned invoice: nothing is
+        // left selected for 删除所选 to act on.
+        if (auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata"))))
+            list->SelectItem(-1);
+        UpdateDeleteButton();
         return;
     case InvoiceLookup::Outcome::Found:
         break;

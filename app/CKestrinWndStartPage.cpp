@@ -13,6 +13,7 @@
 #include "ui/kit/CControlUI.h"
 #include "ui/kit/CWebBrowserUI.h"
 #include "ui/kit/MessageBox.h"
+#include "ui/kit/WindowApi.h"
 
 #include <QByteArray>
 #include <QIcon>
@@ -74,6 +75,8 @@ void CKestrinWnd::OnLayoutReady()
     UpdateDeleteButton();
     // E-invoice files may be dropped anywhere on the window.
     kit::DragAcceptFiles(GetHWND(), true);
+    // A payload scanned while a prompt is open comes here to be refused.
+    kit::SetScanWindow(GetHWND());
     PrepareQueryPage();
 
     if (!m_bStartPageDeferred)

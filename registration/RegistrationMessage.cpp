@@ -5,6 +5,11 @@ QString RegistrationMessage::ScanRejected()
     return QStringLiteral("二维码格式有误，解析失败！");
 }
 
+QString RegistrationMessage::ScanWhilePrompt()
+{
+    return QStringLiteral("有提示窗口未关闭，本次扫码未处理！请先关闭提示，再重新扫码。");
+}
+
 QString RegistrationMessage::For(const RegistrationResult& result)
 {
     switch (result.outcome) {

@@ -14,4 +14,7 @@ public:
 
     // A scanner payload that is not an invoice.
     static QString ScanRejected();
+    // A payload scanned while a prompt or another window held the keyboard:
+    // it was neither registered nor allowed to answer the prompt.
+    static QString ScanWhilePrompt();
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <chrono>
@@ -22,6 +23,12 @@ public:
     QString Take();
     void Clear();
     const QString& Text() const { return m_text; }
+
+    // Where the payload at the end of `typed` starts: keys typed by hand
+    // may run into a scan (a name typed into 备注 just before, with the
+    // X server handing both over at once). 0 when the whole text is a
+    // payload or none of its ends is.
+    static qsizetype PayloadStart(const QString& typed, const QDate& today);
 
 private:
     QString m_text;

@@ -40,6 +40,13 @@ ScanFeedback ScanFeedback::ForRegistration(const RegistrationResult& result, con
     return feedback;
 }
 
+ScanFeedback ScanFeedback::ForScanWhilePrompt()
+{
+    ScanFeedback feedback = ForRejectedScan();
+    feedback.first = RegistrationMessage::ScanWhilePrompt();
+    return feedback;
+}
+
 ScanFeedback ScanFeedback::ForRejectedScan()
 {
     ScanFeedback feedback;

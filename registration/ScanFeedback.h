@@ -21,6 +21,8 @@ struct ScanFeedback {
     static ScanFeedback ForRegistration(const RegistrationResult& result, const InvoiceRecord& invoice);
     // A scanner payload that is not an invoice.
     static ScanFeedback ForRejectedScan();
+    // A payload scanned while a prompt was open.
+    static ScanFeedback ForScanWhilePrompt();
     // The line under the panel: "今日已登记 N 张".
     static QString TodayCountText(int count);
 };

@@ -2,6 +2,8 @@
 
 #include "ui/kit/CButtonUI.h"
 
+#include <tuple>
+
 QString CConfirmDlg::WindowClassName() const
 {
     return QStringLiteral("CConfirmDlg");
@@ -15,12 +17,14 @@ QString CConfirmDlg::SkinFile()
 void CConfirmDlg::OnLayoutReady()
 {
     CJsAlertDlg::OnLayoutReady();
-    const std::pair<const char*, const QString*> buttons[] = {{"ButtonConfirm", &m_strConfirm},
-                                                              {"ButtonCancel", &m_strCancel}};
-    for (const auto& [name, text] : buttons)
+    const std::tuple<const char*, const QString*, QChar> buttons[] = {
+        {"ButtonConfirm", &m_strConfirm, m_chConfirmKey}, {"ButtonCancel", &m_strCancel, m_chCancelKey}};
+    for (const auto& [name, text, key] : buttons)
         if (!text->isEmpty())
-            if (CControlUI* button = m_PaintManager.FindControl(QLatin1String(name)))
+            if (auto* button = dynamic_cast<CButtonUI*>(m_PaintManager.FindControl(QLatin1String(name)))) {
                 button->SetText(*text);
+                button->SetAccessKey(key);
+            }
     if (!m_bDestructive)
         if (auto* confirm = dynamic_cast<CButtonUI*>(m_PaintManager.FindControl(QStringLiteral("ButtonConfirm")))) {
             confirm->SetBkColor(0xFF2F6FED);
@@ -61,9 +65,11 @@ bool CConfirmDlg::Ask(HWND owner, const QString& question, const QString& detail
     return dlg->ShowModal() == kConfirmed;
 }
 
-void CConfirmDlg::SetButtonTexts(QString confirm, QString cancel, bool destructive)
+void CConfirmDlg::SetButtonTexts(QString confirm, QChar confirmKey, QString cancel, QChar cancelKey, bool destructive)
 {
     m_bDestructive = destructive;
     m_strConfirm = std::move(confirm);
     m_strCancel = std::move(cancel);
+    m_chConfirmKey = confirmKey;
+    m_chCancelKey = cancelKey;
 }

@@ -39,9 +39,11 @@ QString CJsAlertDlg::WindowClassName() const
 
 LRESULT CJsAlertDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    // Neither key may close or activate anything: a scanner's trailing
-    // Enter must not dismiss a prompt unread.
-    if (uMsg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_SPACE))
+    // Enter may close or activate nothing: a scanner's trailing Enter must
+    // not dismiss a prompt unread. Space presses the button the clerk has
+    // moved to with Tab (a scanner's keys never reach a prompt: the kit
+    // holds them back).
+    if (uMsg == WM_KEYDOWN && wParam == VK_RETURN)
         return 0;
     return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
 }

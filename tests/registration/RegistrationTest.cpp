@@ -314,7 +314,7 @@ TEST_F(RegistrationTest, KeysTypedByHandIntoAFieldNeverRegister)
     ASSERT_TRUE(kit::test::FocusControl(Control("editBackup")));
     for (const QChar c : QStringLiteral("01,04,4200161350,00015045,1.00,20160501,1")) {
         kit::test::TypeText(Hwnd(), QString(c));
-        kit::test::ProcessEvents(kit::KeyBurst::kMaxGap.count() + 30);
+        kit::test::ProcessEvents(kit::KeyBurst::kScannerGap + 30);
     }
     kit::test::PressKey(Hwnd(), VK_RETURN);
     EXPECT_EQ(Text("editBackup"), "01,04,4200161350,00015045,1.00,20160501,1");

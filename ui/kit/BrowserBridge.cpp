@@ -94,6 +94,9 @@ BrowserBridge::BrowserBridge(CWebBrowserUI* control, QWidget* container) : m_pCo
     view->setPage(page);
     view->setContextMenuPolicy(Qt::DefaultContextMenu);
     KitEventHub::SetOwnsKeys(view);
+    // The page is read and clicked, never typed into: a scanner's keys
+    // after a click on it still reach the window.
+    KitEventHub::SetNeverKeepsFocus(view);
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);

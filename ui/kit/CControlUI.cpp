@@ -1,5 +1,7 @@
 #include "ui/kit/CControlUI.h"
 
+#include "ui/kit/DeskLog.h"
+
 #include "ui/kit/AttributeParsing.h"
 #include "ui/kit/CContainerUI.h"
 #include "ui/kit/CPaintManagerUI.h"
@@ -63,6 +65,8 @@ void CControlUI::SetText(const QString& text)
     if (m_sText == text)
         return;
     m_sText = text;
+    if (!m_sName.isEmpty())
+        kit::LogShown("text", m_sName + u'\t' + text);
     OnTextChanged();
 }
 
@@ -104,6 +108,8 @@ void CControlUI::SetVisible(bool visible)
 
 void CControlUI::SetEnabled(bool enabled)
 {
+    if (enabled != m_bEnabled && !m_sName.isEmpty())
+        kit::LogShown("enabled", m_sName + (enabled ? QStringLiteral("\t1") : QStringLiteral("\t0")));
     m_bEnabled = enabled;
     if (QWidget* widget = PeekWidget())
         widget->setEnabled(enabled);

@@ -67,6 +67,14 @@ void CDateTimeUI::SetDate(const QDate& date)
     SetText(date.isValid() ? date.toString(kDateFormat) : QString());
 }
 
+void CDateTimeUI::TakeTidiedText(const QString& text)
+{
+    // The same date, written in full: nothing the clerk changed, so no
+    // notification (the window would take it for an edit and clear the
+    // message that Enter in the field has just shown).
+    m_sText = text;
+}
+
 void CDateTimeUI::TakeTypedText(const QString& text)
 {
     m_sText = text;

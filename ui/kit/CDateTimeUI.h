@@ -31,6 +31,9 @@ public:
 
     // Kit internal: the field's widget reports what the clerk typed.
     void TakeTypedText(const QString& text);
+    // Kit internal: the field wrote the clerk's date in full (2024-1-5 as
+    // 2024-01-05) when the clerk left it or pressed Enter.
+    void TakeTidiedText(const QString& text);
     // Enter pressed in the field: sends "return", as an edit box does.
     void ReportReturn();
 

@@ -1,5 +1,7 @@
 #include "ui/kit/CEditUI.h"
 
+#include "ui/kit/DeskLog.h"
+
 #include "ui/kit/AttributeParsing.h"
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/EditWidget.h"
@@ -90,6 +92,7 @@ QWidget* CEditUI::CreateWidget()
     auto* edit = new kit::EditWidget(this);
     QObject::connect(edit, &QLineEdit::textEdited, edit, [this](const QString& text) {
         m_sText = text;
+        kit::LogShown("edited", GetName() + u'\t' + text);
         if (m_pManager)
             m_pManager->SendNotify(this, QStringLiteral("textchanged"));
     });

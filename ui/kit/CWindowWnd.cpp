@@ -92,8 +92,10 @@ HWND CWindowWnd::CreateOnGuiThread(HWND hwndParent, const QString& name, DWORD s
         widget->deleteLater();
         return nullptr;
     }
-    // Keys go to the window itself, not to the first edit box.
-    widget->setFocus(Qt::OtherFocusReason);
+    // Keys go to the window itself, not to the first edit box, unless the
+    // window gave a control the focus as it was laid out (a prompt's 取消).
+    if (!widget->focusWidget())
+        widget->setFocus(Qt::OtherFocusReason);
     if (style & WS_VISIBLE) {
         widget->m_bShowPending = true;
         const bool activate = !(exStyle & WS_EX_LAYERED);
@@ -120,7 +122,8 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus)
             widget->show();
             widget->raise();
             widget->activateWindow();
-            widget->setFocus(Qt::ActiveWindowFocusReason);
+            QWidget* focus = widget->focusWidget();
+            (focus ? focus : widget)->setFocus(Qt::ActiveWindowFocusReason);
         } else {
             const bool noActivate = widget->testAttribute(Qt::WA_ShowWithoutActivating);
             widget->setAttribute(Qt::WA_ShowWithoutActivating, true);

@@ -124,7 +124,7 @@ void DateFieldWidget::OnEditingFinished()
     if (date.isValid()) {
         const QString text = date.toString(QStringLiteral("yyyy-MM-dd"));
         ShowText(text);
-        m_pControl->TakeTypedText(text);
+        m_pControl->TakeTidiedText(text);
     }
 }
 

@@ -44,7 +44,9 @@ inline constexpr UINT WM_USER = 0x0400;
 // field) and ended by Enter there, as a keyboard-wedge scanner types them.
 // lParam carries a `KeyBurstMessage*`; the window sets `taken` when the
 // burst was no typing of the clerk's: the field then keeps the text it had
-// before the burst and the Enter goes no further.
+// before the burst and the Enter goes no further. A burst typed while
+// another window held the keyboard comes to the scan window (SetScanWindow)
+// marked `blocked`; that window saw none of it.
 inline constexpr UINT WM_KIT_KEYBURST = WM_USER + 0x0100;
 // The kit's own: a key with Ctrl held, or a function key, offered to the
 // window as an accelerator before anything else sees it, wherever the focus

@@ -6,15 +6,22 @@
 #include "ui/kit/WindowWidget.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <chrono>
+
 namespace kit {
 namespace {
 
 constexpr const char* kOwnsKeysProperty = "kitOwnsKeys";
+constexpr const char* kNeverKeepsFocusProperty = "kitNeverKeepsFocus";
+// How long a letter typed in a prompt waits for a scanner's next key before
+// it presses its button: longer than a scanner's gap, shorter than a hand's.
+constexpr int kAccessKeyWaitMs = 2 * KeyBurst::kScannerGap;
 KitEventHub* g_hub = nullptr;
 
 bool IsUserInput(QEvent::Type type)
@@ -39,12 +46,70 @@ WindowWidget* KitWindowOf(QWidget* widget)
     return widget ? qobject_cast<WindowWidget*>(widget->window()) : nullptr;
 }
 
+bool HasProperty(QWidget* widget, const char* property, const QWidget* stop)
+{
+    for (QWidget* w = widget; w && w != stop; w = w->parentWidget())
+        if (w->property(property).toBool())
+            return true;
+    return false;
+}
+
+// Scanners end a payload with Return; some are set to send a line feed
+// (or Ctrl+M, Ctrl+J), which X gives as its own key with that text.
+bool IsEnter(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->text() == QLatin1String("\r")
+           || event->text() == QLatin1String("\n");
+}
+
+// Shift, Ctrl, Alt and the like: a scanner presses Shift for a capital
+// letter inside a payload, so such a key neither continues nor ends a burst.
+bool IsModifierOnly(const QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The text a key types, or an empty text for a key that types none (or one
+// pressed with Ctrl or Alt).
+QString TypedText(const QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (text.isEmpty() || text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7F)
+        return QString();
+    if ((event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier)) != 0)
+        return QString();
+    return text;
+}
+
+// Puts a field back as it was before a burst, as if the clerk had typed it.
+void RestoreField(QLineEdit* edit, const QString& text, int cursor)
+{
+    edit->setText(text);
+    edit->setCursorPosition(cursor);
+    emit edit->textEdited(text);
+}
+
 } // namespace
 
 KitEventHub::KitEventHub(QObject* parent) : QObject(parent)
 {
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &KitEventHub::OnFocusChanged);
+    m_accessKeyTimer.setSingleShot(true);
+    connect(&m_accessKeyTimer, &QTimer::timeout, this, &KitEventHub::PressArmedAccessKey);
 }
 
 void KitEventHub::Install()
@@ -61,10 +126,20 @@ void KitEventHub::SetOwnsKeys(QWidget* widget)
 
 bool KitEventHub::OwnsKeys(QWidget* widget, QWidget* window)
 {
-    for (QWidget* w = widget; w && w != window; w = w->parentWidget())
-        if (w->property(kOwnsKeysProperty).toBool())
-            return true;
-    return false;
+    return HasProperty(widget, kOwnsKeysProperty, window);
+}
+
+void KitEventHub::SetNeverKeepsFocus(QWidget* widget)
+{
+    if (widget)
+        widget->setProperty(kNeverKeepsFocusProperty, true);
+}
+
+void KitEventHub::SetScanWindow(WindowWidget* window)
+{
+    Install();
+    if (g_hub)
+        g_hub->m_scanWindow = window;
 }
 
 bool KitEventHub::eventFilter(QObject* watched, QEvent* event)
@@ -73,17 +148,33 @@ bool KitEventHub::eventFilter(QObject* watched, QEvent* event)
         return false;
     const QEvent::Type type = event->type();
     const bool input = IsUserInput(type);
-    if (!input && type != QEvent::MouseMove)
+    if (!input && type != QEvent::MouseMove && type != QEvent::InputMethod)
         return false;
     auto* receiver = static_cast<QWidget*>(watched);
     WindowWidget* window = KitWindowOf(receiver);
-    if (!window)
+    if (!window) {
+        // A window that is not the kit's (a file dialog): a scanner's keys
+        // never act in it either.
+        if (type == QEvent::KeyPress && m_scanWindow && receiver == QApplication::focusWidget())
+            return HoldScannerKey(receiver, static_cast<QKeyEvent*>(event),
+                                  KeyBurst::TimeOf(static_cast<QKeyEvent*>(event)));
         return false;
+    }
     if (input && window->IsInputBlocked())
         return true;
     switch (type) {
     case QEvent::KeyPress:
         return HandleKeyPress(window, receiver, static_cast<QKeyEvent*>(event));
+    case QEvent::InputMethod:
+        // Text an input method commits into a field is typed text too (a
+        // scanner's comma in Chinese mode arrives this way): it belongs to
+        // the burst of the keys around it.
+        if (auto* edit = qobject_cast<QLineEdit*>(receiver); edit && m_burst.Field() == edit) {
+            const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
+            if (!commit.isEmpty())
+                m_burst.Typed(edit, edit->text(), edit->cursorPosition(), commit, m_burst.LastKey());
+        }
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -106,14 +197,25 @@ bool KitEventHub::HandleKeyPress(WindowWidget* window, QWidget* receiver, QKeyEv
     QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
     if (receiver != focus)
         return false;
-    if (OfferAccelerator(window, event))
+    if (IsModifierOnly(event))
+        return false;
+    const KeyBurst::Millis at = KeyBurst::TimeOf(event);
+    if (window != m_scanWindow && m_scanWindow && HoldScannerKey(receiver, event, at))
         return true;
-    if (OwnsKeys(receiver, window))
-        return HandleFieldKey(window, receiver, event);
+    if (OfferAccelerator(window, event)) {
+        m_burst.Reset();
+        return true;
+    }
+    if (OwnsKeys(receiver, window)) {
+        auto* edit = qobject_cast<QLineEdit*>(receiver);
+        return edit != nullptr && window == m_scanWindow ? HandleFieldKey(window, edit, event, at) : false;
+    }
+    if (window != m_scanWindow && ArmAccessKey(window, event))
+        return true;
 
     QPointer<WindowWidget> guard(window);
     bool passOn = true;
-    const WPARAM vk = VirtualKeyFromQtKey(event->key());
+    const WPARAM vk = IsEnter(event) ? WPARAM(VK_RETURN) : VirtualKeyFromQtKey(event->key());
     if (vk != 0) {
         const LPARAM lParam = 1 | (event->isAutoRepeat() ? (LPARAM(1) << 30) : 0);
         passOn = window->SendKey(WM_KEYDOWN, vk, lParam);
@@ -150,11 +252,8 @@ bool KitEventHub::OfferAccelerator(WindowWidget* window, QKeyEvent* event)
     return window->Send(WM_KIT_ACCELERATOR, vk, lParam) == 1;
 }
 
-bool KitEventHub::HandleFieldKey(WindowWidget* window, QWidget* receiver, QKeyEvent* event)
+bool KitEventHub::HandleFieldKey(WindowWidget* window, QLineEdit* edit, QKeyEvent* event, KeyBurst::Millis at)
 {
-    auto* edit = qobject_cast<QLineEdit*>(receiver);
-    if (edit == nullptr)
-        return false;
     // A function key means nothing to a text field: the window gets it, so
     // F5 runs a query wherever the focus is.
     if (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F12) {
@@ -163,18 +262,15 @@ bool KitEventHub::HandleFieldKey(WindowWidget* window, QWidget* receiver, QKeyEv
             return !window->SendKey(WM_KEYDOWN, vk, 1);
         return false;
     }
-    const auto now = KeyBurst::Clock::now();
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (!enter) {
-        const QString text = event->text();
-        const bool printable = !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F;
-        if (printable && (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0)
-            m_burst.Typed(edit, edit->text(), edit->cursorPosition(), text, now);
+    if (!IsEnter(event)) {
+        const QString text = TypedText(event);
+        if (!text.isEmpty())
+            m_burst.Typed(edit, edit->text(), edit->cursorPosition(), text, at);
         else
             m_burst.Reset();
         return false;
     }
-    if (!m_burst.EndsBurst(edit, now)) {
+    if (!m_burst.EndsBurst(edit, at)) {
         m_burst.Reset();
         return false;
     }
@@ -183,27 +279,103 @@ bool KitEventHub::HandleFieldKey(WindowWidget* window, QWidget* receiver, QKeyEv
     // back in when the window leaves it to the field.
     const QString typed = edit->text();
     const int cursor = edit->cursorPosition();
-    KeyBurstMessage message{m_burst.Text(), false};
+    KeyBurstMessage message;
+    message.text = m_burst.Text();
     const QString before = m_burst.FieldTextBefore();
     const int cursorBefore = m_burst.CursorBefore();
     m_burst.Reset();
     QPointer<QLineEdit> guard(edit);
-    edit->setText(before);
-    edit->setCursorPosition(cursorBefore);
-    emit edit->textEdited(before);
+    message.keepTyped = [guard, before, cursorBefore, burst = message.text](qsizetype count) {
+        if (guard)
+            RestoreField(guard, before.left(cursorBefore) + burst.left(count) + before.mid(cursorBefore),
+                         cursorBefore + static_cast<int>(count));
+    };
+    RestoreField(edit, before, cursorBefore);
     window->Send(WM_KIT_KEYBURST, 0, reinterpret_cast<LPARAM>(&message));
     if (message.taken || !guard)
         return true;
-    guard->setText(typed);
-    guard->setCursorPosition(cursor);
-    emit guard->textEdited(typed);
+    RestoreField(guard, typed, cursor);
     return false;
+}
+
+bool KitEventHub::HoldScannerKey(QWidget* receiver, QKeyEvent* event, KeyBurst::Millis at)
+{
+    if (IsModifierOnly(event))
+        return false;
+    auto* field = qobject_cast<QLineEdit*>(receiver);
+    const bool continues = m_burst.Continues(at);
+    if (continues)
+        m_accessKeyTimer.stop(); // the letter before was a scanner's first key
+    if (IsEnter(event)) {
+        if (!m_burst.EndsBurst(field, at)) {
+            m_burst.Reset();
+            return false;
+        }
+        // A scanner's payload: it never answers the prompt. The field
+        // goes back to what the clerk had typed, and the desk is told.
+        KeyBurstMessage message;
+        message.text = m_burst.Text();
+        message.blocked = true;
+        if (field && m_burst.WasInField())
+            RestoreField(field, m_burst.FieldTextBefore(), m_burst.CursorBefore());
+        m_burst.Reset();
+        if (m_scanWindow)
+            m_scanWindow->Send(WM_KIT_KEYBURST, 0, reinterpret_cast<LPARAM>(&message));
+        return true;
+    }
+    const QString text = TypedText(event);
+    if (text.isEmpty()) {
+        // Tab or Space inside a burst is the scanner's: it moves no focus
+        // and presses no button.
+        if (continues && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Space))
+            return true;
+        m_burst.Reset();
+        return false;
+    }
+    m_burst.Typed(field, field ? field->text() : QString(), field ? field->cursorPosition() : 0, text, at);
+    // Typed into a field, the keys go in (a hand typing fast loses none);
+    // elsewhere a scanner's keys after its first are kept from the window.
+    return continues && !field;
+}
+
+bool KitEventHub::ArmAccessKey(WindowWidget* window, QKeyEvent* event)
+{
+    if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        return false;
+    if (event->key() < Qt::Key_A || event->key() > Qt::Key_Z)
+        return false;
+    if (ButtonWidget::WithAccessKey(window, QChar(event->key())) == nullptr)
+        return false;
+    m_accessKeyWindow = window;
+    m_accessKey = QChar(event->key());
+    m_accessKeyTimer.start(kAccessKeyWaitMs);
+    return true;
+}
+
+void KitEventHub::PressArmedAccessKey()
+{
+    if (!m_accessKeyWindow)
+        return;
+    if (ButtonWidget* button = ButtonWidget::WithAccessKey(m_accessKeyWindow, m_accessKey))
+        button->click();
+    m_accessKeyWindow.clear();
 }
 
 void KitEventHub::OnFocusChanged(QWidget* old, QWidget* now)
 {
     QPointer<WindowWidget> oldWindow = KitWindowOf(old);
     WindowWidget* newWindow = KitWindowOf(now);
+    if (newWindow && HasProperty(now, kNeverKeepsFocusProperty, newWindow)) {
+        // Clicked, or taking the focus as its page loads, the start page
+        // would keep every key after it: the keyboard goes back to where
+        // it was in the window (a field the clerk is typing into), or to
+        // the window itself.
+        QWidget* back = old && KitWindowOf(old) == newWindow && !HasProperty(old, kNeverKeepsFocusProperty, newWindow)
+                            ? old
+                            : newWindow;
+        back->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (!oldWindow || oldWindow == newWindow)
         return;
     oldWindow->Send(WM_KILLFOCUS, reinterpret_cast<WPARAM>(static_cast<HWND>(newWindow)), 0);

@@ -3,8 +3,11 @@
 #include "ui/kit/KeyBurst.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 class QKeyEvent;
+class QLineEdit;
 class QWidget;
 
 namespace kit {
@@ -17,17 +20,26 @@ class WindowWidget;
 // - input to a window blocked by a modal window it owns is dropped;
 // - the last mouse position in a window is recorded for notifications;
 // - a window losing the keyboard focus to another window gets WM_KILLFOCUS;
-// - a burst of keys ended by Enter in a text field is offered to its window
-//   (WM_KIT_KEYBURST) before the field acts on the Enter.
+// - a scanner's burst of keys ended by Enter in a text field is offered to
+//   its window (WM_KIT_KEYBURST) before the field acts on the Enter;
+// - a burst typed while another window holds the keyboard (a prompt, a
+//   file dialog) never acts there: it is handed to the window that takes
+//   scans, marked as blocked;
+// - a widget that must never keep the keyboard (the start page's browser)
+//   hands the focus back to its window.
 class KitEventHub : public QObject {
     Q_OBJECT
 public:
     static void Install();
 
-    // Marks a widget whose keys belong to it (edit boxes, date fields,
-    // the browser): they never become window messages.
+    // Marks a widget whose keys belong to it (edit boxes, date fields):
+    // they never become window messages.
     static void SetOwnsKeys(QWidget* widget);
     static bool OwnsKeys(QWidget* widget, QWidget* window);
+    // Marks a widget that may be clicked but never keeps the keyboard focus.
+    static void SetNeverKeepsFocus(QWidget* widget);
+    // The window that a scanner's keys are meant for (the desk).
+    static void SetScanWindow(WindowWidget* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,10 +50,21 @@ private:
     // Keys typed into a text field: true when the key is consumed.
     // Ctrl+key and function keys go to the window first (WM_KIT_ACCELERATOR).
     bool OfferAccelerator(WindowWidget* window, QKeyEvent* event);
-    bool HandleFieldKey(WindowWidget* window, QWidget* receiver, QKeyEvent* event);
+    bool HandleFieldKey(WindowWidget* window, QLineEdit* edit, QKeyEvent* event, KeyBurst::Millis at);
+    // A key for a window other than the scan window (a prompt, a menu, a
+    // file dialog): true when it is a scanner's and is kept from it.
+    bool HoldScannerKey(QWidget* receiver, QKeyEvent* event, KeyBurst::Millis at);
+    // A letter typed by hand in a prompt presses the button with that
+    // access key, unless a scanner's next key follows at once.
+    bool ArmAccessKey(WindowWidget* window, QKeyEvent* event);
+    void PressArmedAccessKey();
     void OnFocusChanged(QWidget* old, QWidget* now);
 
     KeyBurst m_burst;
+    QPointer<WindowWidget> m_scanWindow;
+    QTimer m_accessKeyTimer;
+    QPointer<WindowWidget> m_accessKeyWindow;
+    QChar m_accessKey;
 };
 
 } // namespace kit

@@ -2,6 +2,7 @@
 
 #include "ui/kit/CWindowWnd.h"
 #include "ui/kit/GuiThread.h"
+#include "ui/kit/KitEventHub.h"
 #include "ui/kit/WindowWidget.h"
 
 #include <QApplication>
@@ -150,6 +151,11 @@ QString GetWindowClassName(HWND hWnd)
             name = hWnd->Owner()->GetWindowClassName();
     });
     return name;
+}
+
+void SetScanWindow(HWND hWnd)
+{
+    KitEventHub::SetScanWindow(hWnd);
 }
 
 } // namespace kit

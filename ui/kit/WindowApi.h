@@ -30,5 +30,9 @@ HWND GetFocusWindow();
 // Gives the window the keyboard focus (the window itself, not a child).
 void SetFocus(HWND hWnd);
 QString GetWindowClassName(HWND hWnd);
+// The window a keyboard-wedge scanner's payloads are for: a payload typed
+// while another window holds the keyboard (a prompt, a file dialog) never
+// acts there and reaches this one as WM_KIT_KEYBURST, marked blocked.
+void SetScanWindow(HWND hWnd);
 
 } // namespace kit

@@ -1,5 +1,7 @@
 #include "ui/kit/WindowWidget.h"
 
+#include "ui/kit/DeskLog.h"
+
 #include "ui/kit/CControlUI.h"
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/CWindowWnd.h"
@@ -222,6 +224,9 @@ bool WindowWidget::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowDeactivate && m_bDragging)
         m_bDragging = false;
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && m_pOwner)
+        LogShown("window", m_pOwner->GetWindowClassName()
+                               + (event->type() == QEvent::Show ? QStringLiteral("\tshown") : QStringLiteral("\thidden")));
     return QWidget::event(event);
 }
 
