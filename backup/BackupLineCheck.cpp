@@ -22,6 +22,15 @@ bool HasControl(const QString& text)
     return false;
 }
 
+bool HasWideCharacter(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return true;
+    }
+    return false;
+}
+
 BackupLineCheck::Problem Refuse(int field, const QString& value, const QString& reason)
 {
     BackupLineCheck::Problem problem;
@@ -133,6 +142,10 @@ BackupLineCheck::Problem BackupLineCheck::Check(const QStringList& fields, const
         const QString& value = fields.at(field);
         if (HasControl(value))
             return Refuse(field, value, QStringLiteral("含有控制字符"));
+        // Only a file read as UTF-8 gives such characters; the register
+        // could never write them to a backup again.
+        if (HasWideCharacter(value))
+            return Refuse(field, value, QStringLiteral("含有汉字等无法写入备份文件的字符"));
         if (value.size() > kMaxFieldLength)
             return Refuse(field, value, QStringLiteral("超过 %1 个字符").arg(kMaxFieldLength));
     }
@@ -166,6 +179,12 @@ BackupLineCheck::Problem BackupLineCheck::Check(const QStringList& fields, const
                       QStringLiteral("不在 %1 到 %2 之间")
                           .arg(InvoiceRules::EarliestInvoiceDate().toString(Qt::ISODate),
                                today.addDays(1).toString(Qt::ISODate)));
+    // No invoice was registered before the first one was issued; the
+    // engine takes no date before the year 100 at all.
+    const QString& opDate = fields.at(BackupOpDate);
+    if (!opDate.isEmpty() && DayOf(opDate) < InvoiceRules::EarliestInvoiceDate())
+        return Refuse(BackupOpDate, opDate,
+                      QStringLiteral("早于 %1").arg(InvoiceRules::EarliestInvoiceDate().toString(Qt::ISODate)));
     const QString& autoScan = fields.at(BackupAutoScan);
     if (autoScan != u"0" && autoScan != u"1")
         return Refuse(BackupAutoScan, autoScan, QStringLiteral("应为 0 或 1"));
