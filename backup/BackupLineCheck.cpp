@@ -12,23 +12,21 @@ namespace {
 constexpr qsizetype kShownLength = 32;
 constexpr qsizetype kDigitalInvoiceNumberLength = 20;
 
-bool HasControl(const QString& text)
+// What a field holds that no field may: a control character, or a
+// character above U+00FF, which only a file read as UTF-8 gives and which
+// the register could never write to a backup again.
+enum class Unfit { None, Control, Wide };
+
+Unfit FirstUnfitCharacter(const QString& text)
 {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            return true;
+            return Unfit::Control;
+        if (u > 0xFF)
+            return Unfit::Wide;
     }
-    return false;
-}
-
-bool HasWideCharacter(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF)
-            return true;
-    }
-    return false;
+    return Unfit::None;
 }
 
 BackupLineCheck::Problem Refuse(int field, const QString& value, const QString& reason)
@@ -140,12 +138,14 @@ BackupLineCheck::Problem BackupLineCheck::Check(const QStringList& fields, const
     remark.clear();
     for (int field = 0; field < BackupFieldCount; ++field) {
         const QString& value = fields.at(field);
-        if (HasControl(value))
+        switch (FirstUnfitCharacter(value)) {
+        case Unfit::Control:
             return Refuse(field, value, QStringLiteral("含有控制字符"));
-        // Only a file read as UTF-8 gives such characters; the register
-        // could never write them to a backup again.
-        if (HasWideCharacter(value))
+        case Unfit::Wide:
             return Refuse(field, value, QStringLiteral("含有汉字等无法写入备份文件的字符"));
+        case Unfit::None:
+            break;
+        }
         if (value.size() > kMaxFieldLength)
             return Refuse(field, value, QStringLiteral("超过 %1 个字符").arg(kMaxFieldLength));
     }
