@@ -276,6 +276,19 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A remark that would turn text around or reach a terminal as an escape is
+// refused with its reason, and the clerk's input stays for correction.
+TEST_F(RegistrationTest, ARemarkWithAFormatCharacterIsRefusedWithItsReason)
+{
+    TypeInvoice("144031900111", "00000001", "1000", "2024-03-01", {}, QStringLiteral("张三\u202Eevil"));
+    ASSERT_TRUE(Click("insertbtn"));
+    EXPECT_EQ(Window().State(),
+              QStringLiteral("备注含有控制字符（如换行、制表符、终端转义或文字方向控制符），请改正后重新入库！"));
+    EXPECT_EQ(StateColor(), kRed);
+    EXPECT_EQ(RowCount(), 0);
+    EXPECT_EQ(Text("editBackup"), QStringLiteral("张三\u202Eevil"));
+}
+
 TEST_F(RegistrationTest, AScanTypedIntoAFieldIsRegisteredWithTheRemarkTypedBeforeIt)
 {
     ASSERT_TRUE(TypeInto("editBackup", QStringLiteral("张三 差旅")));
