@@ -478,6 +478,12 @@ TEST_F(KestrinCliTest, RemarksWithControlCharactersAreRefusedAndAnIncompleteExpo
     const CliRun exported = RunCli(On(m_database) << QStringLiteral("export") << folder);
     EXPECT_EQ(exported.exitCode, 1);
     EXPECT_TRUE(exported.err.contains(QStringLiteral("不含备注"))) << exported.err.toStdString();
+
+    // The table for the terminal shows the escape instead of obeying it.
+    const CliRun listed = RunCli(On(m_database) << QStringLiteral("list"));
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_FALSE(listed.out.contains(QChar(0x1b)));
+    EXPECT_TRUE(listed.out.contains(QStringLiteral("A\\u001b[31mRED"))) << listed.out.toStdString();
 }
 
 TEST_F(KestrinCliTest, AListFromADayThatDoesNotExistIsRefusedAsSuch)
