@@ -34,6 +34,8 @@ bool BackupFileReader::Open(const QString& path)
     m_bFailed = false;
     m_bLineTooLong = false;
     m_bAtEnd = false;
+    m_bAtStart = true;
+    m_bUtf8 = false;
     m_nSize = 0;
     m_nCharactersRead = 0;
     m_buffer.clear();
@@ -103,6 +105,10 @@ bool BackupFileReader::ReadLine(QString& line)
                     return false;
                 break;
             }
+            if (m_bAtStart)
+                TakeByteOrderMark();
+            if (m_nBufferPos >= m_buffer.size())
+                continue;
         }
         const char* begin = m_buffer.constData() + m_nBufferPos;
         const qsizetype available = m_buffer.size() - m_nBufferPos;
@@ -121,16 +127,16 @@ bool BackupFileReader::ReadLine(QString& line)
         if (m_nMaxLineLength > 0 && pending.size() + length > m_nMaxLineLength + 1)
             return FailLineTooLong();
         m_nBufferPos += length + 1;
-        QLatin1StringView text;
-        if (pending.isEmpty()) {
-            text = QLatin1StringView(begin, length);
-        } else {
+        const char* text = begin;
+        qsizetype textLength = length;
+        if (!pending.isEmpty()) {
             pending.append(begin, length);
-            text = QLatin1StringView(pending);
+            text = pending.constData();
+            textLength = pending.size();
         }
-        if (text.endsWith(QLatin1Char('\r')))
-            text.chop(1);
-        line = text;
+        if (textLength > 0 && text[textLength - 1] == '\r')
+            --textLength;
+        line = Decode(text, textLength);
         if (m_nMaxLineLength > 0 && line.size() > m_nMaxLineLength)
             return FailLineTooLong();
         m_nCharactersRead += line.size();
@@ -142,9 +148,24 @@ bool BackupFileReader::ReadLine(QString& line)
         return false;
     if (m_nMaxLineLength > 0 && pending.size() > m_nMaxLineLength)
         return FailLineTooLong();
-    line = QLatin1StringView(pending);
+    line = Decode(pending.constData(), pending.size());
     m_nCharactersRead += line.size();
     return true;
+}
+
+void BackupFileReader::TakeByteOrderMark()
+{
+    m_bAtStart = false;
+    static const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+    if (m_nBufferPos == 0 && m_buffer.startsWith(kUtf8Mark)) {
+        m_nBufferPos = kUtf8Mark.size();
+        m_bUtf8 = true;
+    }
+}
+
+QString BackupFileReader::Decode(const char* bytes, qsizetype length) const
+{
+    return m_bUtf8 ? QString::fromUtf8(bytes, length) : QString(QLatin1StringView(bytes, length));
 }
 
 qint64 BackupFileReader::CharactersRead() const
@@ -168,6 +189,8 @@ bool BackupFileReader::Rewind()
     m_buffer.clear();
     m_nBufferPos = 0;
     m_bAtEnd = false;
+    m_bAtStart = true;
+    m_bUtf8 = false;
     m_nCharactersRead = 0;
     return true;
 }

@@ -4,8 +4,9 @@
 #include <QString>
 
 // Reads a backup file line by line as 8-bit text: each byte becomes the
-// character of the same code (U+0000 to U+00FF), with no byte-order mark
-// handling. LF and CR LF both end a line and never belong to its text; an
+// character of the same code (U+0000 to U+00FF). A file that starts with a
+// UTF-8 byte order mark (saved by an editor) is read as UTF-8 instead, the
+// mark itself skipped; bytes that are no UTF-8 there become U+FFFD. LF and CR LF both end a line and never belong to its text; an
 // empty line between two line ends is a line, and so is a last line without
 // a line end. Reads in large chunks, so lines may be of any length.
 class BackupFileReader {
@@ -46,6 +47,10 @@ public:
 
 private:
     bool FillBuffer();
+    // At the start of the file: skips a UTF-8 byte order mark and reads
+    // the file as UTF-8 from then on.
+    void TakeByteOrderMark();
+    QString Decode(const char* bytes, qsizetype length) const;
     bool Fail(const QString& message);
     bool FailLineTooLong();
 
@@ -55,6 +60,8 @@ private:
     QByteArray m_buffer;
     qsizetype m_nBufferPos = 0;
     bool m_bAtEnd = false;
+    bool m_bAtStart = true;
+    bool m_bUtf8 = false;
     bool m_bFailed = false;
     bool m_bLineTooLong = false;
     qsizetype m_nMaxLineLength = 0;

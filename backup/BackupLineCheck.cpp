@@ -12,14 +12,21 @@ namespace {
 constexpr qsizetype kShownLength = 32;
 constexpr qsizetype kDigitalInvoiceNumberLength = 20;
 
-bool HasControl(const QString& text)
+// What a field holds that no field may: a control character, or a
+// character above U+00FF, which only a file read as UTF-8 gives and which
+// the register could never write to a backup again.
+enum class Unfit { None, Control, Wide };
+
+Unfit FirstUnfitCharacter(const QString& text)
 {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            return true;
+            return Unfit::Control;
+        if (u > 0xFF)
+            return Unfit::Wide;
     }
-    return false;
+    return Unfit::None;
 }
 
 BackupLineCheck::Problem Refuse(int field, const QString& value, const QString& reason)
@@ -131,8 +138,14 @@ BackupLineCheck::Problem BackupLineCheck::Check(const QStringList& fields, const
     remark.clear();
     for (int field = 0; field < BackupFieldCount; ++field) {
         const QString& value = fields.at(field);
-        if (HasControl(value))
+        switch (FirstUnfitCharacter(value)) {
+        case Unfit::Control:
             return Refuse(field, value, QStringLiteral("含有控制字符"));
+        case Unfit::Wide:
+            return Refuse(field, value, QStringLiteral("含有汉字等无法写入备份文件的字符"));
+        case Unfit::None:
+            break;
+        }
         if (value.size() > kMaxFieldLength)
             return Refuse(field, value, QStringLiteral("超过 %1 个字符").arg(kMaxFieldLength));
     }
@@ -166,6 +179,12 @@ BackupLineCheck::Problem BackupLineCheck::Check(const QStringList& fields, const
                       QStringLiteral("不在 %1 到 %2 之间")
                           .arg(InvoiceRules::EarliestInvoiceDate().toString(Qt::ISODate),
                                today.addDays(1).toString(Qt::ISODate)));
+    // No invoice was registered before the first one was issued; the
+    // engine takes no date before the year 100 at all.
+    const QString& opDate = fields.at(BackupOpDate);
+    if (!opDate.isEmpty() && DayOf(opDate) < InvoiceRules::EarliestInvoiceDate())
+        return Refuse(BackupOpDate, opDate,
+                      QStringLiteral("早于 %1").arg(InvoiceRules::EarliestInvoiceDate().toString(Qt::ISODate)));
     const QString& autoScan = fields.at(BackupAutoScan);
     if (autoScan != u"0" && autoScan != u"1")
         return Refuse(BackupAutoScan, autoScan, QStringLiteral("应为 0 或 1"));

@@ -73,18 +73,9 @@ BackupRemark::Outcome BackupRemark::Decode(const QString& field, QString& remark
         why = QStringLiteral("备注不是有效的 UTF-8 文字");
         return Outcome::Invalid;
     }
-    if (decoded.size() > kMaxLength) {
-        why = QStringLiteral("备注超过 %1 个字").arg(kMaxLength);
+    why = InvoiceRules::RemarkProblem(decoded);
+    if (!why.isEmpty())
         return Outcome::Invalid;
-    }
-    // By code point: characters beyond the BMP come as surrogate pairs.
-    for (const char32_t c : decoded.toUcs4()) {
-        const QChar::Category category = QChar::category(c);
-        if (category == QChar::Other_Control || category == QChar::Other_Format) {
-            why = QStringLiteral("备注含有控制字符");
-            return Outcome::Invalid;
-        }
-    }
     remark = decoded;
     return Outcome::Remark;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registration/InvoiceRules.h"
+
 #include <QString>
 
 // The twelfth field of a backup line: the invoice's remark, which is usually
@@ -10,7 +12,7 @@
 class BackupRemark {
 public:
     // The longest remark a backup line may carry, in characters.
-    static constexpr qsizetype kMaxLength = 500;
+    static constexpr qsizetype kMaxLength = InvoiceRules::kMaxRemarkLength;
 
     static QString Encode(const QString& remark);
 
@@ -20,7 +22,7 @@ public:
                  // fields of older files are read without one)
         Invalid  // of this form but broken; `why` says how
     };
-    // Reads a twelfth field. A remark that decodes to control characters or
-    // more than kMaxLength characters is Invalid.
+    // Reads a twelfth field. A remark that a clerk could not store
+    // (InvoiceRules::RemarkProblem) is Invalid.
     static Outcome Decode(const QString& field, QString& remark, QString& why);
 };

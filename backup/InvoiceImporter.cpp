@@ -155,7 +155,7 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
         if (isStored ? isStored(code, number) : IsStored(m_connection, code, number)) {
             ++found;
         } else {
-            if (!m_connection.Execute(ImportStatement::Build(fields, remark))) {
+            if (!m_connection.ExecuteInsert(ImportStatement::Build(fields, remark))) {
                 m_connection.RollbackTrans();
                 m_nNew = 0;
                 return kStoreFailed;

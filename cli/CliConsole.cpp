@@ -1,6 +1,8 @@
 #include "cli/CliConsole.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -17,8 +19,28 @@ void CliConsole::Out(const QString& line)
 void CliConsole::OutRaw(const QByteArray& bytes)
 {
     EndProgress();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    if (m_nOutputErrno != 0)
+        return; // the rest would be lost the same way
+    errno = 0;
+    const size_t written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    if (written != static_cast<size_t>(bytes.size()) || std::fflush(stdout) != 0)
+        m_nOutputErrno = errno != 0 ? errno : EIO;
+}
+
+bool CliConsole::FinishOutput()
+{
+    if (m_nOutputErrno == 0) {
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+            m_nOutputErrno = errno != 0 ? errno : EIO;
+    }
+    return m_nOutputErrno == 0;
+}
+
+QString CliConsole::OutputError() const
+{
+    return m_nOutputErrno == 0 ? QString()
+                               : QString::fromStdString(std::generic_category().message(m_nOutputErrno));
 }
 
 void CliConsole::Err(const QString& line)

@@ -2,7 +2,6 @@
 
 #include "backup/BackupFileName.h"
 #include "backup/BackupMessage.h"
-#include "backup/BackupRemark.h"
 #include "backup/InvoiceExporter.h"
 #include "backup/InvoiceImporter.h"
 #include "cli/CliDatabase.h"
@@ -14,16 +13,19 @@
 #include "einvoice/InvoiceFileReport.h"
 #include "query/InvoiceQuery.h"
 #include "registration/InvoiceRegistrar.h"
+#include "registration/InvoiceRules.h"
 #include "registration/RegistrationMessage.h"
 #include "registration/ScanPayload.h"
 #include "store/ErrorReporter.h"
 #include "store/InvoiceDatabaseKey.h"
+#include "text/DateText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -53,13 +55,41 @@ const char* const kDescription =
     "  1  部分被拒绝（发票已存在、二维码格式有误、未找到发票二维码、数据无法导出或没有数据）\n"
     "  2  输入有误（参数、日期、文件，含无法读取的发票文件）\n"
     "  3  数据库错误（无法打开或操作失败）\n"
+    "  4  无法写入标准输出（磁盘已满、超过文件大小限制等），输出不完整\n"
     "\n"
     "数据库：默认使用程序旁的 invoice.udl 或 invoice.ss；--database 可指定\n"
     "数据库文件、数据链接文件（*.udl）或连接字符串。";
 
-bool IsIsoDate(const QString& text)
+// Why a --from or --to text is no date of the yyyy-mm-dd form; empty when it is one.
+QString ListDateProblem(const QString& text)
 {
-    return text.size() == 10 && QDate::fromString(text, Qt::ISODate).isValid();
+    static const QRegularExpression isoForm(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    QDate date;
+    if (!isoForm.match(text).hasMatch() || DateText::Read(text, date) == DateText::Reading::NotADate)
+        return QStringLiteral("日期格式有误，应为 yyyy-mm-dd：%1").arg(text);
+    if (date.isNull())
+        return QStringLiteral("日期有误，%1 这一天不存在").arg(text);
+    return QString();
+}
+
+// One line of `input` without its line feed; false at the end of the input.
+// A line longer than kMaxPayloadLine is read to its end but kept only in
+// part, with `tooLong` set, so that no input can take much memory.
+bool ReadInputLine(std::FILE* input, QByteArray& line, bool& tooLong)
+{
+    line.clear();
+    tooLong = false;
+    bool readAnything = false;
+    for (int c = std::getc(input); c != EOF; c = std::getc(input)) {
+        readAnything = true;
+        if (c == '\n')
+            return true;
+        if (line.size() < kMaxPayloadLine + 1)
+            line.append(static_cast<char>(c));
+        else
+            tooLong = true;
+    }
+    return readAnything;
 }
 
 } // namespace
@@ -81,6 +111,15 @@ InvoiceCommandLine::~InvoiceCommandLine()
 }
 
 int InvoiceCommandLine::Run(const QStringList& arguments)
+{
+    const int code = RunCommand(arguments);
+    if (m_console.FinishOutput())
+        return code;
+    m_console.Err(QStringLiteral("无法写入标准输出：%1，输出不完整").arg(m_console.OutputError()));
+    return std::max<int>(code, kExitOutputFailed);
+}
+
+int InvoiceCommandLine::RunCommand(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
@@ -128,8 +167,9 @@ int InvoiceCommandLine::Run(const QStringList& arguments)
     } else if (command == QLatin1String("register-files")) {
         if (positional.isEmpty())
             usageError = QStringLiteral("register-files 需要文件或文件夹");
-        else if (parser.value(remark).size() > BackupRemark::kMaxLength)
-            usageError = QStringLiteral("备注过长（最多 %1 个字）").arg(BackupRemark::kMaxLength);
+        else if (const QString problem = InvoiceRules::RemarkProblem(parser.value(remark).trimmed());
+                 !problem.isEmpty())
+            usageError = QStringLiteral("--remark 有误：%1").arg(problem);
     } else if (command == QLatin1String("rekey")) {
         if (!positional.isEmpty())
             usageError = QStringLiteral("rekey 不接受其他参数，数据库用 --database 指定");
@@ -137,8 +177,8 @@ int InvoiceCommandLine::Run(const QStringList& arguments)
         if (!positional.isEmpty())
             usageError = QStringLiteral("list 不接受其他参数");
         for (const QCommandLineOption* date : {&from, &to}) {
-            if (parser.isSet(*date) && !IsIsoDate(parser.value(*date)))
-                usageError = QStringLiteral("日期格式有误，应为 yyyy-mm-dd：%1").arg(parser.value(*date));
+            if (parser.isSet(*date) && usageError.isEmpty())
+                usageError = ListDateProblem(parser.value(*date));
         }
         if (!ListFormatter::ParseFormat(parser.value(format), listFormat))
             usageError = QStringLiteral("未知的输出格式：%1").arg(parser.value(format));
@@ -236,7 +276,9 @@ int InvoiceCommandLine::Export(const QString& folder)
     case InvoiceExporter::Outcome::Done:
         break;
     }
-    if (!complete || result.rowsSkipped > 0) {
+    // Invoices left out, or written without their remark: the backup is
+    // not the whole register, and a nightly script must notice.
+    if (!complete || result.rowsSkipped > 0 || result.remarksLeftOut > 0) {
         m_console.Err(message);
         return WithDatabaseErrors(kExitRefused);
     }
@@ -344,35 +386,41 @@ int InvoiceCommandLine::RegisterFiles(const QStringList& paths, const QString& r
 
 int InvoiceCommandLine::RegisterStandardInput()
 {
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly)) {
-        m_console.Err(QStringLiteral("无法读取标准输入"));
-        return kExitBadInput;
-    }
     int exitCode = kExitDone;
-    for (;;) {
-        QByteArray line = input.readLine(kMaxPayloadLine + 1);
-        if (line.isEmpty())
-            break; // the end of the input
-        bool tooLong = false;
-        while (!line.endsWith('\n')) {
-            // The rest of an overlong line is read and dropped, a piece at a time.
-            const QByteArray rest = input.readLine(kMaxPayloadLine + 1);
-            if (rest.isEmpty())
-                break;
-            tooLong = true;
-            line = rest;
-        }
-        while (line.endsWith('\n') || line.endsWith('\r'))
+    QByteArray line;
+    bool tooLong = false;
+    qint64 lineNumber = 0;
+    while (ReadInputLine(stdin, line, tooLong)) {
+        ++lineNumber;
+        while (line.endsWith('\r'))
             line.chop(1);
         if (line.isEmpty() && !tooLong)
             continue; // an empty line is no payload
+        // A NUL or bytes that are no UTF-8 would reach the register cut
+        // short or as U+FFFD: such a line is no payload as it was meant.
+        QString why;
+        QString payload;
         if (tooLong || line.size() > kMaxPayloadLine) {
+            why = QStringLiteral("第%1行过长").arg(lineNumber);
+        } else if (line.contains('\0')) {
+            why = QStringLiteral("第%1行含有空字符（NUL）").arg(lineNumber);
+        } else {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            payload = decoder.decode(line);
+            if (decoder.hasError())
+                why = QStringLiteral("第%1行不是有效的 UTF-8 文字").arg(lineNumber);
+        }
+        if (!why.isEmpty()) {
             m_console.Out(RegistrationMessage::ScanRejected());
+            m_console.Err(why);
             exitCode = std::max<int>(exitCode, kExitRefused);
             continue;
         }
-        exitCode = std::max(exitCode, RegisterOne(QString::fromUtf8(line)));
+        exitCode = std::max(exitCode, RegisterOne(payload));
+    }
+    if (std::ferror(stdin) != 0) {
+        m_console.Err(QStringLiteral("无法读取标准输入"));
+        exitCode = std::max<int>(exitCode, kExitBadInput);
     }
     return exitCode;
 }

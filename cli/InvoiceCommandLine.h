@@ -21,6 +21,7 @@ public:
     int Run(const QStringList& arguments);
 
 private:
+    int RunCommand(const QStringList& arguments);
     int Export(const QString& folder);
     int Import(const QString& path);
     int Register(const QStringList& payloads);

@@ -79,13 +79,36 @@ int DisplayWidth(const QString& text)
     return width;
 }
 
+// A table goes to a terminal: a control or format character stored before
+// such remarks were refused (an escape, U+202E) is shown as its code
+// instead of acting on the terminal or turning the line around.
+QStringList Visible(QStringList cells)
+{
+    for (QString& cell : cells) {
+        QString shown;
+        bool changed = false;
+        for (const char32_t c : cell.toUcs4()) {
+            const QChar::Category category = QChar::category(c);
+            if (category == QChar::Other_Control || category == QChar::Other_Format) {
+                shown += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+                changed = true;
+            } else {
+                shown += QString::fromUcs4(&c, 1);
+            }
+        }
+        if (changed)
+            cell = shown;
+    }
+    return cells;
+}
+
 QByteArray Table(const QueryResultMap& rows)
 {
     std::vector<QStringList> lines;
     lines.reserve(rows.size() + 1);
     lines.push_back(Headers());
     for (const auto& [number, row] : rows)
-        lines.push_back(Cells(number, row));
+        lines.push_back(Visible(Cells(number, row)));
     std::vector<int> widths(lines.front().size(), 0);
     for (const QStringList& cells : lines) {
         for (qsizetype i = 0; i < cells.size(); ++i)

@@ -30,11 +30,15 @@ int MemoryFile()
 
 // The lines of `bytes` as the format defines them: LF ends a line, a CR
 // right before it belongs to the line end, and text after the last LF is a
-// line of its own, a CR at its end included.
+// line of its own, a CR at its end included. Bytes are characters of
+// Latin-1, unless the file starts with a UTF-8 byte order mark: then the
+// mark is no text and the lines are UTF-8.
 QStringList ExpectedLines(const QByteArray& bytes)
 {
+    const QByteArray utf8Mark("\xEF\xBB\xBF");
+    const bool utf8 = bytes.startsWith(utf8Mark);
     QStringList lines;
-    QList<QByteArray> pieces = bytes.split('\n');
+    QList<QByteArray> pieces = (utf8 ? bytes.mid(utf8Mark.size()) : bytes).split('\n');
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         QByteArray piece = pieces[i];
         const bool endedByLineFeed = i + 1 < pieces.size();
@@ -42,7 +46,7 @@ QStringList ExpectedLines(const QByteArray& bytes)
             break;
         if (endedByLineFeed && piece.endsWith('\r'))
             piece.chop(1);
-        lines.append(QString::fromLatin1(piece));
+        lines.append(utf8 ? QString::fromUtf8(piece) : QString::fromLatin1(piece));
     }
     return lines;
 }

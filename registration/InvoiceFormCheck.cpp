@@ -2,6 +2,7 @@
 
 #include "registration/InvoiceRules.h"
 #include "registration/ScanPayload.h"
+#include "text/DateText.h"
 
 InvoiceFormCheck::Problem InvoiceFormCheck::Check(const InvoiceFormTexts& form, const QDate& today)
 {
@@ -22,7 +23,18 @@ InvoiceFormCheck::Problem InvoiceFormCheck::Check(const InvoiceFormTexts& form, 
         return Problem{Field::Number, QStringLiteral("发票号码应为8位或20位数字！")};
     if (!InvoiceRules::IsValidAmount(form.Value))
         return Problem{Field::Value, QStringLiteral("发票金额应为数字，最多两位小数！")};
-    const QDate date = QDate::fromString(form.Date, QStringLiteral("yyyy-MM-dd"));
+    // The date field holds a date only when the typed text names a real
+    // day; otherwise what was typed says what is wrong with it.
+    const QString dateText = form.Date.isEmpty() ? form.TypedDate.trimmed() : form.Date;
+    QDate date;
+    switch (DateText::Read(dateText, date)) {
+    case DateText::Reading::NotADate:
+        return Problem{Field::Date, QStringLiteral("开票日期有误，应为年-月-日形式的日期，如2024-03-01！")};
+    case DateText::Reading::NoSuchDay:
+        return Problem{Field::Date, QStringLiteral("开票日期有误，%1 这一天不存在！").arg(dateText)};
+    case DateText::Reading::Date:
+        break;
+    }
     if (!InvoiceRules::IsValidInvoiceDate(date, today)) {
         return Problem{Field::Date, QStringLiteral("开票日期有误，应为%1至%2之间的日期！")
                                         .arg(InvoiceRules::EarliestInvoiceDate().toString(QStringLiteral("yyyy-MM-dd")),

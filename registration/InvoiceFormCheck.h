@@ -17,7 +17,8 @@ struct InvoiceFormTexts {
 // Checks a typed invoice before it is stored. The first problem found is
 // reported with the field it is in, so the window can show its message and
 // put the cursor there: empty fields first, in the form's order, then
-// values that break the invoice rules.
+// values that break the invoice rules; a date that is no real day (such as
+// 2025-02-30) is told apart from one out of range.
 class InvoiceFormCheck {
 public:
     enum class Field { None, Code, Number, Value, Date };

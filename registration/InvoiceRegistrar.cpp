@@ -1,11 +1,14 @@
 #include "registration/InvoiceRegistrar.h"
 
+#include "registration/InvoiceRules.h"
 #include "store/CAdoConnection.h"
 #include "store/ErrorReporter.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 
 #include <QDate>
+
+#include <utility>
 
 namespace {
 
@@ -22,6 +25,12 @@ InvoiceRegistrar::InvoiceRegistrar(CAdoConnection& connection)
 RegistrationResult InvoiceRegistrar::Register(const InvoiceRecord& invoice, int autoScan)
 {
     RegistrationResult result;
+    result.refusal = RefusalOf(invoice);
+    if (!result.refusal.isEmpty()) {
+        result.outcome = RegistrationResult::Outcome::Failed;
+        result.error = result.refusal;
+        return result;
+    }
     bool lookedUp = false;
     if (FindStored(invoice.Code, invoice.Number, result.opDate, &lookedUp)) {
         result.outcome = RegistrationResult::Outcome::AlreadyStored;
@@ -50,6 +59,19 @@ RegistrationResult InvoiceRegistrar::Register(const InvoiceRecord& invoice, int 
         result.error = m_connection.LastError();
     }
     return result;
+}
+
+QString InvoiceRegistrar::RefusalOf(const InvoiceRecord& invoice)
+{
+    if (const QString problem = InvoiceRules::RemarkProblem(invoice.Backup); !problem.isEmpty())
+        return QStringLiteral("%1，请改正后重新入库！").arg(problem);
+    const std::pair<QString, const QString*> stored[] = {{QStringLiteral("校验码"), &invoice.CheckCode},
+                                                         {QStringLiteral("校验位"), &invoice.CheckBit}};
+    for (const auto& [name, text] : stored) {
+        if (const QString problem = InvoiceRules::StoredFieldProblem(*text); !problem.isEmpty())
+            return QStringLiteral("%1%2，请改正后重新入库！").arg(name, problem);
+    }
+    return QString();
 }
 
 bool InvoiceRegistrar::FindStored(const QString& code, const QString& number, QString& opDate, bool* lookedUp)
@@ -91,6 +113,6 @@ bool InvoiceRegistrar::Insert(const InvoiceRecord& r, int autoScan, bool* alread
                                  {r.TopType, r.SubType, r.Code, r.Number, r.Value, r.Date, r.CheckCode,
                                   r.CheckBit, today, autoScan, r.Backup});
     if (alreadyStored == nullptr)
-        return m_connection.Execute(statement);
+        return m_connection.ExecuteInsert(statement);
     return m_connection.ExecuteInsert(statement, *alreadyStored);
 }

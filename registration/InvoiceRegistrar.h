@@ -17,8 +17,13 @@ struct RegistrationResult {
     Outcome outcome = Outcome::Failed;
     // The registration day of the stored row (empty when it has none).
     QString opDate;
-    // The engine's description of the failure (may be empty).
+    // The engine's description of the failure (may be empty); the refusal
+    // when there is one.
     QString error;
+    // Why the invoice was refused before the database was asked (a remark
+    // with control characters, a check code a backup cannot carry), in the
+    // clerk's words; empty otherwise. The outcome is then Failed.
+    QString refusal;
 };
 
 // Registers invoice records exactly once: looks the invoice up by number and
@@ -31,8 +36,13 @@ class InvoiceRegistrar {
 public:
     explicit InvoiceRegistrar(CAdoConnection& connection);
 
-    // `autoScan` is 1 for a scanned invoice, 0 for a typed one.
+    // `autoScan` is 1 for a scanned invoice, 0 for a typed one. An invoice
+    // whose remark, check code or check bit the register could not carry
+    // into a backup unchanged is refused (RegistrationResult::refusal),
+    // whichever way it came in.
     RegistrationResult Register(const InvoiceRecord& invoice, int autoScan);
+    // Why `invoice` must not be stored as it is; empty when it may.
+    static QString RefusalOf(const InvoiceRecord& invoice);
 
     // The lookup alone: true when an invoice with this number and code is
     // stored, its registration day then in `opDate`. A failed lookup counts

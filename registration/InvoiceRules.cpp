@@ -31,6 +31,44 @@ bool IsValidAmount(const QString& amount)
     return pattern.match(amount).hasMatch();
 }
 
+bool IsLatin1Alphanumeric(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF || !c.isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
+
+QString StoredFieldProblem(const QString& text)
+{
+    if (text.size() > kMaxStoredFieldLength)
+        return QStringLiteral("超过 %1 个字符").arg(kMaxStoredFieldLength);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            return QStringLiteral("含有控制字符");
+        if (u == u',')
+            return QStringLiteral("含有逗号");
+        if (u > 0xFF)
+            return QStringLiteral("含有汉字等无法写入备份文件的字符");
+    }
+    return QString();
+}
+
+QString RemarkProblem(const QString& remark)
+{
+    if (remark.size() > kMaxRemarkLength)
+        return QStringLiteral("备注超过 %1 个字").arg(kMaxRemarkLength);
+    // By code point: characters beyond the BMP come as surrogate pairs.
+    for (const char32_t c : remark.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format)
+            return QStringLiteral("备注含有控制字符（如换行、制表符、终端转义或文字方向控制符）");
+    }
+    return QString();
+}
+
 QDate EarliestInvoiceDate()
 {
     return QDate(1994, 1, 1);

@@ -18,10 +18,29 @@ bool IsValidNumber(const QString& number);
 // red-letter invoices; no exponent, no blanks, at most 15 digits before the
 // point, so that every amount is exact in fen.
 bool IsValidAmount(const QString& amount);
+// Letters and digits of Latin-1 only (what a backup file can carry), as
+// the check code and the check bit of a QR payload are; empty is.
+bool IsLatin1Alphanumeric(const QString& text);
 // The first day an invoice of these kinds can carry.
 QDate EarliestInvoiceDate();
 // From EarliestInvoiceDate() to the day after `today` (a desk whose clock
 // is a little behind the issuer's still takes a fresh invoice).
 bool IsValidInvoiceDate(const QDate& date, const QDate& today);
+
+// Why a text cannot be stored in the check code or check bit column of a
+// register that is backed up: a backup line carries one byte per character
+// and has no escapes, so a control character, a comma, a character above
+// U+00FF or more than kMaxStoredFieldLength characters would make every
+// later export leave the invoice out. Empty when the text can be stored.
+QString StoredFieldProblem(const QString& text);
+constexpr qsizetype kMaxStoredFieldLength = 64;
+
+// The longest remark, in characters (what a backup line carries).
+constexpr qsizetype kMaxRemarkLength = 500;
+// Why a clerk's remark cannot be stored: longer than kMaxRemarkLength, or
+// holding control or format characters (C0, C1, bidirectional overrides
+// such as U+202E, zero-width characters), which would reach terminals and
+// exported lists as escapes or turn text around. Empty when it can.
+QString RemarkProblem(const QString& remark);
 
 } // namespace InvoiceRules

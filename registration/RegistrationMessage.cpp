@@ -20,6 +20,8 @@ QString RegistrationMessage::For(const RegistrationResult& result)
     case RegistrationResult::Outcome::Failed:
         break;
     }
+    if (!result.refusal.isEmpty())
+        return result.refusal;
     return QStringLiteral("入库失败，请重新操作！");
 }
 

@@ -11,11 +11,31 @@ constexpr qsizetype kCheckCodeLength = 6;
 // An invoice's check code has 20 digits: a longer field is two payloads
 // run together, not one invoice.
 constexpr qsizetype kMaximumCheckCodeField = 20;
+// A check bit has a few characters; the register keeps at most this many of
+// any field a backup carries.
+constexpr qsizetype kMaximumCheckBitField = InvoiceRules::kMaxStoredFieldLength;
 constexpr qsizetype kDigitalInvoiceNumberLength = 20;
 // Far more than any invoice's code holds; a longer text is no payload.
 constexpr qsizetype kMaximumPayloadLength = 512;
 
 } // namespace
+
+QString NormalizeScanPayload(const QString& payload)
+{
+    constexpr char16_t kFirstFullWidth = 0xFF01; // "！", the full-width "!"
+    constexpr char16_t kLastFullWidth = 0xFF5E;  // "～", the full-width "~"
+    constexpr char16_t kFullWidthOffset = 0xFF01 - 0x21;
+    constexpr char16_t kIdeographicFullStop = 0x3002;
+    QString normalized = payload;
+    for (QChar& c : normalized) {
+        const char16_t u = c.unicode();
+        if (u >= kFirstFullWidth && u <= kLastFullWidth)
+            c = QChar(char16_t(u - kFullWidthOffset));
+        else if (u == kIdeographicFullStop)
+            c = QChar(u'.');
+    }
+    return normalized;
+}
 
 bool IsDigitalInvoiceNumber(const QString& number)
 {
@@ -45,8 +65,9 @@ bool HasControlCharacter(const QStringList& fields)
 
 } // namespace
 
-bool ParseScanPayload(const QString& payload, InvoiceRecord& invoice, const QDate& today)
+bool ParseScanPayload(const QString& typed, InvoiceRecord& invoice, const QDate& today)
 {
+    const QString payload = NormalizeScanPayload(typed);
     if (payload.isEmpty() || payload.size() > kMaximumPayloadLength || !payload.contains(u','))
         return false;
 
@@ -63,7 +84,12 @@ bool ParseScanPayload(const QString& payload, InvoiceRecord& invoice, const QDat
     if (!InvoiceRules::IsValidCode(fields[2]) || !InvoiceRules::IsValidNumber(fields[3])
         || !InvoiceRules::IsValidAmount(fields[4]))
         return false;
-    if (fields[6].size() > kMaximumCheckCodeField)
+    // Both are letters and digits on every invoice; anything else (Chinese
+    // text, say) would be stored and then be left out of every backup.
+    if (fields[6].size() > kMaximumCheckCodeField || !InvoiceRules::IsLatin1Alphanumeric(fields[6]))
+        return false;
+    if (fields.size() == kFieldsWithCheckBit
+        && (fields[7].size() > kMaximumCheckBitField || !InvoiceRules::IsLatin1Alphanumeric(fields[7])))
         return false;
     const QDate date = DateFromPayload(fields[5]);
     if (!InvoiceRules::IsValidInvoiceDate(date, today))

@@ -90,16 +90,21 @@ void CAdoConnection::Close()
 
 bool CAdoConnection::Execute(const QString& statement)
 {
-    return RunStatement(statement, nullptr);
+    return RunStatement(statement, Rows::Any, nullptr);
+}
+
+bool CAdoConnection::ExecuteInsert(const QString& statement)
+{
+    return RunStatement(statement, Rows::AtLeastOne, nullptr);
 }
 
 bool CAdoConnection::ExecuteInsert(const QString& statement, bool& alreadyStored)
 {
     alreadyStored = false;
-    return RunStatement(statement, &alreadyStored);
+    return RunStatement(statement, Rows::AtLeastOne, &alreadyStored);
 }
 
-bool CAdoConnection::RunStatement(const QString& statement, bool* alreadyStored)
+bool CAdoConnection::RunStatement(const QString& statement, Rows rows, bool* alreadyStored)
 {
     try {
         engine::Command& command = Require(m_pCommand);
@@ -108,6 +113,8 @@ bool CAdoConnection::RunStatement(const QString& statement, bool* alreadyStored)
         qint64 affected = 0;
         m_pRecordset = command.Execute(&affected, engine::adCmdText);
         m_nRecordCount = static_cast<int32_t>(affected);
+        if (rows == Rows::AtLeastOne && affected == 0)
+            throw engine::EngineError(QStringLiteral("数据库没有保存这条数据（插入了 0 行，可能被数据库中的触发器或规则拦下）"));
         return true;
     } catch (const engine::EngineError& error) {
         m_nRecordCount = 0;

@@ -41,7 +41,11 @@ public:
     // True from a successful Open until Close.
     bool IsOpen() const;
     bool Execute(const QString& statement);
-    // As Execute, except that a unique key's refusal (the row is stored
+    // As Execute, for an insert of rows: one that stores no row at all (a
+    // trigger or rule on the server dropped it without an error) is an
+    // error as well, so that nobody is told of a row that is not there.
+    bool ExecuteInsert(const QString& statement);
+    // As ExecuteInsert, except that a unique key's refusal (the row is stored
     // already, perhaps by another desk a moment ago) is not shown: it gives
     // false with `alreadyStored` set, for the caller to tell in its own words.
     bool ExecuteInsert(const QString& statement, bool& alreadyStored);
@@ -73,7 +77,8 @@ public:
     const QString& LastError() const { return m_strLastError; }
 
 private:
-    bool RunStatement(const QString& statement, bool* alreadyStored);
+    enum class Rows { Any, AtLeastOne };
+    bool RunStatement(const QString& statement, Rows rows, bool* alreadyStored);
     bool OpenRecordsetWith(const QString& query, int cursorLocation, int cursorType, int lockType);
     void ShowError(const engine::EngineError& error);
 

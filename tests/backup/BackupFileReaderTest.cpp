@@ -67,7 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"EmptyFile", "", {}},
         ReadCase{"CrNotBeforeLfStaysInTheLine", "a\rb\r\nc\r", {"a\rb", "c\r"}},
         ReadCase{"BlanksKeptForTheParser", "  a , b  \r\n", {"  a , b  "}},
-        ReadCase{"ByteOrderMarkIsText", "\xEF\xBB\xBF" "a\r\n", {QString::fromLatin1("\xEF\xBB\xBF" "a")}},
+        ReadCase{"ByteOrderMarkSkippedAndTheFileReadAsUtf8", "\xEF\xBB\xBF" "a\xC3\xA9\r\nb\xE4\xB8\xAD",
+                 {QStringLiteral("aé"), QStringLiteral("b中")}},
+        ReadCase{"OnlyAByteOrderMark", "\xEF\xBB\xBF", {}},
+        ReadCase{"BrokenUtf8AfterAMarkIsReplaced", "\xEF\xBB\xBF" "a\xFF\n", {QStringLiteral("a\uFFFD")}},
+        ReadCase{"AMarkAfterTheStartIsText", "a\n\xEF\xBB\xBF" "b\n", {"a", QString::fromLatin1("\xEF\xBB\xBF" "b")}},
         ReadCase{"HighBytesAreLatin1", "\x80\xA0\xE9\xFF\r\n", {QString::fromLatin1("\x80\xA0\xE9\xFF")}},
         ReadCase{"NulByteIsACharacter", QByteArray("a\0b\n", 4), {QString(QChar(u'a')) + QChar(0) + QChar(u'b')}}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });

@@ -5,6 +5,7 @@
 #include "backup/InvoiceImporter.h"
 #include "store/engine/Connection.h"
 #include "tests/backup/BackupTestFiles.h"
+#include "tests/support/InsertDroppingTrigger.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
 #include <QDate>
@@ -116,6 +117,11 @@ TEST_F(InvoiceImporterTest, TheFirstBadLineIsNamedAndNothingIsStored)
          QStringLiteral("第 1 行：扫描标记 2 应为 0 或 1")},
         {"a broken remark", Line(Invoice(1)).replace("\r\n", ",u:%E4%B8\r\n"), InvoiceImporter::kBadValue,
          QStringLiteral("第 1 行：备注不是有效的 UTF-8 文字")},
+        {"a registration date in the year 99", Line(With(1, BackupOpDate, "0099-01-01")), InvoiceImporter::kBadValue,
+         QStringLiteral("第 1 行：登记日期 0099-01-01 早于 1994-01-01")},
+        {"Chinese in a file saved as UTF-8",
+         "\xEF\xBB\xBF" + Lines(1, 1) + QStringLiteral("01,04,10000002,144031900111,1.00,2024-03-05,中文,1,,2024-04-01,1\r\n").toUtf8(),
+         InvoiceImporter::kBadValue, QStringLiteral("第 2 行：校验码 中文 含有汉字等无法写入备份文件的字符")},
         {"ten fields", Lines(1, 1) + tenFields, InvoiceImporter::kFormatError,
          QStringLiteral("第 2 行：只有 10 个字段，应有 11 个")},
         {"an empty last line", Lines(1, 3) + "\r\n", InvoiceImporter::kFormatError, QStringLiteral("第 4 行：空行")},
@@ -129,6 +135,19 @@ TEST_F(InvoiceImporterTest, TheFirstBadLineIsNamedAndNothingIsStored)
         EXPECT_EQ(Count(), 0);
     }
     EXPECT_TRUE(m_database.Messages().isEmpty()) << m_database.Messages().join('\n').toStdString();
+}
+
+// A backup opened and saved again in an editor that adds a byte order mark
+// is still the same backup.
+TEST_F(InvoiceImporterTest, AByteOrderMarkAtTheStartIsSkipped)
+{
+    InvoiceImporter importer(m_database.Connection());
+    EXPECT_EQ(Import(importer, File("\xEF\xBB\xBF" + Lines(1, 3))), InvoiceImporter::kStored) << importer.Problem().toStdString();
+    EXPECT_EQ(importer.NewInvoices(), 3);
+    const auto rows = m_database.ReadRows("select INV_TOPTYPE from INVOICE");
+    ASSERT_EQ(rows.size(), 3);
+    for (const auto& row : rows)
+        EXPECT_EQ(row.value("INV_TOPTYPE").ToText(), "01");
 }
 
 // A huge file is refused before it is read: time and memory stay bounded.
@@ -220,6 +239,24 @@ TEST_F(InvoiceImporterTest, ALockHeldElsewhereCostsOneWaitAndOneMessage)
     InvoiceImporter again(m_database.Connection());
     EXPECT_EQ(Import(again, path), InvoiceImporter::kStored);
     EXPECT_EQ(Count(), 200);
+}
+
+// A trigger that drops one row without an error: the import must not count
+// it as stored, and stores nothing of the file.
+TEST_F(InvoiceImporterTest, ARowTheDatabaseDropsSilentlyStoresNothingOfTheFile)
+{
+    const QString path = File(Lines(1, 3));
+    for (const engine::ProviderKind kind : {engine::ProviderKind::SqlCipher, engine::ProviderKind::PostgreSql}) {
+        TempInvoiceDatabase database(kind);
+        ASSERT_TRUE(database.IsValid()) << database.Error().toStdString();
+        QString error;
+        ASSERT_TRUE(DropInsertsOfNumber(database, QStringLiteral("10000002"), error)) << error.toStdString();
+        InvoiceImporter importer(database.Connection());
+        const int code = importer.ReadFile(path, {});
+        EXPECT_EQ(code != 0 ? code : importer.Store(), InvoiceImporter::kStoreFailed);
+        EXPECT_EQ(database.ReadRows("select * from INVOICE").size(), 0);
+        EXPECT_EQ(database.Messages().size(), 1) << "the database's own error";
+    }
 }
 
 // A statement the database refuses part-way undoes the whole import.

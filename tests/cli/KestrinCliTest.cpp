@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 
 namespace {
 
@@ -25,9 +27,13 @@ struct CliRun {
     QStringList ErrLines() const { return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 };
 
-CliRun RunCli(const QStringList& arguments, const QByteArray& input = QByteArray())
+// `prepare` may redirect the output or limit the child before it starts.
+CliRun RunCli(const QStringList& arguments, const QByteArray& input = QByteArray(),
+              const std::function<void(QProcess&)>& prepare = {})
 {
     QProcess process;
+    if (prepare)
+        prepare(process);
     process.start(QStringLiteral(KESTRIN_CLI), arguments);
     CliRun run;
     if (!process.waitForStarted(10000))
@@ -335,6 +341,157 @@ TEST_F(KestrinCliTest, RegisterFilesReportsEachFileAndStoresEachInvoiceOnce)
                                                 << folder.filePath(QStringLiteral("new.ofd")));
     EXPECT_EQ(stored.exitCode, 1);
     EXPECT_EQ(RunCli(On(m_database) << QStringLiteral("register-files")).exitCode, 2);
+}
+
+// Output that never arrived is no success: a full disk, /dev/full.
+TEST_F(KestrinCliTest, AFailedWriteToStandardOutputIsAnError)
+{
+    Store("440019000011", "00000001", "2019-01-01", QStringLiteral("差旅"));
+    const QStringList cases[] = {
+        {QStringLiteral("list")},
+        {QStringLiteral("list"), QStringLiteral("--format"), QStringLiteral("csv")},
+        {QStringLiteral("register"), Payload("011001605111", "80100798")},
+        {QStringLiteral("--help")},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const CliRun run = RunCli(On(m_database) + arguments, {}, [](QProcess& process) {
+            process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        });
+        EXPECT_EQ(run.exitCode, 4);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("无法写入标准输出"))) << run.err.toStdString();
+    }
+}
+
+// Under `ulimit -f` the kernel ends a process that writes past the limit
+// with SIGXFSZ unless it ignores it; kestrin-cli reports the failed write
+// like any other, and an export leaves no half-written file.
+TEST_F(KestrinCliTest, AFileSizeLimitGivesAnErrorNotASignal)
+{
+    for (int i = 0; i < 400; ++i)
+        Store(QStringLiteral("4400191%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
+              "2019-01-01", QStringLiteral("备注"));
+    const QString folder = m_database.Directory() + QStringLiteral("/backup");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const CliRun whole = RunCli(On(m_database) << QStringLiteral("export") << folder);
+    ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+    const QString backup = QDir(folder).filePath(QDir(folder).entryList(QDir::Files).first());
+    // Kept under another name: the limited export must add nothing beside it.
+    ASSERT_TRUE(QFile::rename(backup, backup + QStringLiteral(".keep")));
+
+    const auto limited = [](rlim_t bytes, const QString& output) {
+        return [bytes, output](QProcess& process) {
+            if (!output.isEmpty())
+                process.setStandardOutputFile(output);
+            process.setChildProcessModifier([bytes] {
+                std::signal(SIGXFSZ, SIG_DFL); // as in a shell: the default ends the process
+                rlimit limit{};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = bytes;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        };
+    };
+
+    const CliRun exported = RunCli(On(m_database) << QStringLiteral("export") << folder, {}, limited(4096, {}));
+    EXPECT_EQ(exported.exitCode, 2) << "-1 is a signal";
+    EXPECT_TRUE(exported.err.startsWith(QStringLiteral("导出失败："))) << exported.err.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList(QFileInfo(backup).fileName() + ".keep"));
+
+    const QString listed = m_database.Directory() + QStringLiteral("/list.txt");
+    const CliRun list = RunCli(On(m_database) << QStringLiteral("list"), {}, limited(4096, listed));
+    EXPECT_EQ(list.exitCode, 4) << "-1 is a signal";
+    EXPECT_TRUE(list.err.contains(QStringLiteral("无法写入标准输出"))) << list.err.toStdString();
+
+    TempInvoiceDatabase fresh(engine::ProviderKind::SqlCipher);
+    ASSERT_TRUE(fresh.IsValid());
+    fresh.Connection().Close();
+    const auto size = static_cast<rlim_t>(QFileInfo(fresh.Path()).size());
+    const CliRun imported = RunCli(On(fresh) << QStringLiteral("import") << backup + QStringLiteral(".keep"), {},
+                                   limited(size + 4096, {}));
+    EXPECT_EQ(imported.exitCode, 3) << "-1 is a signal";
+    EXPECT_FALSE(imported.err.isEmpty());
+    EXPECT_EQ(fresh.ReadRows(QStringLiteral("select * from INVOICE")).size(), 0);
+}
+
+// Whatever comes in through a payload is stored only when a backup can
+// carry it again; an input method's full-width forms are read as meant.
+TEST_F(KestrinCliTest, APayloadIsStoredOnlyWhenEveryBackupCanCarryIt)
+{
+    const CliRun chinese = RunCli(On(m_database) << QStringLiteral("register")
+                                                 << QStringLiteral("01,04,044031900111,11111111,100.00,20240115,"
+                                                                   "12345678901234567890,中文"));
+    EXPECT_EQ(chinese.exitCode, 1);
+    EXPECT_EQ(chinese.OutLines(), QStringList(QStringLiteral("二维码格式有误，解析失败！")));
+
+    const CliRun fullWidth = RunCli(On(m_database) << QStringLiteral("register")
+                                                   << QStringLiteral("01，04，044031900111，11111111，１００。００，"
+                                                                     "20240115，12345678901234567890，ＡＢ"));
+    EXPECT_EQ(fullWidth.exitCode, 0) << fullWidth.out.toStdString();
+    const auto rows = m_database.ReadRows(QStringLiteral("select * from INVOICE"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value("INV_VALUE").ToText(), QStringLiteral("100.00"));
+    EXPECT_EQ(rows.first().value("INV_CHECKBIT").ToText(), QStringLiteral("AB"));
+
+    // A NUL or bytes that are no UTF-8 make a line no payload; the next line is read on.
+    const QByteArray input = QByteArray("01,04,044031900111,12121212,1.00,20240115,1") + '\0' + ",2\n"
+                           + "01,04,044031900111,12121213,1.00,20240115,1\xff\n"
+                           + "01,04,044031900111,12121214,1.00,20240115,1\n";
+    const CliRun piped = RunCli(On(m_database) << QStringLiteral("register") << QStringLiteral("-"), input);
+    EXPECT_EQ(piped.exitCode, 1);
+    EXPECT_EQ(piped.OutLines(), QStringList({QStringLiteral("二维码格式有误，解析失败！"),
+                                             QStringLiteral("二维码格式有误，解析失败！"),
+                                             QStringLiteral("报销入库成功！")}));
+    EXPECT_EQ(piped.ErrLines(), QStringList({QStringLiteral("第1行含有空字符（NUL）"),
+                                             QStringLiteral("第2行不是有效的 UTF-8 文字")}));
+    EXPECT_EQ(m_database.ReadRows(QStringLiteral("select * from INVOICE")).size(), 2);
+
+    const QString folder = m_database.Directory() + QStringLiteral("/backup");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const CliRun exported = RunCli(On(m_database) << QStringLiteral("export") << folder);
+    EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    EXPECT_EQ(exported.OutLines().first(), QStringLiteral("导出成功，共计导出2条数据！"));
+}
+
+// Terminal escapes and bidirectional overrides in a remark are refused on
+// the command line as on the form; a remark stored before that an export
+// cannot carry makes the export's exit code say so.
+TEST_F(KestrinCliTest, RemarksWithControlCharactersAreRefusedAndAnIncompleteExportFails)
+{
+    using namespace InvoiceFixtures;
+    const QString xml = m_database.Directory() + QStringLiteral("/file.xml");
+    ASSERT_TRUE(WriteFile(xml, EInvoiceXml(kDigitalNumber, QStringLiteral("2024-12-05"), QStringLiteral("1130.00"),
+                                           QStringLiteral("01"))));
+    for (const QString& remark : {QStringLiteral("A\x1b[31mRED\x1b]0;t\a\nx\r\u202Eevil"), QStringLiteral("张三\u202E"),
+                                  QStringLiteral("a\u0085b")}) {
+        const CliRun run = RunCli(On(m_database) << QStringLiteral("register-files") << QStringLiteral("--remark")
+                                                 << remark << xml);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("--remark 有误：备注含有控制字符"))) << run.err.toStdString();
+    }
+    EXPECT_EQ(m_database.ReadRows(QStringLiteral("select * from INVOICE")).size(), 0);
+
+    // A row from before the rule, its remark with an escape.
+    Store("440019000011", "00000001", "2019-01-01", QStringLiteral("A\x1b[31mRED"));
+    const QString folder = m_database.Directory() + QStringLiteral("/backup");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const CliRun exported = RunCli(On(m_database) << QStringLiteral("export") << folder);
+    EXPECT_EQ(exported.exitCode, 1);
+    EXPECT_TRUE(exported.err.contains(QStringLiteral("不含备注"))) << exported.err.toStdString();
+
+    // The table for the terminal shows the escape instead of obeying it.
+    const CliRun listed = RunCli(On(m_database) << QStringLiteral("list"));
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_FALSE(listed.out.contains(QChar(0x1b)));
+    EXPECT_TRUE(listed.out.contains(QStringLiteral("A\\u001b[31mRED"))) << listed.out.toStdString();
+}
+
+TEST_F(KestrinCliTest, AListFromADayThatDoesNotExistIsRefusedAsSuch)
+{
+    const CliRun run = RunCli(On(m_database) << QStringLiteral("list") << QStringLiteral("--from")
+                                             << QStringLiteral("2025-02-30"));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.ErrLines(), QStringList(QStringLiteral("日期有误，2025-02-30 这一天不存在（见 --help）")));
 }
 
 } // namespace

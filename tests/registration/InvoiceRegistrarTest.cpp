@@ -3,6 +3,7 @@
 #include "store/Statements.h"
 #include "store/engine/Connection.h"
 #include "store/engine/Variant.h"
+#include "tests/support/InsertDroppingTrigger.h"
 #include "tests/support/ProviderParameters.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
@@ -149,6 +150,71 @@ TEST_P(InvoiceRegistrarTest, TheDeskThatLosesTheRaceGetsAlreadyStored)
     EXPECT_EQ(result.opDate, LocaleDate(2020, 1, 2));
     EXPECT_TRUE(m_database->Messages().isEmpty()) << m_database->Messages().join('\n').toStdString();
     EXPECT_EQ(Rows(QStringLiteral("011001605111"), QStringLiteral("80100798")), 1);
+}
+
+// A remark, check code or check bit that the register could not carry into
+// a backup unchanged is refused before the database is asked, in words the
+// clerk can act on, whichever way the invoice came in.
+TEST_P(InvoiceRegistrarTest, ValuesABackupCannotCarryAreRefusedBeforeStoring)
+{
+    struct Refused {
+        const char* name;
+        QString remark;
+        QString checkCode;
+        QString checkBit;
+        QString clerkText;
+    };
+    const QString control = QStringLiteral("备注含有控制字符（如换行、制表符、终端转义或文字方向控制符），请改正后重新入库！");
+    const Refused cases[] = {
+        {"terminal escape", QStringLiteral("A\x1b[31mRED"), {}, {}, control},
+        {"line break", QStringLiteral("张三\n李四"), {}, {}, control},
+        {"tab", QStringLiteral("张三\t"), {}, {}, control},
+        {"C1 control", QStringLiteral("a\u0085b"), {}, {}, control},
+        {"right-to-left override", QStringLiteral("\u202Eevil"), {}, {}, control},
+        {"zero-width space", QStringLiteral("a\u200Bb"), {}, {}, control},
+        {"overlong remark", QString(501, QChar(0x4E00)), {}, {}, QStringLiteral("备注超过 500 个字，请改正后重新入库！")},
+        {"Chinese check code", {}, QStringLiteral("中文"), {}, QStringLiteral("校验码含有汉字等无法写入备份文件的字符，请改正后重新入库！")},
+        {"comma in the check code", {}, QStringLiteral("12,34"), {}, QStringLiteral("校验码含有逗号，请改正后重新入库！")},
+        {"Chinese check bit", {}, {}, QStringLiteral("中文"), QStringLiteral("校验位含有汉字等无法写入备份文件的字符，请改正后重新入库！")},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        InvoiceRecord invoice = Typed(QStringLiteral("044001900111"), QStringLiteral("12345678"), QStringLiteral("2019-03-04"));
+        invoice.Backup = c.remark;
+        if (!c.checkCode.isNull())
+            invoice.CheckCode = c.checkCode;
+        invoice.CheckBit = c.checkBit;
+        const RegistrationResult result = InvoiceRegistrar(m_database->Connection()).Register(invoice, 0);
+        EXPECT_EQ(result.outcome, Outcome::Failed);
+        EXPECT_EQ(RegistrationMessage::For(result), c.clerkText);
+        EXPECT_EQ(Rows(invoice.Code, invoice.Number), 0);
+    }
+    // What a clerk writes as a remark still goes in.
+    InvoiceRecord remarked = Typed(QStringLiteral("044001900111"), QStringLiteral("12345678"), QStringLiteral("2019-03-04"));
+    remarked.Backup = QStringLiteral("O'Brien 出差（北京）👍 \u00E9");
+    remarked.CheckCode = QStringLiteral("ab'c");
+    EXPECT_EQ(InvoiceRegistrar(m_database->Connection()).Register(remarked, 0).outcome, Outcome::Stored);
+    EXPECT_TRUE(m_database->Messages().isEmpty()) << m_database->Messages().join('\n').toStdString();
+}
+
+// A trigger that drops the row without an error: the insert "succeeds" and
+// stores nothing. The clerk must not be told it was stored.
+TEST_P(InvoiceRegistrarTest, AnInsertThatStoresNoRowIsAFailure)
+{
+    QString error;
+    ASSERT_TRUE(DropInsertsOfNumber(*m_database, QStringLiteral("12345678"), error)) << error.toStdString();
+    const InvoiceRecord invoice = Typed(QStringLiteral("044001900111"), QStringLiteral("12345678"), QStringLiteral("2019-03-04"));
+    const RegistrationResult result = InvoiceRegistrar(m_database->Connection()).Register(invoice, 1);
+    EXPECT_EQ(result.outcome, Outcome::Failed);
+    EXPECT_EQ(RegistrationMessage::For(result), QStringLiteral("入库失败，请重新操作！"));
+    EXPECT_EQ(Rows(invoice.Code, invoice.Number), 0);
+    ASSERT_EQ(m_database->Messages().size(), 1);
+    EXPECT_TRUE(m_database->Messages().first().contains(QStringLiteral("插入了 0 行")))
+        << m_database->Messages().first().toStdString();
+
+    // Other invoices are stored as before.
+    const InvoiceRecord other = Typed(QStringLiteral("044001900111"), QStringLiteral("12345679"), QStringLiteral("2019-03-04"));
+    EXPECT_EQ(InvoiceRegistrar(m_database->Connection()).Register(other, 1).outcome, Outcome::Stored);
 }
 
 // A connection that never opened: the lookup reports its (empty) engine

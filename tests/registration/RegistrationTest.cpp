@@ -145,6 +145,7 @@ TEST_F(RegistrationTest, EachBadFieldShowsItsOwnMessageTakesTheCursorAndStoresNo
         {"144031900111", "12345678", "1e308", "2024-03-01", "发票金额应为数字，最多两位小数！", "editValue"},
         {"144031900111", "12345678", "NaN", "2024-03-01", "发票金额应为数字，最多两位小数！", "editValue"},
         {"144031900111", "12345678", "1.00", "2019-13-45", "开票日期有误", "controlDate"},
+        {"144031900111", "12345678", "1.00", "2025-02-30", "开票日期有误，2025-02-30 这一天不存在！", "controlDate"},
         {"144031900111", "12345678", "1.00", "1993-12-31", "开票日期有误", "controlDate"},
         {"144031900111", "12345678", "1.00", nullptr, "开票日期有误", "controlDate"},
     };
@@ -274,6 +275,19 @@ INSTANTIATE_TEST_SUITE_P(
                      {{0, "01,04,4200161350,00015045,"}, {0, "165106.00,20160501,48114255542168294433,DBFE,\n", 1100}},
                      nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A remark that would turn text around or reach a terminal as an escape is
+// refused with its reason, and the clerk's input stays for correction.
+TEST_F(RegistrationTest, ARemarkWithAFormatCharacterIsRefusedWithItsReason)
+{
+    TypeInvoice("144031900111", "00000001", "1000", "2024-03-01", {}, QStringLiteral("张三\u202Eevil"));
+    ASSERT_TRUE(Click("insertbtn"));
+    EXPECT_EQ(Window().State(),
+              QStringLiteral("备注含有控制字符（如换行、制表符、终端转义或文字方向控制符），请改正后重新入库！"));
+    EXPECT_EQ(StateColor(), kRed);
+    EXPECT_EQ(RowCount(), 0);
+    EXPECT_EQ(Text("editBackup"), QStringLiteral("张三\u202Eevil"));
+}
 
 TEST_F(RegistrationTest, AScanTypedIntoAFieldIsRegisteredWithTheRemarkTypedBeforeIt)
 {

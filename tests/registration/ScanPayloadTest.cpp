@@ -78,7 +78,17 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"DigitalInvoiceWithoutCode", "01,32,,23442000000014209621,112,20230215,,74AE",
                  Invoice("01", "32", "", "23442000000014209621", "112", "2023-02-15", "", "74AE")},
         Accepted{"DigitalSpecialInvoice", "01,31,,23442000000014209622,1000.00,20231130,,",
-                 Invoice("01", "31", "", "23442000000014209622", "1000.00", "2023-11-30", "", "")}),
+                 Invoice("01", "31", "", "23442000000014209622", "1000.00", "2023-11-30", "", "")},
+        // Typed through an input method left in Chinese mode, or in its
+        // full-width mode: the same invoice.
+        Accepted{"ChineseCommasAndFullStop",
+                 QStringLiteral("01，04，044031900111，11111111，100。00，20240115，12345678901234567890，AB12"),
+                 Invoice("01", "04", "044031900111", "11111111", "100.00", "2024-01-15", "567890", "AB12")},
+        Accepted{"FullWidthThroughout",
+                 QStringLiteral("０１，３２，，２３４４２０００００００１４２０９６２１，１１２．５０，２０２３０２１５，，７４ＡＥ"),
+                 Invoice("01", "32", "", "23442000000014209621", "112.50", "2023-02-15", "", "74AE")},
+        Accepted{"Latin1LettersInTheCheckBit", QStringLiteral("01,04,4200161350,00015045,1.00,20160501,123456,\u00C9t\u00E9"),
+                 Invoice("01", "04", "4200161350", "00015045", "1.00", "2016-05-01", "123456", QStringLiteral("\u00C9t\u00E9"))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Rejected {
@@ -107,8 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Rejected{"NoCodeNineteenDigits", "01,32,,2344200000001420962,112,20230215,,74AE"},
                       Rejected{"NoCodeTwentyOneDigits", "01,32,,234420000000142096210,112,20230215,,74AE"},
                       Rejected{"NoCodeTwentyWithLetter", "01,32,,2344200000001420962X,112,20230215,,74AE"},
-                      Rejected{"NoCodeFullWidthDigits",
-                               QString::fromUtf16(u"01,32,,２３４４２０００００００１４２０９６２１,112,20230215,,74AE")},
+                      Rejected{"ChineseCheckBit", QStringLiteral("01,04,044031900111,11111111,100.00,20240115,12345678901234567890,中文")},
+                      Rejected{"CheckBitWithPunctuation", "01,04,044031900111,11111111,100.00,20240115,123456,A-B"},
+                      Rejected{"CheckBitOverSixtyFourCharacters",
+                               "01,04,044031900111,11111111,100.00,20240115,123456," + QString(65, 'A')},
+                      Rejected{"ChineseCheckCode", QStringLiteral("01,04,044031900111,11111111,100.00,20240115,校验码")},
+                      Rejected{"ReplacementCharacterInTheCheckCode",
+                               QStringLiteral("01,04,044031900111,11111111,100.00,20240115,1\uFFFD")},
+                      Rejected{"FullWidthButStillNoInvoice", QStringLiteral("０１，０４，１２３")},
                       Rejected{"CodeOfElevenDigits", "01,04,42001613501,00015045,1.00,20160501,123456"},
                       Rejected{"CodeWithLetter", "01,04,420016135X,00015045,1.00,20160501,123456"},
                       Rejected{"NumberOfTwentyOneDigits", "01,10,011001605111,801007981234567890123,64.9,20161018,1"},
