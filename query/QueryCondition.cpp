@@ -118,5 +118,9 @@ QString QueryCondition::Statement(NumberMatch match) const
         statement += QStringLiteral(" and lower(INV_BACKUP) like lower('%s') escape '!'");
         values << ContainsPattern(part);
     }
+    // The clerk's order until a column is chosen: by invoice date, then
+    // number (and code, so that equal rows still come in one order on
+    // either database). The date index gives the first key.
+    statement += QStringLiteral(" Order by INV_DATE, INV_NUMBER, INV_CODE");
     return Statements::Format(statement, values);
 }
