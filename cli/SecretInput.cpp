@@ -62,9 +62,10 @@ bool ReadSecretLine(const char* prompt, std::string& line)
     const bool terminal = ::isatty(STDIN_FILENO) == 1;
     std::optional<QuietTerminal> quiet;
     if (terminal) {
+        // Echo goes off before the prompt shows, so nothing typed at it is seen.
+        quiet.emplace();
         std::fputs(prompt, stderr);
         std::fflush(stderr);
-        quiet.emplace();
     }
     line.clear();
     int c;

@@ -33,6 +33,7 @@ struct CliRun {
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray outBytes; // as written (QString::fromUtf8 drops a byte order mark)
 
     QStringList OutLines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
     QStringList ErrLines() const { return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
@@ -53,7 +54,8 @@ CliRun RunCli(const QStringList& arguments, const QByteArray& input = QByteArray
         return run;
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.outBytes = process.readAllStandardOutput();
+    run.out = QString::fromUtf8(run.outBytes);
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
@@ -290,7 +292,7 @@ TEST_F(KestrinCliTest, ListAsCsvIsTheWindowsListExport)
                                              << QStringLiteral("2019-12-31") << QStringLiteral("--format")
                                              << QStringLiteral("csv"));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QByteArray out = run.out.toUtf8();
+    const QByteArray out = run.outBytes;
 
     QueryResultMap rows;
     ASSERT_EQ(InvoiceQuery(m_database.Connection()).Find("2019-01-01", "2019-12-31", rows).outcome,
@@ -453,8 +455,9 @@ TEST_F(KestrinCliTest, RekeyRefusesWhatItCannotFinishAndChangesNothing)
         EXPECT_TRUE(run.err.contains(QStringLiteral("数据库未改动"))) << run.err.toStdString();
         EXPECT_TRUE(InvoiceDatabaseKey::Opens(file, Statements::DatabasePassword));
         EXPECT_FALSE(QFile::exists(dataLink + QStringLiteral(".new")));
-        if (QFileInfo(dataLink).isFile())
+        if (QFileInfo(dataLink).isFile()) {
             EXPECT_EQ(ReadBytes(dataLink), before);
+        }
         QDir().rmdir(dataLink);
         QFile::remove(dataLink);
     }

@@ -199,13 +199,15 @@ TEST_F(QueryPageWindowTest, ExportWritesTheListInItsShownOrder)
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(csv.readAll().mid(3)).split("\r\n");
     ASSERT_GE(lines.size(), 5);
-    EXPECT_TRUE(lines[1].startsWith("1,1100,11223344,1000.00,")) << lines[1].toStdString();
-    EXPECT_TRUE(lines[3].startsWith("0,3100191130,00000001,9.50,")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("1,\"=\"\"1100\"\"\",\"=\"\"11223344\"\"\",1000.00,")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("0,\"=\"\"3100191130\"\"\",\"=\"\"00000001\"\"\",9.50,")) << lines[3].toStdString();
     EXPECT_EQ(lines[4], "合计,3 张,,1109.50,,,,,");
 
-    // A name without an ending becomes a workbook.
+    // A name without an ending becomes a workbook; the dialog opens in the
+    // folder used last time.
     chosen = QDir(Database().Directory()).filePath("清单");
     EXPECT_TRUE(ClickAnsweringPrompt("exportlistbtn").startsWith("已导出 3 张发票"));
+    EXPECT_EQ(QFileInfo(suggested).absolutePath(), QFileInfo(Database().Directory()).absoluteFilePath());
     const QString sheet = Unzipped(chosen + ".xlsx", "xl/worksheets/sheet1.xml");
     EXPECT_TRUE(sheet.contains("<c r=\"D2\" s=\"") && sheet.contains("<v>1000</v>")) << sheet.left(600).toStdString();
 
