@@ -119,8 +119,9 @@ QString QueryCondition::Statement(NumberMatch match) const
         values << ContainsPattern(part);
     }
     // The clerk's order until a column is chosen: by invoice date, then
-    // number (and code, so that equal rows still come in one order on
-    // either database). The date index gives the first key.
-    statement += QStringLiteral(" Order by INV_DATE, INV_NUMBER, INV_CODE");
+    // number (and code, so that equal rows still come in one order), rows
+    // without a date last on either database (SQLite would put them first,
+    // PostgreSQL last), as a header click sorts them.
+    statement += QStringLiteral(" Order by INV_DATE is null, INV_DATE, INV_NUMBER, INV_CODE");
     return Statements::Format(statement, values);
 }

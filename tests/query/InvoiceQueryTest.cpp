@@ -82,7 +82,8 @@ TEST_P(InvoiceQueryTest, ListsTheRegisteredInvoicesOfARange)
 }
 
 // Stored out of order (a later date first, numbers of one day reversed, an
-// imported date with a time of day): listed by invoice date, then number,
+// imported date with a time of day, one without a date): listed by invoice
+// date, then number, the undated last on both databases,
 // whatever order the rows went in, with and without a range.
 TEST_P(InvoiceQueryTest, ListsByInvoiceDateThenNumber)
 {
@@ -90,6 +91,7 @@ TEST_P(InvoiceQueryTest, ListsByInvoiceDateThenNumber)
     Store("C2", "0100", "2019-06-15", "1", "NULL");
     Store("C3", "0200", "2018-03-01", "1", "NULL");
     Store("C4", "0001", "2019-06-15 08:30:00", "1", "NULL");
+    m_database->Run(QStringLiteral("INSERT INTO INVOICE(INV_CODE, INV_NUMBER, INV_STATUS) VALUES('C5', '0000', '1')"));
     const auto listed = [this](const QString& from, const QString& to) {
         QueryResultMap rows;
         InvoiceQuery(m_database->Connection()).Find(from, to, rows);
@@ -98,7 +100,7 @@ TEST_P(InvoiceQueryTest, ListsByInvoiceDateThenNumber)
             codes << row.Code;
         return codes;
     };
-    EXPECT_EQ(listed("", ""), QStringList({"C3", "A1", "A2", "C2", "C1", "C4", "A3"}));
+    EXPECT_EQ(listed("", ""), QStringList({"C3", "A1", "A2", "C2", "C1", "C4", "A3", "C5"})) << "no date: last";
     EXPECT_EQ(listed("2019-06-15", "2019-06-15"), QStringList({"A2", "C2", "C1", "C4"}));
 }
 
