@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QTreeView>
 
 namespace kit {
 namespace {
@@ -49,6 +51,15 @@ ChineseFileDialog::ChineseFileDialog(QWidget* owner, const QString& title, const
 {
     setOption(QFileDialog::DontUseNativeDialog);
     setProxyModel(new ChineseFileList(this));
+    // The date column is sized for Qt's shorter English dates: widened so
+    // that a whole Chinese one shows (a width the clerk chose is kept).
+    if (auto* view = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QString widest = QLocale(QLocale::Chinese, QLocale::China)
+                                   .toString(QDateTime(QDate(2000, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
+        const int needed = view->fontMetrics().horizontalAdvance(widest) + 2 * view->fontMetrics().averageCharWidth();
+        if (view->header()->sectionSize(kDateColumn) < needed)
+            view->header()->resizeSection(kDateColumn, needed);
+    }
 }
 
 QStringList ChineseFileDialog::Choose()
