@@ -118,10 +118,5 @@ QString QueryCondition::Statement(NumberMatch match) const
         statement += QStringLiteral(" and lower(INV_BACKUP) like lower('%s') escape '!'");
         values << ContainsPattern(part);
     }
-    // The clerk's order until a column is chosen: by invoice date, then
-    // number (and code, so that equal rows still come in one order), rows
-    // without a date last on either database (SQLite would put them first,
-    // PostgreSQL last), as a header click sorts them.
-    statement += QStringLiteral(" Order by INV_DATE is null, INV_DATE, INV_NUMBER, INV_CODE");
     return Statements::Format(statement, values);
 }

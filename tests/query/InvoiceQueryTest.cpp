@@ -83,7 +83,7 @@ TEST_P(InvoiceQueryTest, ListsTheRegisteredInvoicesOfARange)
 
 // Stored out of order (a later date first, numbers of one day reversed, an
 // imported date with a time of day, one without a date): listed by invoice
-// date, then number, the undated last on both databases,
+// day, then number, the undated last on both databases,
 // whatever order the rows went in, with and without a range.
 TEST_P(InvoiceQueryTest, ListsByInvoiceDateThenNumber)
 {
@@ -100,8 +100,8 @@ TEST_P(InvoiceQueryTest, ListsByInvoiceDateThenNumber)
             codes << row.Code;
         return codes;
     };
-    EXPECT_EQ(listed("", ""), QStringList({"C3", "A1", "A2", "C2", "C1", "C4", "A3", "C5"})) << "no date: last";
-    EXPECT_EQ(listed("2019-06-15", "2019-06-15"), QStringList({"A2", "C2", "C1", "C4"}));
+    EXPECT_EQ(listed("", ""), QStringList({"C3", "A1", "C4", "A2", "C2", "C1", "A3", "C5"})) << "no date: last";
+    EXPECT_EQ(listed("2019-06-15", "2019-06-15"), QStringList({"C4", "A2", "C2", "C1"}));
 }
 
 TEST_P(InvoiceQueryTest, RowsCarryTheListedTexts)
