@@ -48,11 +48,11 @@ struct ImportOutcome {
 void CKestrinWnd::StartExport()
 {
     m_backgroundTask.Wait();
-    const QString folder = kit::PickFolder(GetHWND(), QStringLiteral("请选择路径:"), DeskSettings::BackupFolder());
+    const QString folder = kit::PickFolder(GetHWND(), QStringLiteral("请选择路径:"), DeskSettings::LastFolder(DeskSettings::Folder::Backup));
     if (folder.isEmpty())
         return;
     m_strBackupDir = folder;
-    DeskSettings::SetBackupFolder(folder);
+    DeskSettings::RememberFolderOf(DeskSettings::Folder::Backup, folder);
     RunExport();
 }
 
@@ -77,10 +77,10 @@ void CKestrinWnd::StartImport()
 {
     m_backgroundTask.Wait();
     const QString file =
-        kit::PickOpenFile(GetHWND(), DeskSettings::BackupFolder(), QStringLiteral("备份文件 (Backup*.dat)"));
+        kit::PickOpenFile(GetHWND(), DeskSettings::LastFolder(DeskSettings::Folder::Backup), QStringLiteral("备份文件 (Backup*.dat)"));
     if (file.isEmpty())
         return;
-    DeskSettings::SetBackupFolder(QFileInfo(file).absolutePath());
+    DeskSettings::RememberFolderOf(DeskSettings::Folder::Backup, file);
     m_strImportFile = file;
     RunImport();
 }

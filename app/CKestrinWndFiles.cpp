@@ -1,5 +1,7 @@
 #include "app/CKestrinWnd.h"
 
+#include "app/DeskSettings.h"
+
 #include "einvoice/InvoiceFileBatch.h"
 #include "einvoice/InvoiceFileReader.h"
 #include "einvoice/InvoiceFileReport.h"
@@ -11,6 +13,7 @@
 #include "ui/kit/GuiThread.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 #include <atomic>
@@ -46,8 +49,10 @@ CFileResultDlg::Content ResultContent(const InvoiceFileBatch::Result& result)
     content.summary = InvoiceFileReport::Summary(result);
     content.plainText = InvoiceFileReport::PlainText(result);
     content.csv = InvoiceFileReport::Csv(result);
-    content.suggestedCsvName =
-        QStringLiteral("发票登记结果%1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
+    content.suggestedCsvPath = QDir(DeskSettings::LastFolder(DeskSettings::Folder::Lists))
+                                   .filePath(QStringLiteral("发票登记结果%1.csv")
+                                                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))));
+    content.csvSaved = [](const QString& path) { DeskSettings::RememberFolderOf(DeskSettings::Folder::Lists, path); };
     return content;
 }
 
@@ -60,9 +65,12 @@ void CKestrinWnd::StartFileImport()
         filters << filter;
     const QStringList paths = kit::PickOpenFiles(
         GetHWND(), QStringLiteral("选择发票文件"),
-        QStringLiteral("发票文件 (%1);;所有文件 (*)").arg(filters.join(QLatin1Char(' '))));
-    if (!paths.isEmpty())
-        RegisterFiles(paths);
+        QStringLiteral("发票文件 (%1);;所有文件 (*)").arg(filters.join(QLatin1Char(' '))),
+        DeskSettings::LastFolder(DeskSettings::Folder::InvoiceFiles));
+    if (paths.isEmpty())
+        return;
+    DeskSettings::RememberFolderOf(DeskSettings::Folder::InvoiceFiles, paths.first());
+    RegisterFiles(paths);
 }
 
 void CKestrinWnd::OnDropFiles(const QStringList& paths)

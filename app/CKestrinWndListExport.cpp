@@ -1,5 +1,7 @@
 #include "app/CKestrinWnd.h"
 
+#include "app/DeskSettings.h"
+
 #include "query/InvoiceListExport.h"
 #include "ui/kit/CListUI.h"
 #include "ui/kit/DesktopServices.h"
@@ -23,12 +25,14 @@ void CKestrinWnd::ExportQueryList()
         Prompt(kNothingToExport);
         return;
     }
-    const QString suggested =
-        QDir::home().filePath(InvoiceListExport::SuggestedFileName(QDate::currentDate(), InvoiceListExport::Format::Xlsx));
+    const QString suggested = QDir(DeskSettings::LastFolder(DeskSettings::Folder::Lists))
+                                  .filePath(InvoiceListExport::SuggestedFileName(QDate::currentDate(),
+                                                                                 InvoiceListExport::Format::Xlsx));
     QString path = kit::PickSaveFile(GetHWND(), QStringLiteral("导出列表"), suggested,
                                      QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件（UTF-8） (*.csv)"));
     if (path.isEmpty())
         return;
+    DeskSettings::RememberFolderOf(DeskSettings::Folder::Lists, path);
     // A name typed without its ending gets the workbook's.
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".xlsx");

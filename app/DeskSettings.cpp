@@ -8,7 +8,19 @@
 namespace {
 
 const QString kSoundsKey = QStringLiteral("feedback/sounds");
-const QString kBackupFolderKey = QStringLiteral("backup/folder");
+
+QString FolderKey(DeskSettings::Folder kind)
+{
+    switch (kind) {
+    case DeskSettings::Folder::InvoiceFiles:
+        return QStringLiteral("files/folder");
+    case DeskSettings::Folder::Lists:
+        return QStringLiteral("lists/folder");
+    case DeskSettings::Folder::Backup:
+        break;
+    }
+    return QStringLiteral("backup/folder");
+}
 
 QSettings Settings()
 {
@@ -29,19 +41,20 @@ void DeskSettings::SetSoundsEnabled(bool enabled)
     settings.setValue(kSoundsKey, enabled);
 }
 
-QString DeskSettings::BackupFolder()
+QString DeskSettings::LastFolder(Folder kind)
 {
-    const QString remembered = Settings().value(kBackupFolderKey).toString();
+    const QString remembered = Settings().value(FolderKey(kind)).toString();
     if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
         return remembered;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
-void DeskSettings::SetBackupFolder(const QString& folder)
+void DeskSettings::RememberFolderOf(Folder kind, const QString& chosen)
 {
-    if (folder.isEmpty())
+    if (chosen.isEmpty())
         return;
+    const QFileInfo info(chosen);
     QSettings settings = Settings();
-    settings.setValue(kBackupFolderKey, folder);
+    settings.setValue(FolderKey(kind), info.isDir() ? info.absoluteFilePath() : info.absolutePath());
 }

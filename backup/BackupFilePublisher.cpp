@@ -94,8 +94,10 @@ bool BackupFilePublisher::Begin(const QString& finalPath)
         const QString candidate = target.dir().filePath(
             QStringLiteral(".%1-%2.part").arg(stem).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         int fd;
+        // A backup holds the whole register in plain text, also one whose
+        // file has an office key: its owner alone may read it.
         do {
-            fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
             ::close(fd);

@@ -39,7 +39,8 @@ bool BackupFileWriter::Open(const QString& path)
     const QByteArray nativePath = QFile::encodeName(path);
     int fd;
     do {
-        fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        // Owner only, as every backup file (a register's rows in plain text).
+        fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return Fail(QStringLiteral("无法打开或创建备份文件“%1”：%2")

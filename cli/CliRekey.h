@@ -9,7 +9,8 @@
 // an encrypted file opened with the program's built-in key, whose data link
 // file is then written beside it (invoice.ss → invoice.udl), or a data link
 // file naming an encrypted file and its key, which is rewritten with the
-// new key. A server database has no file key and is refused.
+// new key. A server database has no file key and is refused, and so is an
+// encrypted file whose data link file names a server or another file.
 class CliRekey {
 public:
     struct Target {

@@ -221,6 +221,19 @@ int InvoiceCommandLine::Rekey(const QString& choice)
         m_console.Err(error);
         return kExitBadInput;
     }
+    // Before the key is asked for: the register must open with its present
+    // key, or an interrupted re-key is finished first.
+    QString message;
+    switch (InvoiceDatabaseKey::PrepareRekey(target.databaseFile, target.currentKey, target.dataLinkFile, message)) {
+    case InvoiceDatabaseKey::Readiness::Ready:
+        break;
+    case InvoiceDatabaseKey::Readiness::Finished:
+        m_console.Out(message);
+        return kExitDone;
+    case InvoiceDatabaseKey::Readiness::Refused:
+        m_console.Err(message);
+        return kExitDatabaseError;
+    }
     QString key;
     switch (SecretInput::ReadNewKey("新密钥：", "再输入一次：", key)) {
     case SecretInput::Outcome::Read:
@@ -238,9 +251,10 @@ int InvoiceCommandLine::Rekey(const QString& choice)
         m_console.Err(QStringLiteral("密钥不能含控制字符，数据库未改动"));
         return kExitBadInput;
     }
-    if (!InvoiceDatabaseKey::RekeyWithDataLink(target.databaseFile, target.currentKey, key, target.dataLinkFile,
-                                               &error)) {
-        m_console.Err(QStringLiteral("无法更换密钥，数据库仍用原来的密钥：%1").arg(error));
+    const InvoiceDatabaseKey::RekeyResult rekeyed
+        = InvoiceDatabaseKey::RekeyWithDataLink(target.databaseFile, target.currentKey, key, target.dataLinkFile);
+    if (rekeyed.outcome != InvoiceDatabaseKey::RekeyOutcome::Done) {
+        m_console.Err(QStringLiteral("无法更换密钥：%1").arg(rekeyed.message));
         return kExitDatabaseError;
     }
     m_console.Out(QStringLiteral("已更换 %1 的密钥，并写入 %2；只有可以使用发票库的人才应能读取这个文件")

@@ -1,5 +1,7 @@
 #include "cli/ListFormatter.h"
 
+#include "query/InvoiceListCsv.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,27 +30,13 @@ QStringList Headers()
     return headers;
 }
 
-QString CsvField(const QString& text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
+// The window's list export writes the same CSV: one writer for both.
 QByteArray Csv(const QueryResultMap& rows)
 {
-    QByteArray out;
-    const auto line = [&out](const QStringList& cells) {
-        QStringList fields;
-        for (const QString& cell : cells)
-            fields << CsvField(cell);
-        out += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
-    };
-    line(Headers());
+    QString text = InvoiceListCsv::Head();
     for (const auto& [number, row] : rows)
-        line(Cells(number, row));
-    return out;
+        text += InvoiceListCsv::Line(number, row);
+    return text.toUtf8();
 }
 
 QByteArray Json(const QueryResultMap& rows)

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 // Writes a query result in the list's columns (row number first) as an
-// aligned table, as CSV (RFC 4180, UTF-8, a header line) or as a JSON array
-// of objects.
+// aligned table, as CSV (the window's list export's, see InvoiceListCsv) or
+// as a JSON array of objects.
 class ListFormatter {
 public:
     enum class Format { Table, Csv, Json };

@@ -1,50 +1,25 @@
 #include "query/InvoiceListExport.h"
 
 #include "query/AmountText.h"
+#include "query/InvoiceListCsv.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
-
-// A text cell of a CSV line: quoted when it holds a separator, a quote or a
-// line break. A text that Excel would take for a formula (=, +, -, @ first)
-// gets an apostrophe in front, so a remark can never run as one.
-QString CsvText(const QString& text)
-{
-    QString cell = text;
-    if (!cell.isEmpty()
-        && (cell.front() == QLatin1Char('=') || cell.front() == QLatin1Char('+') || cell.front() == QLatin1Char('-')
-            || cell.front() == QLatin1Char('@')))
-        cell.prepend(QLatin1Char('\''));
-    if (cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char('\n'))
-        || cell.contains(QLatin1Char('\r'))) {
-        cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        cell = QLatin1Char('"') + cell + QLatin1Char('"');
-    }
-    return cell;
-}
-
-// Amounts go out as plain numbers ("165106.00"), which Excel reads as numbers.
-QString CsvAmount(const QString& stored)
-{
-    const std::optional<int64_t> fen = AmountText::ParseFen(stored);
-    if (!fen)
-        return CsvText(stored);
-    return AmountText::FromFen(*fen).remove(QLatin1Char(','));
-}
-
-QString CsvDay(const QDate& day, const QString& shown)
-{
-    return day.isValid() ? day.toString(Qt::ISODate) : CsvText(shown);
-}
 
 InvoiceListExport::Result Failed(const QString& why)
 {
@@ -56,18 +31,12 @@ InvoiceListExport::Result WriteCsv(const QString& path, const InvoiceListExport:
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Failed(QStringLiteral("无法写入文件：%1").arg(file.errorString()));
-    QString text;
-    text += QChar(0xFEFF);
-    text += InvoiceListExport::Headers().join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    QString text = InvoiceListCsv::Head();
     AmountTotal total;
     for (size_t i = 0; i < rows.count; ++i) {
         const auto [rowNumber, row] = rows.at(i);
         total.Add(row.Value);
-        const QStringList cells = {QString::number(rowNumber), CsvText(row.Code), CsvText(row.Number),
-                                   CsvAmount(row.Value), CsvDay(row.InvoiceDay, row.Date),
-                                   CsvDay(row.RegisteredDay, row.OpDate), CsvText(row.TypeName),
-                                   CsvText(row.Backup), CsvText(row.CheckCode)};
-        text += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        text += InvoiceListCsv::Line(rowNumber, row);
         // Written in pieces, so a long list never doubles in memory.
         if (text.size() > 1 << 20) {
             file.write(text.toUtf8());
@@ -82,6 +51,53 @@ InvoiceListExport::Result WriteCsv(const QString& path, const InvoiceListExport:
         return Failed(QStringLiteral("无法写入文件：%1").arg(file.errorString()));
     return {true, {}};
 }
+
+// The workbook's file while it is written: a name of our own beside the
+// target, taken before the library writes there, removed unless kept. It is
+// made as QSaveFile makes the CSV: a new list gets the mode the user's umask
+// gives new files (0644 with umask 022), a list written over an earlier one
+// keeps that one's mode. (QTemporaryFile would make it 0600.)
+class PartialFile {
+public:
+    PartialFile(const QFileInfo& target, QString& error)
+    {
+        for (int attempt = 0; attempt < 100 && m_name.isEmpty(); ++attempt) {
+            const QByteArray candidate = QFile::encodeName(target.absoluteDir().filePath(
+                QStringLiteral(".%1.%2").arg(target.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                   QLatin1Char('0'))));
+            const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                error = QString::fromLocal8Bit(std::strerror(errno));
+                return;
+            }
+            struct stat earlier {};
+            if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &earlier) == 0
+                && S_ISREG(earlier.st_mode))
+                ::fchmod(fd, earlier.st_mode & 07777);
+            ::close(fd);
+            m_name = candidate;
+        }
+        if (m_name.isEmpty() && error.isEmpty())
+            error = QStringLiteral("没有可用的临时文件名");
+    }
+    ~PartialFile()
+    {
+        if (!m_kept && !m_name.isEmpty())
+            ::unlink(m_name.constData());
+    }
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+
+    bool IsOpen() const { return !m_name.isEmpty(); }
+    QByteArray Name() const { return m_name; }
+    void Keep() { m_kept = true; }
+
+private:
+    QByteArray m_name;
+    bool m_kept = false;
+};
 
 lxw_datetime ExcelDay(const QDate& day)
 {
@@ -103,13 +119,11 @@ InvoiceListExport::Result WriteXlsx(const QString& path, const InvoiceListExport
         return Failed(QStringLiteral("列表共 %1 张，超出 Excel 工作表的行数上限，请缩小查询范围或导出为 CSV。")
                           .arg(rows.count));
     const QFileInfo target(path);
-    // A name of our own beside the target, taken before the library writes
-    // there; the workbook is moved over the target only when complete.
-    QTemporaryFile partial(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!partial.open())
-        return Failed(QStringLiteral("无法写入文件：%1").arg(partial.errorString()));
-    partial.close();
-    const QByteArray partialName = QFile::encodeName(partial.fileName());
+    QString reason;
+    PartialFile partial(target, reason);
+    if (!partial.IsOpen())
+        return Failed(QStringLiteral("无法写入文件：%1").arg(reason));
+    const QByteArray partialName = partial.Name();
     const QByteArray tmpDir = QFile::encodeName(target.absolutePath());
 
     lxw_workbook_options options{};
@@ -192,7 +206,7 @@ InvoiceListExport::Result WriteXlsx(const QString& path, const InvoiceListExport
         return Failed(QStringLiteral("无法写入 Excel 文件：%1").arg(QString::fromUtf8(lxw_strerror(closed))));
     if (std::rename(partialName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         return Failed(QStringLiteral("无法写入文件：%1").arg(target.absoluteFilePath()));
-    partial.setAutoRemove(false);
+    partial.Keep();
     return {true, {}};
 }
 

@@ -58,6 +58,7 @@ InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, QueryResultMap&
             ++rowNumber;
         }
         recordset->Close();
+        rows.OrderByInvoiceDay();
         result.outcome = Outcome::Found;
         return result;
     } catch (const engine::EngineError& error) {

@@ -9,8 +9,8 @@
 class CAdoConnection;
 
 // The registered invoices (status '1') whose invoice date lies in a range,
-// and the deletion of one invoice, without windows. Rows are numbered from
-// 0 in the order the database gives them; no order is added.
+// and the deletion of one invoice, without windows. Rows come by invoice
+// date, then number, and are numbered from 0 in that order.
 class InvoiceQuery {
 public:
     enum class Outcome {

@@ -134,9 +134,32 @@ QueryRow QueryResultMap::Row(size_t index) const
     return row;
 }
 
+void QueryResultMap::OrderByInvoiceDay()
+{
+    std::stable_sort(m_rows.begin(), m_rows.end(), [this](const StoredRow& left, const StoredRow& right) {
+        if (left.invoiceDay != right.invoiceDay) {
+            if (left.invoiceDay == kNoDay || right.invoiceDay == kNoDay)
+                return right.invoiceDay == kNoDay;
+            return left.invoiceDay < right.invoiceDay;
+        }
+        // Code unit by code unit: numbers (and codes) of one length by value.
+        if (const int order = ViewOf(left, Number).compare(ViewOf(right, Number)); order != 0)
+            return order < 0;
+        return ViewOf(left, Code).compare(ViewOf(right, Code)) < 0;
+    });
+    int32_t rowNumber = 0;
+    for (StoredRow& row : m_rows)
+        row.rowNumber = rowNumber++;
+}
+
 QStringView QueryResultMap::View(size_t index, Column column) const
 {
-    const uint32_t slot = m_rows[index].texts[column];
+    return ViewOf(m_rows[index], column);
+}
+
+QStringView QueryResultMap::ViewOf(const StoredRow& row, Column column) const
+{
+    const uint32_t slot = row.texts[column];
     if (Repeats(column))
         return m_texts[slot];
     if (slot == kNoChars)

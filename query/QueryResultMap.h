@@ -62,6 +62,13 @@ public:
     // Removes the row at `index`; the others keep their row numbers.
     void Erase(size_t index);
 
+    // Puts the rows in the clerk's order, by invoice day (rows without one
+    // last), then number, then code, and numbers them 0, 1, 2… in that
+    // order. Done here rather than by the database: over a million rows a
+    // sort in the database, or a walk along its date index, takes several
+    // times as long as reading the rows as they lie.
+    void OrderByInvoiceDay();
+
     // The row under `rowNumber`; std::out_of_range when there is none.
     QueryRow at(int32_t rowNumber) const;
 
@@ -90,6 +97,7 @@ private:
         int32_t registeredDay; // the same
     };
 
+    QStringView ViewOf(const StoredRow& row, Column column) const;
     static QDate Day(int32_t julianDay);
     static int32_t JulianDay(const QDate& day);
     // The index of `text` in the table; a repeating column's text is kept once.

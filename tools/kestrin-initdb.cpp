@@ -28,27 +28,23 @@
 namespace {
 
 const char kUsage[] =
-    "usage: kestrin-initdb PATH\n"
-    "       kestrin-initdb \"Provider=PostgreSQL;Host=HOST;Port=PORT;Database=NAME;User ID=USER;Password=PASSWORD\"\n"
-    "       kestrin-initdb FILE.udl\n"
-    "       kestrin-initdb --key PATH [DATA-LINK-FILE]\n"
-    "       kestrin-initdb --help | --version\n"
+    "用法: kestrin-initdb 路径\n"
+    "      kestrin-initdb \"Provider=PostgreSQL;Host=主机;Port=端口;Database=库名;User ID=用户;Password=密码\"\n"
+    "      kestrin-initdb 文件.udl\n"
+    "      kestrin-initdb --key 路径 [数据链接文件]\n"
+    "      kestrin-initdb --help | --version\n"
     "\n"
-    "PATH: creates a new encrypted invoice database at PATH (normally invoice.ss\n"
-    "beside kestrin). An existing file is refused and left untouched.\n"
+    "路径：在该路径新建一个加密的发票数据库（通常是 kestrin 旁的 invoice.ss），\n"
+    "只有本人可以读写。已有的文件不会被改动，命令被拒绝。\n"
     "\n"
-    "A connection string starting with \"Provider=PostgreSQL\", or the path of a data\n"
-    "link file (.udl, such as the invoice.udl beside kestrin) holding one: creates the\n"
-    "invoice tables, the configuration row and the indexes in that PostgreSQL\n"
-    "database. The database must exist already and hold no table; one that holds\n"
-    "tables is refused and left untouched.\n"
+    "以 \"Provider=PostgreSQL\" 开头的连接字符串，或保存连接字符串的数据链接文件\n"
+    "（.udl，如 kestrin 旁的 invoice.udl）：在该 PostgreSQL 数据库中建立发票表、\n"
+    "配置行和索引。数据库须已存在且没有任何表；已有表的数据库不会被改动，命令被拒绝。\n"
     "\n"
-    "--key PATH: creates a new encrypted invoice database at PATH with the office's\n"
-    "own key (at least 8 characters) instead of the built-in one. It is asked for twice on\n"
-    "the terminal (not shown); without a terminal it is read as one line from the\n"
-    "standard input. With DATA-LINK-FILE (normally invoice.udl beside kestrin),\n"
-    "that file is written naming PATH and the key, readable by its owner only;\n"
-    "the program opens the database only through it. Neither file may exist.\n";
+    "--key 路径：用本单位自己的密钥（至少 8 个字符）代替内置密钥新建加密的发票数据库。\n"
+    "密钥在终端输入两次（不显示）；没有终端时从标准输入读一行。给出数据链接文件\n"
+    "（通常是 kestrin 旁的 invoice.udl）时，写入该文件，指明路径和密钥，只有本人可读；\n"
+    "程序只通过它打开数据库。两个文件都不能已经存在。\n";
 
 bool IsConnectionString(const QString& argument)
 {
@@ -58,6 +54,11 @@ bool IsConnectionString(const QString& argument)
 bool IsDataLinkFile(const QString& argument)
 {
     return argument.endsWith(QLatin1String(".udl"), Qt::CaseInsensitive);
+}
+
+QString AlreadyThere(const QString& path)
+{
+    return QStringLiteral("%1 已经存在，未作任何改动").arg(path);
 }
 
 int Fail(const QString& message)
@@ -75,11 +76,11 @@ QString Describe(const engine::ConnectionString& connection)
             host = connection.Value(QLatin1String(keyword));
     }
     if (host.isEmpty())
-        host = QStringLiteral("the local server");
+        host = QStringLiteral("本机服务器");
     QString database = connection.Value(QStringLiteral("Database"));
     if (database.isEmpty())
         database = connection.Value(QStringLiteral("Initial Catalog"));
-    return QStringLiteral("database %1 on %2").arg(database, host);
+    return QStringLiteral("%2 上的数据库 %1").arg(database, host);
 }
 
 int CreateOnServer(const QString& connectionString, const QString& source)
@@ -93,51 +94,51 @@ int CreateOnServer(const QString& connectionString, const QString& source)
         return Fail(error.Description());
     }
     if (!isServer)
-        return Fail(QStringLiteral("%1 names the provider \"%2\"; a connection string can only name "
-                                   "PostgreSQL. For an encrypted file give its path.")
+        return Fail(QStringLiteral("%1指定的提供程序是“%2”；连接字符串只能指定 PostgreSQL。"
+                                   "加密的数据库文件请直接给出路径。")
                         .arg(source, provider));
     QString error;
     if (!CreateInvoiceSchema(connectionString, &error))
-        return Fail(QStringLiteral("cannot create the invoice tables in %1: %2").arg(Describe(parsed), error));
-    std::printf("kestrin-initdb: created the invoice tables in %s\n", qUtf8Printable(Describe(parsed)));
+        return Fail(QStringLiteral("无法在 %1 中建立发票表：%2").arg(Describe(parsed), error));
+    std::printf("kestrin-initdb: 已在 %s 中建立发票表\n", qUtf8Printable(Describe(parsed)));
     return 0;
 }
 
 int CreateWithKey(const QString& path, const QString& dataLinkFile)
 {
     if (QFileInfo::exists(path))
-        return Fail(QStringLiteral("%1 already exists; it was left untouched.").arg(path));
+        return Fail(AlreadyThere(path));
     if (!dataLinkFile.isEmpty() && QFileInfo::exists(dataLinkFile))
-        return Fail(QStringLiteral("%1 already exists; it was left untouched.").arg(dataLinkFile));
+        return Fail(AlreadyThere(dataLinkFile));
     QString office;
-    switch (SecretInput::ReadNewKey("Key for the new invoice database: ", "The same key again: ", office)) {
+    switch (SecretInput::ReadNewKey("新数据库的密钥：", "再输入一次：", office)) {
     case SecretInput::Outcome::Read:
         break;
     case SecretInput::Outcome::NoKey:
-        return Fail(QStringLiteral("no key was given."));
+        return Fail(QStringLiteral("没有输入密钥，什么也没有建立"));
     case SecretInput::Outcome::KeysDiffer:
-        return Fail(QStringLiteral("the two keys differ; nothing was created."));
+        return Fail(QStringLiteral("两次输入的密钥不同，什么也没有建立"));
     case SecretInput::Outcome::TooShort:
-        return Fail(QStringLiteral("the key must have at least %1 characters.").arg(SecretInput::kMinimumLength));
+        return Fail(QStringLiteral("密钥至少要有 %1 个字符，什么也没有建立").arg(SecretInput::kMinimumLength));
     case SecretInput::Outcome::ControlCharacter:
-        return Fail(QStringLiteral("the key may not hold control characters."));
+        return Fail(QStringLiteral("密钥不能含控制字符，什么也没有建立"));
     }
     QString error;
     if (!CreateInvoiceSchema(QStringLiteral("Provider=SQLCipher;Data Source=%1;Password=%2")
                                  .arg(engine::ConnectionString::QuoteValue(path),
                                       engine::ConnectionString::QuoteValue(office)),
                              &error))
-        return Fail(QStringLiteral("cannot create %1: %2").arg(path, error));
+        return Fail(QStringLiteral("无法建立 %1：%2").arg(path, error));
     if (!dataLinkFile.isEmpty()) {
         const QString absolute = QFileInfo(path).absoluteFilePath();
         if (!InvoiceDatabaseKey::WriteDataLinkFile(dataLinkFile, InvoiceDatabaseKey::DataLinkText(absolute, office), &error)) {
             QFile::remove(path);
-            return Fail(QStringLiteral("cannot write %1: %2; %3 was removed again.").arg(dataLinkFile, error, path));
+            return Fail(QStringLiteral("无法写入 %1：%2；已删除刚建立的 %3").arg(dataLinkFile, error, path));
         }
     }
-    std::printf("kestrin-initdb: created %s with its own key\n", qUtf8Printable(path));
+    std::printf("kestrin-initdb: 已用本单位的密钥建立 %s\n", qUtf8Printable(path));
     if (!dataLinkFile.isEmpty())
-        std::printf("kestrin-initdb: wrote %s; only those who may open the register may read it\n",
+        std::printf("kestrin-initdb: 已写入 %s；只有可以使用发票库的人才应能读取这个文件\n",
                     qUtf8Printable(dataLinkFile));
     return 0;
 }
@@ -164,22 +165,22 @@ int main(int argc, char** argv)
     }
 
     if (IsConnectionString(argument))
-        return CreateOnServer(argument, QStringLiteral("the connection string"));
+        return CreateOnServer(argument, QStringLiteral("连接字符串"));
 
     if (IsDataLinkFile(argument)) {
         try {
             return CreateOnServer(engine::DataLinkFile::ReadConnectionString(argument),
-                                  QStringLiteral("the data link file %1").arg(argument));
+                                  QStringLiteral("数据链接文件 %1 ").arg(argument));
         } catch (const engine::EngineError& error) {
             return Fail(error.Description());
         }
     }
 
     if (QFileInfo::exists(argument))
-        return Fail(QStringLiteral("%1 already exists; it was left untouched.").arg(argument));
+        return Fail(AlreadyThere(argument));
     QString error;
     if (!CreateInvoiceDatabase(argument, &error))
-        return Fail(QStringLiteral("cannot create %1: %2").arg(argument, error));
-    std::printf("kestrin-initdb: created %s\n", argv[1]);
+        return Fail(QStringLiteral("无法建立 %1：%2").arg(argument, error));
+    std::printf("kestrin-initdb: 已建立 %s\n", argv[1]);
     return 0;
 }

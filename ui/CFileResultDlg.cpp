@@ -78,7 +78,7 @@ void CFileResultDlg::Notify(TNotifyUI& msg)
 
 void CFileResultDlg::SaveCsv()
 {
-    const QString path = kit::PickSaveFile(GetHWND(), QStringLiteral("保存登记结果"), m_content.suggestedCsvName,
+    const QString path = kit::PickSaveFile(GetHWND(), QStringLiteral("保存登记结果"), m_content.suggestedCsvPath,
                                            QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
@@ -88,6 +88,8 @@ void CFileResultDlg::SaveCsv()
         ShowNote(QStringLiteral("保存失败：%1").arg(file.errorString()), true);
         return;
     }
+    if (m_content.csvSaved)
+        m_content.csvSaved(path);
     ShowNote(QStringLiteral("已保存到 %1").arg(path), false);
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What became of each file of a batch (layout FileResult.xml): one row per
 // file (name, invoice numbers, outcome), the summary above, and buttons to
 // copy everything or save it as a CSV file. The texts come made; the dialog
@@ -19,7 +21,8 @@ public:
         QString summary;
         QString plainText;       // for the clipboard
         QByteArray csv;          // for 保存为 CSV
-        QString suggestedCsvName;
+        QString suggestedCsvPath; // where 保存为 CSV's dialog starts
+        std::function<void(const QString& path)> csvSaved; // told where the CSV went
     };
 
     explicit CFileResultDlg(Content content);

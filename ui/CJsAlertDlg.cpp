@@ -2,7 +2,6 @@
 
 #include "ui/kit/CLabelUI.h"
 
-#include <QFontMetrics>
 
 #include <algorithm>
 
@@ -17,12 +16,23 @@ CJsAlertDlg::~CJsAlertDlg() = default;
 
 namespace {
 
-// The layout's size (JsAlert.xml) and the room of its second text.
+// The layout's size (JsAlert.xml), the width of its texts and the room each
+// has there; a longer text makes the prompt taller, up to a bound.
 constexpr int kWidth = 400;
 constexpr int kHeight = 210;
 constexpr int kTextWidth = 344;
+constexpr int kFirstTextHeight = 47;
 constexpr int kSecondTextHeight = 40;
 constexpr int kMaxTextHeight = 240;
+
+// Gives `label` the height its text needs (at least its room in the
+// layout); the pixels it grew by.
+int FitHeight(CLabelUI& label, int room)
+{
+    const int height = std::clamp(label.WrappedTextHeight(kTextWidth), room, kMaxTextHeight);
+    label.SetFixedHeight(height);
+    return height - room;
+}
 
 } // namespace
 
@@ -53,26 +63,21 @@ void CJsAlertDlg::OnLayoutReady()
     if (!m_strTitle.isEmpty())
         if (CControlUI* title = m_PaintManager.FindControl(QStringLiteral("TitleText")))
             title->SetText(m_strTitle);
+    // Each text gets the lines it needs, so that a long one (an engine's
+    // reason, a path) is neither cut off nor drawn over the other.
+    int extra = 0;
     if (auto* label = dynamic_cast<CLabelUI*>(m_PaintManager.FindControl(QStringLiteral("TextName")))) {
         label->SetText(m_strFirst);
         label->SetFont(0);
+        extra += FitHeight(*label, kFirstTextHeight);
     }
     if (auto* label = dynamic_cast<CLabelUI*>(m_PaintManager.FindControl(QStringLiteral("TextName1")))) {
         label->SetText(m_strSecond);
         label->SetFont(0);
-        // A long second text (an engine's reason, a path) makes the prompt
-        // taller rather than being cut off, up to a bound.
-        const QFontMetrics metrics(m_PaintManager.GetFont(0));
-        const int needed = metrics
-                               .boundingRect(QRect(0, 0, kTextWidth, kMaxTextHeight),
-                                             Qt::AlignHCenter | Qt::TextWordWrap, m_strSecond)
-                               .height();
-        const int extra = std::clamp(needed - kSecondTextHeight, 0, kMaxTextHeight - kSecondTextHeight);
-        if (extra > 0) {
-            label->SetFixedHeight(kSecondTextHeight + extra);
-            ResizeClient(kWidth, kHeight + extra);
-        }
+        extra += FitHeight(*label, kSecondTextHeight);
     }
+    if (extra > 0)
+        ResizeClient(kWidth, kHeight + extra);
 }
 
 void CJsAlertDlg::OnClick(TNotifyUI& msg)

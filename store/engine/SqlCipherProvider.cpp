@@ -325,9 +325,10 @@ void SqlCipherProvider::Create(const ConnectionString& connection)
         throw EngineError(QStringLiteral("No database file was named."));
     // Claiming the name with an exclusive create means no existing file, nor
     // one made at the same moment by someone else, is ever taken over. SQLite
-    // reads an empty file as an empty database.
+    // reads an empty file as an empty database. The register is its owner's
+    // alone (SQLite gives its journal the same mode).
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         if (QFileInfo::exists(path))
             throw EngineError(QStringLiteral("Database '%1' already exists.").arg(path));
         throw EngineError(QStringLiteral("Cannot create database '%1': %2").arg(path, file.errorString()));

@@ -20,6 +20,13 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
+#include <QTemporaryDir>
+#include <QDir>
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <functional>
 
 namespace {
 
@@ -67,6 +74,41 @@ TEST_F(DeskLanguageTest, TheFileDialogSpeaksChinese)
         EXPECT_TRUE(all.contains(QString::fromUtf8(expected))) << expected << " in " << all.toStdString();
     for (const char* english : {"Look in", "File name", "Cancel"})
         EXPECT_FALSE(all.contains(QLatin1String(english))) << english << " in " << all.toStdString();
+}
+
+// The file list of the dialog: a folder's type, the size column's header
+// and the dates, read from the view as the clerk sees them. Qt's own
+// translation alone gives "Folder", "体积" and "13 Dec 2025 13:51" here.
+TEST_F(DeskLanguageTest, TheFileListNamesFoldersSizesAndDatesInChinese)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("子文件夹")));
+    QString type;
+    QString date;
+    QString sizeHeader;
+    bool seen = false;
+    std::function<void()> poll;
+    poll = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* view = dialog == nullptr ? nullptr : dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (view == nullptr || view->model()->rowCount(view->rootIndex()) == 0) {
+            QTimer::singleShot(20, poll);
+            return;
+        }
+        seen = true;
+        const QAbstractItemModel* model = view->model();
+        type = model->index(0, 2, view->rootIndex()).data().toString();
+        date = model->index(0, 3, view->rootIndex()).data().toString();
+        sizeHeader = model->headerData(1, Qt::Horizontal).toString();
+        dialog->reject();
+    };
+    QTimer::singleShot(20, poll);
+    EXPECT_TRUE(kit::PickFolder(nullptr, QStringLiteral("请选择路径:"), folder.path()).isEmpty());
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(type, QStringLiteral("文件夹"));
+    EXPECT_EQ(sizeHeader, QStringLiteral("大小"));
+    const QDateTime modified = QFileInfo(folder.filePath(QStringLiteral("子文件夹"))).lastModified();
+    EXPECT_EQ(date, modified.toString(QStringLiteral("yyyy/M/d HH:mm"))) << date.toStdString();
 }
 
 TEST_F(DeskLanguageTest, TheCalendarSpeaksChineseWithOurOwnArrows)

@@ -4,12 +4,15 @@
 #include "app/DataLocation.h"
 #include "store/Statements.h"
 #include "tests/support/MessageBoxCapture.h"
+#include "ui/kit/CLabelUI.h"
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/CTabLayoutUI.h"
 #include "tests/support/KitTestSupport.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <tuple>
 
 namespace {
 
@@ -145,15 +148,29 @@ TEST_F(KestrinWndTest, MinimiseButtonMinimises)
 
 TEST_F(KestrinWndTest, AboutBoxShowsTheVersionAndClosesOnlyOnItsConfirmButton)
 {
+    // A long data folder, with a part longer than a line by itself.
+    const QString dataHome = QStringLiteral("/srv/clerk/share/finance-department/desk-02/") + QString(60, u'x');
     DataLocation::Folders installed;
     installed.program = QStringLiteral("/usr/bin/");
-    installed.dataHome = QStringLiteral("/srv/clerk/share");
+    installed.dataHome = dataHome;
     DataLocation::SetInUse(DataLocation::Resolve(installed));
     QString first;
     bool stillOpenAfterKeys = false;
+    QRect firstRect;
+    QRect secondRect;
+    int firstNeeds = 0;
+    int secondNeeds = 0;
     kit::test::WhenWindowShown(QStringLiteral("CJsAlertDlg"), [&](HWND dlg) {
         auto* window = static_cast<WindowImplBase*>(CWindowWnd::FromHandle(dlg));
         first = window->FindControl(QStringLiteral("TextName"))->GetText();
+        // Every line of both texts has its room, one below the other.
+        for (auto [name, rect, needs] : {std::tuple{"TextName", &firstRect, &firstNeeds},
+                                         std::tuple{"TextName1", &secondRect, &secondNeeds}}) {
+            const auto* label = dynamic_cast<CLabelUI*>(window->FindControl(QLatin1String(name)));
+            ASSERT_NE(label, nullptr);
+            *rect = label->GetPos();
+            *needs = label->WrappedTextHeight(rect->width());
+        }
         kit::test::PressKey(dlg, VK_RETURN);
         kit::test::PressKey(dlg, VK_SPACE);
         kit::test::ProcessEvents(20);
@@ -163,8 +180,12 @@ TEST_F(KestrinWndTest, AboutBoxShowsTheVersionAndClosesOnlyOnItsConfirmButton)
     SendNotify("menu_about", "menubtn"); // returns when the box is closed
     DataLocation::SetInUse(DataLocation());
     EXPECT_TRUE(first.contains("V1.1")) << first.toStdString();
-    EXPECT_TRUE(first.contains("/srv/clerk/share/kestrin/invoice.ss")) << first.toStdString();
+    EXPECT_TRUE(first.contains(dataHome + "/kestrin/invoice.ss")) << first.toStdString();
     EXPECT_TRUE(stillOpenAfterKeys);
+    EXPECT_GE(firstRect.height(), firstNeeds);
+    EXPECT_GE(secondRect.height(), secondNeeds);
+    EXPECT_GT(firstNeeds, 3 * secondNeeds / 2) << "the path takes lines of its own";
+    EXPECT_LE(firstRect.bottom(), secondRect.top());
 }
 
 TEST(KestrinWndWithoutDatabase, OneDatabaseMessageThenTheWindowWorks)

@@ -1,5 +1,7 @@
 #include "backup/InvoiceExporter.h"
+#include "query/InvoiceListExport.h"
 #include "query/InvoiceQuery.h"
+#include "store/InvoiceDatabaseKey.h"
 #include "store/InvoiceSchema.h"
 #include "store/Statements.h"
 #include "tests/backup/BackupTestFiles.h"
@@ -14,7 +16,17 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
 
 namespace {
 
@@ -22,6 +34,7 @@ struct CliRun {
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray outBytes; // as written (QString::fromUtf8 drops a byte order mark)
 
     QStringList OutLines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
     QStringList ErrLines() const { return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
@@ -46,7 +59,8 @@ CliRun RunCli(const QStringList& arguments, const QByteArray& input = QByteArray
         return run;
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.outBytes = process.readAllStandardOutput();
+    run.out = QString::fromUtf8(run.outBytes);
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
@@ -72,6 +86,94 @@ QStringList AllRows(const TempInvoiceDatabase& database)
     rows.sort();
     return rows;
 }
+
+// A program run on a pseudo-terminal of its own (its controlling terminal,
+// so Ctrl-C typed there interrupts it), read and typed on through the
+// master side.
+class PseudoTerminalRun {
+public:
+    PseudoTerminalRun(const char* program, const QStringList& arguments)
+    {
+        if (::openpty(&m_master, &m_terminal, nullptr, nullptr, nullptr) != 0)
+            return;
+        std::vector<QByteArray> words{QByteArray(program)};
+        for (const QString& argument : arguments)
+            words.push_back(QFile::encodeName(argument));
+        std::vector<char*> argv;
+        for (QByteArray& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(m_master);
+            if (::login_tty(m_terminal) != 0)
+                ::_exit(127);
+            ::execv(program, argv.data());
+            ::_exit(127);
+        }
+    }
+    ~PseudoTerminalRun()
+    {
+        if (m_pid > 0 && !m_exited) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_master >= 0)
+            ::close(m_master);
+        if (m_terminal >= 0)
+            ::close(m_terminal);
+    }
+    PseudoTerminalRun(const PseudoTerminalRun&) = delete;
+    PseudoTerminalRun& operator=(const PseudoTerminalRun&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    QByteArray Output() const { return m_output; }
+
+    bool WaitForOutput(const QString& text)
+    {
+        const QByteArray wanted = text.toUtf8();
+        for (int waited = 0; waited < 20000 && !m_output.contains(wanted); waited += 50) {
+            pollfd ready{m_master, POLLIN, 0};
+            if (::poll(&ready, 1, 50) == 1) {
+                char buffer[512];
+                const ssize_t got = ::read(m_master, buffer, sizeof buffer);
+                if (got <= 0)
+                    break;
+                m_output.append(buffer, got);
+            }
+        }
+        return m_output.contains(wanted);
+    }
+    bool EchoIsOff() const
+    {
+        termios settings{};
+        return ::tcgetattr(m_terminal, &settings) == 0 && (settings.c_lflag & ECHO) == 0;
+    }
+    void Type(const char* keys) { [[maybe_unused]] const ssize_t n = ::write(m_master, keys, std::strlen(keys)); }
+    int WaitForExit()
+    {
+        int status = -1;
+        for (int waited = 0; waited < 20000; waited += 20) {
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_exited = true;
+                return status;
+            }
+            // The master side is drained, so the program never blocks on output.
+            char buffer[512];
+            pollfd ready{m_master, POLLIN, 0};
+            if (::poll(&ready, 1, 20) == 1 && ::read(m_master, buffer, sizeof buffer) > 0)
+                continue;
+        }
+        return status;
+    }
+
+private:
+    int m_master = -1;
+    int m_terminal = -1;
+    pid_t m_pid = -1;
+    bool m_exited = false;
+    QByteArray m_output;
+};
 
 class KestrinCliTest : public ::testing::Test {
 protected:
@@ -179,11 +281,15 @@ QList<QStringList> ReadCsv(const QByteArray& bytes)
     return rows;
 }
 
-TEST_F(KestrinCliTest, ListAsCsvReadsBackAsTheQueryRows)
+// The command line's CSV is the window's list export, byte for byte (less
+// the total line the clerk's file ends with): the byte order mark, digits
+// kept as text, a remark that looks like a formula guarded. It parses as
+// strict RFC 4180 CSV, in the database's order.
+TEST_F(KestrinCliTest, ListAsCsvIsTheWindowsListExport)
 {
     Store("440019000011", "00000001", "2019-01-01", QStringLiteral("差旅, 住宿"));
     Store("440019000021", "00000002", "2019-06-15", QStringLiteral("\"会议\""));
-    Store("440019000031", "00000003", "2019-12-31", QString());
+    Store("040019000031", "00000003", "2019-12-31", QStringLiteral("=HYPERLINK(\"x\")"));
     Store("440019000041", "00000004", "2020-01-01", QString());
 
     const CliRun run = RunCli(On(m_database) << QStringLiteral("list") << QStringLiteral("--from")
@@ -191,19 +297,26 @@ TEST_F(KestrinCliTest, ListAsCsvReadsBackAsTheQueryRows)
                                              << QStringLiteral("2019-12-31") << QStringLiteral("--format")
                                              << QStringLiteral("csv"));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QList<QStringList> csv = ReadCsv(run.out.toUtf8());
-    ASSERT_EQ(csv.size(), 4) << run.out.toStdString();
-    EXPECT_EQ(csv.first().first(), QStringLiteral("序号"));
+    const QByteArray out = run.outBytes;
 
     QueryResultMap rows;
     ASSERT_EQ(InvoiceQuery(m_database.Connection()).Find("2019-01-01", "2019-12-31", rows).outcome,
               InvoiceQuery::Outcome::Found);
-    ASSERT_EQ(rows.size(), 3u);
-    for (const auto& [number, row] : rows) {
-        const QStringList expected = {QString::number(number), row.Code,     row.Number, row.Value,    row.Date,
-                                      row.OpDate,              row.TypeName, row.Backup, row.CheckCode};
-        EXPECT_EQ(csv.at(number + 1), expected);
-    }
+    std::vector<InvoiceListExport::Row> shown;
+    for (const auto& [number, row] : rows)
+        shown.emplace_back(number, row);
+    const QString windowFile = m_database.Directory() + QStringLiteral("/list.csv");
+    ASSERT_TRUE(InvoiceListExport::Write(windowFile, InvoiceListExport::Format::Csv, shown).ok);
+    const QByteArray window = ReadBytes(windowFile);
+    EXPECT_EQ(out.toStdString(), window.left(window.lastIndexOf("合计")).toStdString());
+
+    ASSERT_TRUE(out.startsWith("\xEF\xBB\xBF"));
+    const QList<QStringList> csv = ReadCsv(out.mid(3));
+    ASSERT_EQ(csv.size(), 4) << run.out.toStdString();
+    EXPECT_EQ(csv.first().first(), QStringLiteral("序号"));
+    EXPECT_EQ(csv.at(3).mid(1, 2), QStringList({"=\"040019000031\"", "=\"00000003\""}));
+    EXPECT_EQ(csv.at(3).at(7), QStringLiteral("'=HYPERLINK(\"x\")"));
+    EXPECT_EQ(csv.at(1).at(7), QStringLiteral("差旅, 住宿"));
 }
 
 TEST_F(KestrinCliTest, AWrongDatabaseGivesExitThreeAndOneLine)
@@ -277,6 +390,139 @@ TEST_F(KestrinCliTest, RekeyGivesTheFileAKeyOfItsOwnAndWritesTheDataLinkFile)
     EXPECT_TRUE(text.readAll().contains("office-key-2"));
     EXPECT_EQ(RunCli(onDataLink + QStringList{QStringLiteral("list")}).exitCode, 0);
     EXPECT_FALSE(QFile::exists(dataLink + QStringLiteral(".new")));
+}
+
+// A re-key killed after the re-encryption and before the data link file's
+// rename leaves the new key only in "office.udl.new". The natural retry
+// finds it there, opens the file with it and finishes the rename, never
+// deleting it unread and without asking for another key.
+TEST_F(KestrinCliTest, RekeyFinishesAnInterruptedRekeyFromTheKeyLeftAside)
+{
+    const QString file = m_database.Directory() + QStringLiteral("/office.ss");
+    const QString dataLink = m_database.Directory() + QStringLiteral("/office.udl");
+    const QString aside = dataLink + QStringLiteral(".new");
+    QString error;
+    ASSERT_TRUE(CreateInvoiceDatabase(file, &error)) << error.toStdString();
+    const QStringList onFile{QStringLiteral("--database"), file};
+    ASSERT_EQ(RunCli(onFile + QStringList{QStringLiteral("register"), Payload("440019000011", "00000001")}).exitCode, 0);
+    // The state the killed run left behind.
+    ASSERT_TRUE(InvoiceDatabaseKey::WriteDataLinkFile(aside, InvoiceDatabaseKey::DataLinkText(file, "office-key-1"), &error));
+    ASSERT_TRUE(InvoiceDatabaseKey::Rekey(file, Statements::DatabasePassword, "office-key-1", &error));
+
+    const CliRun retry = RunCli(onFile + QStringList{QStringLiteral("rekey")}, "office-key-2\n");
+    EXPECT_EQ(retry.exitCode, 0) << retry.err.toStdString();
+    EXPECT_TRUE(retry.out.contains(QStringLiteral("已完成"))) << retry.out.toStdString();
+    EXPECT_FALSE(QFile::exists(aside));
+    const CliRun listed = RunCli({QStringLiteral("--database"), dataLink, QStringLiteral("list")});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    EXPECT_TRUE(listed.out.contains(QStringLiteral("00000001")));
+    EXPECT_TRUE(ReadBytes(dataLink).contains("office-key-1"));
+
+    // A ".new" file whose key opens nothing is a run that stopped before the
+    // re-encryption: read, found stale, replaced by this run's.
+    ASSERT_TRUE(InvoiceDatabaseKey::WriteDataLinkFile(aside, InvoiceDatabaseKey::DataLinkText(file, "never-used"), &error));
+    const CliRun again = RunCli({QStringLiteral("--database"), dataLink, QStringLiteral("rekey")}, "office-key-3\n");
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(InvoiceDatabaseKey::Opens(file, "office-key-3"));
+    EXPECT_FALSE(QFile::exists(aside));
+}
+
+// Refusals before anything is changed, each with a true message: the file
+// still opens as before, no ".new" file is left, a data link file naming a
+// server or another register is kept byte for byte (the desk stays on it).
+TEST_F(KestrinCliTest, RekeyRefusesWhatItCannotFinishAndChangesNothing)
+{
+    const QString file = m_database.Directory() + QStringLiteral("/invoice.ss");
+    const QString dataLink = m_database.Directory() + QStringLiteral("/invoice.udl");
+    ASSERT_EQ(file, m_database.Path());
+    m_database.Connection().Close();
+    const QByteArray serverLink = "[oledb]\nProvider=PostgreSQL;Host=127.0.0.1;Port=1;Database=kestrin;User ID=clerk\n";
+    const QByteArray otherFileLink = InvoiceDatabaseKey::DataLinkText("other.ss", "office-key-9").toUtf8();
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        int exitCode;
+        QString says;
+    } cases[] = {
+        {"the data link file's name is a folder", [&] { QDir().mkdir(dataLink); }, 3, QStringLiteral("不是文件")},
+        {"the data link file names the server", [&] { WriteBytes(dataLink, serverLink); }, 2,
+         QStringLiteral("服务器")},
+        {"the data link file names another file", [&] { WriteBytes(dataLink, otherFileLink); }, 2,
+         QStringLiteral("另一个数据库")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const QByteArray before = QFileInfo(dataLink).isFile() ? ReadBytes(dataLink) : QByteArray();
+        const CliRun run = RunCli({QStringLiteral("--database"), file, QStringLiteral("rekey")}, "office-key-1\n");
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("数据库未改动"))) << run.err.toStdString();
+        EXPECT_TRUE(InvoiceDatabaseKey::Opens(file, Statements::DatabasePassword));
+        EXPECT_FALSE(QFile::exists(dataLink + QStringLiteral(".new")));
+        if (QFileInfo(dataLink).isFile()) {
+            EXPECT_EQ(ReadBytes(dataLink), before);
+        }
+        QDir().rmdir(dataLink);
+        QFile::remove(dataLink);
+    }
+}
+
+// A backup and a new register hold every invoice: made for their owner
+// alone, whatever the umask, while lists for colleagues keep the umask.
+TEST_F(KestrinCliTest, BackupsAndNewRegistersAreTheirOwnersAlone)
+{
+    Store("440019000011", "00000001", "2019-01-01", QString());
+    const QString folder = m_database.Directory() + QStringLiteral("/backup");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const mode_t previous = ::umask(022); // inherited by the programs run
+    const CliRun exported = RunCli(On(m_database) << QStringLiteral("export") << folder);
+    const QString fresh = m_database.Directory() + QStringLiteral("/new.ss");
+    QProcess initDb;
+    initDb.start(QStringLiteral(KESTRIN_INITDB), {fresh});
+    const bool made = initDb.waitForFinished(60000) && initDb.exitCode() == 0;
+    ::umask(previous);
+
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    const QFileInfoList backups = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(backups.size(), 1);
+    const auto mode = [](const QString& path) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(0);
+    };
+    EXPECT_EQ(mode(backups.first().filePath()), 0600u);
+    ASSERT_TRUE(made) << initDb.readAllStandardError().constData();
+    EXPECT_EQ(mode(fresh), 0600u);
+}
+
+// Ctrl-C at a key prompt ends the program and gives the terminal its echo
+// back. The programs run on a pseudo-terminal of their own, as in a shell.
+TEST(KeyPromptTest, CtrlCAtTheKeyPromptRestoresTheTerminal)
+{
+    QTemporaryDir folder;
+    QString error;
+    const QString existing = folder.filePath("invoice.ss");
+    ASSERT_TRUE(CreateInvoiceDatabase(existing, &error)) << error.toStdString();
+    const struct {
+        const char* program;
+        QStringList arguments;
+    } cases[] = {
+        {KESTRIN_CLI, {"--database", existing, "rekey"}},
+        {KESTRIN_INITDB, {"--key", folder.filePath("office.ss")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        PseudoTerminalRun run(c.program, c.arguments);
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.WaitForOutput("：")) << run.Output().constData(); // the prompt
+        ASSERT_TRUE(run.EchoIsOff());
+        run.Type("\x03");
+        const int status = run.WaitForExit();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        EXPECT_FALSE(run.EchoIsOff()) << "the terminal is left without echo";
+    }
+    EXPECT_FALSE(QFile::exists(folder.filePath("office.ss")));
+    EXPECT_TRUE(InvoiceDatabaseKey::Opens(existing, Statements::DatabasePassword));
 }
 
 // A disk that fills up part-way: the export fails and leaves no file behind.

@@ -9,6 +9,7 @@
 #include "ui/kit/WindowWidget.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -95,7 +96,7 @@ TEST_F(FileDropWindowTest, DroppedMixedBatchShowsEachFileAndStoresTheNewInvoice)
                             Write(QStringLiteral("broken.pdf"), QByteArray("%PDF-1.7\nbroken"))};
     QString savedPath;
     kit::SetSaveFilePicker([&](HWND, const QString&, const QString& suggested, const QString&) {
-        savedPath = QDir(Database().Directory()).filePath(suggested);
+        savedPath = QDir(Database().Directory()).filePath(QFileInfo(suggested).fileName());
         return savedPath;
     });
     AnswerBatch(QStringLiteral("王五"));

@@ -41,7 +41,7 @@ protected:
         QStringList codes;
         for (const auto& [number, row] : rows)
             codes << row.Code;
-        codes.sort(); // the query adds no order of its own
+        codes.sort(); // compared as a set; the order has a test of its own
         return codes;
     }
 
@@ -79,6 +79,29 @@ TEST_P(InvoiceQueryTest, ListsTheRegisteredInvoicesOfARange)
             EXPECT_EQ(number, expectedNumber++);
     }
     EXPECT_TRUE(m_database->Messages().isEmpty()) << m_database->Messages().join('\n').toStdString();
+}
+
+// Stored out of order (a later date first, numbers of one day reversed, an
+// imported date with a time of day, one without a date): listed by invoice
+// day, then number, the undated last on both databases,
+// whatever order the rows went in, with and without a range.
+TEST_P(InvoiceQueryTest, ListsByInvoiceDateThenNumber)
+{
+    Store("C1", "0300", "2019-06-15", "1", "NULL");
+    Store("C2", "0100", "2019-06-15", "1", "NULL");
+    Store("C3", "0200", "2018-03-01", "1", "NULL");
+    Store("C4", "0001", "2019-06-15 08:30:00", "1", "NULL");
+    m_database->Run(QStringLiteral("INSERT INTO INVOICE(INV_CODE, INV_NUMBER, INV_STATUS) VALUES('C5', '0000', '1')"));
+    const auto listed = [this](const QString& from, const QString& to) {
+        QueryResultMap rows;
+        InvoiceQuery(m_database->Connection()).Find(from, to, rows);
+        QStringList codes;
+        for (const auto& [number, row] : rows)
+            codes << row.Code;
+        return codes;
+    };
+    EXPECT_EQ(listed("", ""), QStringList({"C3", "A1", "C4", "A2", "C2", "C1", "A3", "C5"})) << "no date: last";
+    EXPECT_EQ(listed("2019-06-15", "2019-06-15"), QStringList({"C4", "A2", "C2", "C1"}));
 }
 
 TEST_P(InvoiceQueryTest, RowsCarryTheListedTexts)

@@ -1,6 +1,7 @@
 // The query page's window-free parts over real databases: type names,
 // amounts and totals in fen, conditions, sorting and the list's export.
 #include "query/AmountText.h"
+#include "query/InvoiceListCsv.h"
 #include "query/InvoiceListExport.h"
 #include "query/InvoiceQuery.h"
 #include "query/InvoiceTypeName.h"
@@ -16,6 +17,8 @@
 
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -364,9 +367,10 @@ TEST_F(InvoiceListExportTest, CsvInUtf8WithByteOrderMarkReadsBack)
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n");
     ASSERT_EQ(lines.size(), 6); // header, three rows, total, and the end after the last line break
     EXPECT_EQ(lines[0], "序号,发票代码,发票号码,金额,开票日期,入库日期,发票类型,备注,校验码");
-    EXPECT_EQ(lines[1], "7,,00000003,0.20,,,,,");
-    EXPECT_EQ(lines[2], "3,3100191130,00000001,165106.00,2019-03-01,2019-03-05,增值税专用发票,\"张三, \"\"差旅\"\"\",123456");
-    EXPECT_EQ(lines[3], "5,,00000002,0.10,,,手工录入,\"'=HYPERLINK(\"\"x\"\")\",");
+    EXPECT_EQ(lines[1], "7,,\"=\"\"00000003\"\"\",0.20,,,,,");
+    EXPECT_EQ(lines[2], "3,\"=\"\"3100191130\"\"\",\"=\"\"00000001\"\"\",165106.00,2019-03-01,2019-03-05,增值税专用发票,"
+                        "\"张三, \"\"差旅\"\"\",\"=\"\"123456\"\"\"");
+    EXPECT_EQ(lines[3], "5,,\"=\"\"00000002\"\"\",0.10,,,手工录入,\"'=HYPERLINK(\"\"x\"\")\",");
     EXPECT_EQ(lines[4], "合计,3 张,,165106.30,,,,,");
     EXPECT_EQ(lines[5], "");
 }
@@ -416,6 +420,68 @@ TEST_F(InvoiceListExportTest, WorkbookHoldsNumbersDatesTotalAndFrozenHeader)
     const QString styles = Unzipped(path, "xl/styles.xml");
     EXPECT_TRUE(styles.contains("formatCode=\"#,##0.00\""));
     EXPECT_TRUE(styles.contains("formatCode=\"yyyy-mm-dd\""));
+}
+
+// What a spreadsheet program makes of each field: digits stay the same text
+// (leading zeros, all 20 digits), nothing a clerk typed runs as a formula,
+// separators and quotes stay inside their field.
+TEST(InvoiceListCsvTest, FieldsKeepDigitsAsTextAndNeverRunAsFormulas)
+{
+    const struct {
+        QString text;
+        QString field;
+    } cases[] = {
+        {"02020202", R"("=""02020202""")"},
+        {"12345678901234567890", R"("=""12345678901234567890""")"},
+        {"", ""},
+        {"张三", "张三"},
+        {"=1+1", "'=1+1"},
+        {"+86 138", "'+86 138"},
+        {"-2", "'-2"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"＝1+1", "'＝1+1"},
+        {"=cmd|' /C calc'!A0,x", R"("'=cmd|' /C calc'!A0,x")"},
+        {"a,b", R"("a,b")"},
+        {"say \"hi\"", R"("say ""hi""")"},
+        {"two\nlines", "\"two\nlines\""},
+        {"0.5e3", "0.5e3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InvoiceListCsv::TextField(c.text), c.field) << c.text.toStdString();
+    EXPECT_EQ(InvoiceListCsv::AmountField("-12.5"), "-12.50"); // an amount is a number, not a formula
+    EXPECT_EQ(InvoiceListCsv::AmountField("=1+1"), "'=1+1");
+    EXPECT_TRUE(InvoiceListCsv::Head().startsWith(QChar(0xFEFF)));
+}
+
+// A list for colleagues is made like any file of the user's: the user's
+// umask decides, the same for the workbook as for the CSV, and a list
+// written over an earlier one keeps that one's mode.
+TEST_F(InvoiceListExportTest, BothFormatsGetTheModeOfTheUsersNewFiles)
+{
+    const mode_t previous = ::umask(022);
+    const auto mode = [](const QString& path) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(0);
+    };
+    const QString xlsx = m_dir.filePath("清单.xlsx");
+    const QString csv = m_dir.filePath("清单.csv");
+    const bool xlsxWritten = InvoiceListExport::Write(xlsx, InvoiceListExport::Format::Xlsx, Shown()).ok;
+    const bool csvWritten = InvoiceListExport::Write(csv, InvoiceListExport::Format::Csv, Shown()).ok;
+    const mode_t firstXlsxMode = mode(xlsx);
+    ::chmod(QFile::encodeName(xlsx).constData(), 0640);
+    const bool rewritten = InvoiceListExport::Write(xlsx, InvoiceListExport::Format::Xlsx, Shown()).ok;
+    ::umask(previous);
+    ASSERT_TRUE(xlsxWritten && csvWritten && rewritten);
+    EXPECT_EQ(mode(csv), 0644u);
+    EXPECT_EQ(firstXlsxMode, 0644u);
+    EXPECT_EQ(mode(xlsx), 0640u);
+    const QString fresh = m_dir.filePath("新清单.xlsx");
+    const mode_t strict = ::umask(077);
+    ASSERT_TRUE(InvoiceListExport::Write(fresh, InvoiceListExport::Format::Xlsx, Shown()).ok);
+    ::umask(strict);
+    EXPECT_EQ(mode(fresh), 0600u);
 }
 
 TEST_F(InvoiceListExportTest, AFailedWriteLeavesTheEarlierFile)

@@ -87,16 +87,17 @@ TEST_F(QueryPageWindowTest, TypesAmountsAndTheSummaryFollowTheListAndItsDeletion
     StoreThree();
     Store("99", "", "99999999", "0.2", "2019-05-05", "2019-05-06", "");
     ASSERT_EQ(Query(), "");
-    EXPECT_EQ(Column(2), QStringList({"00000001", "11223344", "24312000000087654321", "99999999"}));
-    EXPECT_EQ(Column(6), QStringList({"增值税专用发票", "手工录入", "电子发票（普通发票）", "其他（99）"}));
-    EXPECT_EQ(Column(3), QStringList({"9.50", "1,000.00", "100.00", "0.20"}));
+    // By invoice date.
+    EXPECT_EQ(Column(2), QStringList({"00000001", "99999999", "24312000000087654321", "11223344"}));
+    EXPECT_EQ(Column(6), QStringList({"增值税专用发票", "其他（99）", "电子发票（普通发票）", "手工录入"}));
+    EXPECT_EQ(Column(3), QStringList({"9.50", "0.20", "100.00", "1,000.00"}));
     const QModelIndex amount = View()->model()->index(0, 3);
     EXPECT_EQ(View()->model()->data(amount, Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     // The whole text shows on hover, however narrow the column.
     EXPECT_EQ(View()->model()->data(View()->model()->index(2, 2), Qt::ToolTipRole).toString(), "24312000000087654321");
     EXPECT_EQ(Summary(), "共 4 张，金额合计 ¥1,109.70");
 
-    EXPECT_EQ(DeleteRow(1), "");
+    EXPECT_EQ(DeleteRow(3), "");
     EXPECT_EQ(Summary(), "共 3 张，金额合计 ¥109.70");
     EXPECT_EQ(StoredCount("11223344"), 0);
 
@@ -116,9 +117,11 @@ TEST_F(QueryPageWindowTest, HeaderClicksSortAndDeletionTakesTheInvoiceShown)
 {
     StoreThree();
     ASSERT_EQ(Query(), "");
+    EXPECT_EQ(Column(3), QStringList({"9.50", "100.00", "1,000.00"})); // by invoice date
+    ClickHeader(7); // remarks as text: 张三, 李四, 王五
+    EXPECT_EQ(Column(0), QStringList({"0", "2", "1"})); // row numbers travel with their rows
     ClickHeader(3);
     EXPECT_EQ(Column(3), QStringList({"9.50", "100.00", "1,000.00"}));
-    EXPECT_EQ(Column(0), QStringList({"0", "2", "1"})); // row numbers travel with their rows
     ClickHeader(3);
     EXPECT_EQ(Column(3), QStringList({"1,000.00", "100.00", "9.50"}));
     ClickHeader(4); // invoice dates as dates
@@ -131,7 +134,7 @@ TEST_F(QueryPageWindowTest, HeaderClicksSortAndDeletionTakesTheInvoiceShown)
     EXPECT_EQ(StoredCount("11223344"), 1);
     EXPECT_EQ(StoredCount("24312000000087654321"), 1);
     EXPECT_EQ(Column(3), QStringList({"100.00", "1,000.00"}));
-    EXPECT_EQ(Column(0), QStringList({"2", "1"}));
+    EXPECT_EQ(Column(0), QStringList({"1", "2"}));
     EXPECT_EQ(DeleteRow(1), "");
     EXPECT_EQ(StoredCount("11223344"), 0);
     EXPECT_EQ(StoredCount("24312000000087654321"), 1);
@@ -170,7 +173,7 @@ TEST_F(QueryPageWindowTest, DateKindAndTypeChoicesFilter)
     QTest::keyClick(Control("datekind")->PeekWidget(), Qt::Key_Down);
     EXPECT_EQ(kind->GetCurSel(), 1);
     ASSERT_EQ(ClickAnsweringPrompt("querybtn"), "");
-    EXPECT_EQ(Column(2), QStringList({"11223344", "24312000000087654321"}));
+    EXPECT_EQ(Column(2), QStringList({"24312000000087654321", "11223344"}));
 
     type->SelectItem(12); // typed by hand
     ASSERT_EQ(ClickAnsweringPrompt("querybtn"), "");
@@ -199,13 +202,15 @@ TEST_F(QueryPageWindowTest, ExportWritesTheListInItsShownOrder)
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(csv.readAll().mid(3)).split("\r\n");
     ASSERT_GE(lines.size(), 5);
-    EXPECT_TRUE(lines[1].startsWith("1,1100,11223344,1000.00,")) << lines[1].toStdString();
-    EXPECT_TRUE(lines[3].startsWith("0,3100191130,00000001,9.50,")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("2,\"=\"\"1100\"\"\",\"=\"\"11223344\"\"\",1000.00,")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("0,\"=\"\"3100191130\"\"\",\"=\"\"00000001\"\"\",9.50,")) << lines[3].toStdString();
     EXPECT_EQ(lines[4], "合计,3 张,,1109.50,,,,,");
 
-    // A name without an ending becomes a workbook.
+    // A name without an ending becomes a workbook; the dialog opens in the
+    // folder used last time.
     chosen = QDir(Database().Directory()).filePath("清单");
     EXPECT_TRUE(ClickAnsweringPrompt("exportlistbtn").startsWith("已导出 3 张发票"));
+    EXPECT_EQ(QFileInfo(suggested).absolutePath(), QFileInfo(Database().Directory()).absoluteFilePath());
     const QString sheet = Unzipped(chosen + ".xlsx", "xl/worksheets/sheet1.xml");
     EXPECT_TRUE(sheet.contains("<c r=\"D2\" s=\"") && sheet.contains("<v>1000</v>")) << sheet.left(600).toStdString();
 

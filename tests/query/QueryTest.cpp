@@ -80,7 +80,7 @@ protected:
     }
 };
 
-TEST_F(QueryTest, WithoutDatesEveryRegisteredInvoiceIsListedInNineColumnsNumberedFromZero)
+TEST_F(QueryTest, WithoutDatesEveryRegisteredInvoiceIsListedByDateInNineColumnsNumberedFromZero)
 {
     Store({"144031900111", "00000001", "2024-03-01"});
     Store({"144031900112", "00000002", "2024-03-02", "0"});
@@ -92,26 +92,27 @@ TEST_F(QueryTest, WithoutDatesEveryRegisteredInvoiceIsListedInNineColumnsNumbere
     EXPECT_EQ(Query(), "");
     ExpectNoDatabaseMessage();
 
+    // By invoice date; the one stored without a date last.
     ASSERT_EQ(List().GetCount(), 4);
     EXPECT_EQ(Column(0), QStringList({"0", "1", "2", "3"}));
-    EXPECT_EQ(Column(1), QStringList({"144031900111", "", "144031900113", "144031900115"}));
+    EXPECT_EQ(Column(1), QStringList({"", "144031900115", "144031900111", "144031900113"}));
     EXPECT_EQ(Column(6), QStringList(4, kTypeName));
 
-    const QStringList digital = {"1", "", "23442000000014209621", "112.00", DateAsShown("2023-02-15"),
+    const QStringList digital = {"0", "", "23442000000014209621", "112.00", DateAsShown("2023-02-15"),
                                DateAsShown("2024-07-01"), kTypeName, "张三 午餐", ""};
-    const QStringList last = {"3", "144031900115", "00000005", "9.90", DateAsShown("2024-01-31"),
-                              DateAsShown("2024-02-01"), kTypeName, "", "654321"};
+    const QStringList second = {"1", "144031900115", "00000005", "9.90", DateAsShown("2024-01-31"),
+                                DateAsShown("2024-02-01"), kTypeName, "", "654321"};
     for (int column = 0; column < 9; ++column) {
-        EXPECT_EQ(List().GetItemAt(1)->GetText(column), digital.at(column)) << column;
-        EXPECT_EQ(List().GetItemAt(3)->GetText(column), last.at(column)) << column;
+        EXPECT_EQ(List().GetItemAt(0)->GetText(column), digital.at(column)) << column;
+        EXPECT_EQ(List().GetItemAt(1)->GetText(column), second.at(column)) << column;
     }
-    EXPECT_EQ(List().GetItemAt(2)->GetText(4), ""); // stored without an invoice date
+    EXPECT_EQ(List().GetItemAt(3)->GetText(4), ""); // stored without an invoice date
 
     const auto& result = Window().QueryResult();
     ASSERT_EQ(result.size(), 4u);
-    EXPECT_EQ(result.at(3).Code, "144031900115");
-    EXPECT_EQ(result.at(3).Backup, "");
-    EXPECT_EQ(result.at(0).Backup, "差旅");
+    EXPECT_EQ(result.at(1).Code, "144031900115");
+    EXPECT_EQ(result.at(1).Backup, "");
+    EXPECT_EQ(result.at(2).Backup, "差旅");
 }
 
 TEST_F(QueryTest, DateRangesIncludeBothEndsAndLeaveUndatedInvoicesOut)

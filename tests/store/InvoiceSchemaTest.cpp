@@ -86,7 +86,7 @@ TEST(InvoiceSchemaTest, ToolRefusesAnExistingFileAndLeavesItUntouched)
 
     const ProgramRun refused = RunProgram(QStringLiteral(KESTRIN_INITDB), {path});
     EXPECT_NE(refused.exitCode, 0);
-    EXPECT_TRUE(refused.output.contains("exists")) << refused.output.constData();
+    EXPECT_TRUE(refused.output.contains("已经存在")) << refused.output.constData();
     EXPECT_EQ(ReadAll(path), QByteArray("an earlier database"));
 
     QString error;
@@ -263,7 +263,7 @@ TEST(InvoiceSchemaServerTest, ToolRefusals)
         {"missing database", server.ConnectionString(QStringLiteral("nosuchdb")), "does not exist"},
         {"another provider", QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
                                  directory.filePath(QStringLiteral("invoice.ss")),
-         "can only name PostgreSQL"},
+         "只能指定 PostgreSQL"},
         {"missing data link file", directory.filePath(QStringLiteral("none.udl")), "none.udl"},
     };
     for (const auto& c : cases) {

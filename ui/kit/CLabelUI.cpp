@@ -6,7 +6,12 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 QString CLabelUI::GetClass() const
 {
@@ -142,6 +147,13 @@ void CLabelUI::DrawTextIn(QPainter& painter, const QRect& rc, DWORD color, const
     painter.setPen(QColor::fromRgba(color));
     QString text = shown;
     int flags = static_cast<int>(align) | extraFlags;
+    if (m_bMultiLine && extraFlags == 0) {
+        QTextOption option(align);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        painter.drawText(QRectF(rc), text, option);
+        painter.restore();
+        return;
+    }
     if (m_bMultiLine) {
         flags |= Qt::TextWordWrap;
     } else {
@@ -151,6 +163,29 @@ void CLabelUI::DrawTextIn(QPainter& painter, const QRect& rc, DWORD color, const
     }
     painter.drawText(rc, flags, text);
     painter.restore();
+}
+
+int CLabelUI::WrappedTextHeight(int width) const
+{
+    // Laid out as QPainter lays out the text it draws: line by line, each
+    // paragraph of its own, the font's leading between lines.
+    const QFont font = EffectiveFont();
+    const qreal leading = std::max<qreal>(0, QFontMetricsF(font).leading());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qreal height = 0;
+    int lines = 0;
+    for (const QString& paragraph : m_sText.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            height += line.height() + (lines++ > 0 ? leading : 0);
+        }
+        layout.endLayout();
+    }
+    return static_cast<int>(std::ceil(height));
 }
 
 void CLabelUI::PaintText(QPainter& painter)

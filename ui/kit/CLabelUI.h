@@ -30,8 +30,12 @@ public:
     int GetFont() const { return m_iFont; }
     void SetTextStyle(unsigned align);
     void SetTextPadding(const QMargins& padding);
-    // Wraps long text onto several lines.
+    // Wraps long text onto several lines: between words, and inside a word
+    // (a long path) that is wider than a line by itself.
     void SetMultiLine(bool multiLine);
+    // The height the text needs when wrapped at `width` pixels, as it is
+    // drawn (the text padding not counted).
+    int WrappedTextHeight(int width) const;
     // Cuts text that does not fit with "…".
     void SetEndEllipsis(bool ellipsis);
 

@@ -1,5 +1,6 @@
 #include "ui/kit/DesktopServices.h"
 
+#include "ui/kit/ChineseFileDialog.h"
 #include "ui/kit/GuiThread.h"
 #include "ui/kit/WindowWidget.h"
 
@@ -50,7 +51,12 @@ bool DesktopOpenUrl(const QString& address)
 QString DesktopPickFolder(HWND owner, const QString& title, const QString& startFolder = {})
 {
     QString path;
-    RunOnGuiThread([&] { path = QFileDialog::getExistingDirectory(owner, title, startFolder); });
+    RunOnGuiThread([&] {
+        ChineseFileDialog dialog(owner, title, startFolder, QString());
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        path = dialog.Choose().value(0);
+    });
     return path;
 }
 
@@ -60,7 +66,9 @@ QString DesktopPickOpenFile(HWND owner, const QString& startFolder = {}, const Q
     RunOnGuiThread([&] {
         // The filter's own files first; all files stay one choice away.
         const QString filters = filter.isEmpty() ? QString() : filter + QStringLiteral(";;") + QFileDialog::tr("All Files (*)");
-        path = QFileDialog::getOpenFileName(owner, QString(), startFolder, filters);
+        ChineseFileDialog dialog(owner, QString(), startFolder, filters);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        path = dialog.Choose().value(0);
     });
     return path;
 }
@@ -68,7 +76,11 @@ QString DesktopPickOpenFile(HWND owner, const QString& startFolder = {}, const Q
 QString DesktopPickSaveFile(HWND owner, const QString& title, const QString& suggested, const QString& filters)
 {
     QString path;
-    RunOnGuiThread([&] { path = QFileDialog::getSaveFileName(owner, title, suggested, filters); });
+    RunOnGuiThread([&] {
+        ChineseFileDialog dialog(owner, title, suggested, filters);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        path = dialog.Choose().value(0);
+    });
     return path;
 }
 

@@ -1,9 +1,9 @@
 #include "ui/kit/FileServices.h"
 
+#include "ui/kit/ChineseFileDialog.h"
 #include "ui/kit/WindowWidget.h"
 
 #include <QClipboard>
-#include <QFileDialog>
 #include <QGuiApplication>
 
 namespace kit {
@@ -13,11 +13,13 @@ OpenFilesPicker g_openFilesPicker;
 
 } // namespace
 
-QStringList PickOpenFiles(HWND owner, const QString& title, const QString& filter)
+QStringList PickOpenFiles(HWND owner, const QString& title, const QString& filter, const QString& startFolder)
 {
     if (g_openFilesPicker)
         return g_openFilesPicker(owner, title, filter);
-    return QFileDialog::getOpenFileNames(owner, title, QString(), filter);
+    ChineseFileDialog dialog(owner, title, startFolder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    return dialog.Choose();
 }
 
 OpenFilesPicker SetOpenFilesPicker(OpenFilesPicker picker)

@@ -14,9 +14,10 @@
 namespace kit {
 
 // Lets the clerk choose existing files; `filter` as a file dialog takes it
-// ("发票文件 (*.pdf *.ofd)"). The chosen paths, none on cancel.
+// ("发票文件 (*.pdf *.ofd)"), starting in `startFolder` (a replaced picker
+// is not told). The chosen paths, none on cancel.
 using OpenFilesPicker = std::function<QStringList(HWND owner, const QString& title, const QString& filter)>;
-QStringList PickOpenFiles(HWND owner, const QString& title, const QString& filter);
+QStringList PickOpenFiles(HWND owner, const QString& title, const QString& filter, const QString& startFolder = {});
 OpenFilesPicker SetOpenFilesPicker(OpenFilesPicker picker);
 
 // Puts text on the clipboard.
