@@ -2,19 +2,34 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <cmath>
+
 QStringList QrCodeReader::Read(const QImage& image)
 {
     if (image.isNull())
         return {};
     // ZXing reads luminance; one byte a pixel also keeps large pictures small.
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    const qint64 pixels = static_cast<qint64>(gray.width()) * gray.height();
+    const bool huge = pixels > kPlainPixels;
+    if (huge) {
+        // The finder patterns of a picture this large are big enough to
+        // survive the scaling, and ZXing's work grows with every pixel.
+        const double factor = std::sqrt(static_cast<double>(kPlainPixels) / static_cast<double>(pixels));
+        gray = gray.scaled(std::max(1, static_cast<int>(gray.width() * factor)),
+                           std::max(1, static_cast<int>(gray.height() * factor)), Qt::IgnoreAspectRatio,
+                           Qt::SmoothTransformation);
+    }
     const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
                                 static_cast<int>(gray.bytesPerLine()));
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
+    // The try-harder passes look at every line; on a huge picture they
+    // would cost minutes for a picture made of finder patterns.
+    hints.setTryHarder(!huge);
     hints.setTryRotate(true);
     hints.setTryDownscale(true);
+    hints.setMaxNumberOfSymbols(kMaxSymbols);
 
     QStringList texts;
     for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
