@@ -2,6 +2,8 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 QStringList QrCodeReader::Read(const QImage& image)
@@ -24,11 +26,13 @@ QStringList QrCodeReader::Read(const QImage& image)
                                 static_cast<int>(gray.bytesPerLine()));
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    // The try-harder passes look at every line; on a huge picture they
-    // would cost minutes for a picture made of finder patterns.
+    // The try-harder passes look at every line, and the turned and
+    // downscaled passes repeat the search: on a huge picture made of finder
+    // patterns they cost minutes. A QR code is found at any turn without
+    // them, and the picture has been scaled down already.
     hints.setTryHarder(!huge);
-    hints.setTryRotate(true);
-    hints.setTryDownscale(true);
+    hints.setTryRotate(!huge);
+    hints.setTryDownscale(!huge);
     hints.setMaxNumberOfSymbols(kMaxSymbols);
 
     QStringList texts;

@@ -7,6 +7,7 @@
 #include "tests/support/TempInvoiceDatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <csv.h>

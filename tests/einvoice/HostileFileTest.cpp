@@ -46,7 +46,7 @@ QByteArray Png(const QImage& image)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", 100);
+    image.save(&buffer, "PNG");
     return bytes;
 }
 
@@ -68,8 +68,8 @@ QByteArray PngTiledWithQrCodes()
 // An OFD of many blank 4000 x 4000 pictures, a few kilobytes each packed.
 QByteArray OfdOfBlankHugePictures(int count)
 {
-    QImage blank(4000, 4000, QImage::Format_Grayscale8);
-    blank.fill(255);
+    QImage blank(4000, 4000, QImage::Format_Mono);
+    blank.fill(1);
     const QByteArray png = Png(blank);
     QList<ZipEntry> entries{{QStringLiteral("OFD.xml"), OfdXml({})}};
     for (int i = 0; i < count; ++i)
@@ -277,26 +277,33 @@ TEST(HostileBatchTest, StopAbandonsTheFileBeingRead)
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // A picture whose decoding needs more than the reader's memory budget ends
-// with its line; the batch goes on.
+// with its line; the batch goes on. Within the usual budget it is read.
 TEST(HostileBatchTest, FileOverItsMemoryBudgetGetsItsLine)
 {
     TempInvoiceDatabase database;
     ASSERT_TRUE(database.IsValid());
-    QImage huge(7800, 7800, QImage::Format_Grayscale8);
-    huge.fill(255);
+    // 30 megapixels of four bytes: some 120 MB decoded, more than the
+    // budget below leaves beside the reader's own 80 MB.
+    QImage huge(5500, 5500, QImage::Format_ARGB32);
+    huge.fill(Qt::white);
     const QString picture = QDir(database.Directory()).filePath(QStringLiteral("1-huge.png"));
     const QString invoice = QDir(database.Directory()).filePath(QStringLiteral("2-invoice.pdf"));
     ASSERT_TRUE(WriteFile(picture, Png(huge)));
     ASSERT_TRUE(WriteFile(invoice, VectorPdf({DigitalPayload()})));
 
     InvoiceFileBatch batch(database.Connection());
-    InvoiceReaderLimits limits;
-    limits.memoryBytes = 384LL * 1024 * 1024;
-    batch.SetReaderLimits(limits);
     batch.SetReaderProcesses(1);
+    const InvoiceFileBatch::Result usual = batch.Run({picture}, QString(), nullptr, {});
+    ASSERT_EQ(usual.files.size(), 1);
+    EXPECT_EQ(InvoiceFileReport::Status(usual.files[0]), QStringLiteral("未找到发票二维码"));
+
+    InvoiceReaderLimits limits;
+    limits.memoryBytes = 160LL * 1024 * 1024;
+    batch.SetReaderLimits(limits);
     const InvoiceFileBatch::Result result = batch.Run({picture, invoice}, QString(), nullptr, {});
     ASSERT_EQ(result.files.size(), 2);
-    EXPECT_EQ(result.files[0].kind, InvoiceFileBatch::FileResult::Kind::Unreadable);
+    EXPECT_EQ(result.files[0].kind, InvoiceFileBatch::FileResult::Kind::Unreadable)
+        << InvoiceFileReport::Status(result.files[0]).toStdString();
     EXPECT_EQ(InvoiceFileReport::Status(result.files[1]), QStringLiteral("已登记"));
 }
 #endif
