@@ -101,7 +101,8 @@ void OneFileAtATime(benchmark::State& state)
         InvoiceRegistrar registrar(database->Connection());
         int stored = 0;
         for (const QString& file : files) {
-            for (const InvoiceRecord& invoice : InvoiceFileReader::Read(file).Invoices())
+            const EInvoiceReadResult read = InvoiceFileReader::Read(file);
+            for (const InvoiceRecord& invoice : read.Invoices())
                 stored += registrar.Register(invoice, 1).outcome == RegistrationResult::Outcome::Stored ? 1 : 0;
         }
         state.PauseTiming();
