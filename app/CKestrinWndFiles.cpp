@@ -46,6 +46,8 @@ CFileResultDlg::Content ResultContent(const InvoiceFileBatch::Result& result)
     for (const InvoiceFileBatch::FileResult& file : result.files)
         content.rows << QStringList{InvoiceFileReport::FileName(file), InvoiceFileReport::Numbers(file),
                                     InvoiceFileReport::Status(file)};
+    for (const QString& folder : result.unreadableFolders)
+        content.rows << QStringList{folder, QString(), InvoiceFileReport::UnreadableFolderStatus()};
     content.summary = InvoiceFileReport::Summary(result);
     content.plainText = InvoiceFileReport::PlainText(result);
     content.csv = InvoiceFileReport::Csv(result);

@@ -20,7 +20,9 @@ class SingleWindowGuard : public QObject {
 public:
     // `registerKey` names the register (DataLocation::RegisterKey);
     // `runtimeFolder` holds the socket and the lock, by default
-    // $XDG_RUNTIME_DIR, or the temporary folder when that is not set.
+    // $XDG_RUNTIME_DIR, or when that is not set a folder of the user's own
+    // (mode 0700) in the temporary folder. Only a program of the same user
+    // is asked or obeyed over the socket.
     explicit SingleWindowGuard(const QString& registerKey, const QString& runtimeFolder = QString());
     ~SingleWindowGuard() override;
 
@@ -35,6 +37,7 @@ public:
     // Called on the owner's thread whenever a later start asks for the window.
     void SetActivationHandler(std::function<void()> handler) { m_onActivate = std::move(handler); }
 
+    // Empty when no private folder could be had (the rule is then not kept).
     QString SocketPath() const { return m_socketPath; }
 
 private:

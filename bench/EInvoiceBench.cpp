@@ -1,14 +1,20 @@
 // 100 one-page invoice PDFs (a vector QR laid out as on a printed invoice),
 // each benchmark beside the same files in the same run:
 //   RegisterFiles      the program's batch (InvoiceFileBatch, as the window
-//                      and kestrin-cli register-files run it): read, render,
-//                      decode, look up and store each invoice in a fresh
-//                      encrypted database
+//                      and kestrin-cli register-files run it): files read,
+//                      rendered and decoded in reader processes, one per
+//                      core, each invoice looked up and stored in order in a
+//                      fresh encrypted database
+//   OneFileAtATime     the baseline: the same files read and decoded in this
+//                      process one after another, each stored before the
+//                      next is read (the batch as it was before the readers)
 //   PdftoppmZbarimg    the command-line pipeline: pdftoppm -r 150 renders
 //                      each file to PNG, zbarimg decodes it (nothing stored)
 // Run by hand: build/bench/einvoice_bench
 #include "einvoice/InvoiceFileBatch.h"
+#include "einvoice/InvoiceFileReader.h"
 #include "einvoice/InvoiceFileReport.h"
+#include "registration/InvoiceRegistrar.h"
 #include "tests/einvoice/InvoiceFixtures.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
@@ -83,6 +89,31 @@ void RegisterFiles(benchmark::State& state)
     state.counters["max_rss_mb"] = MaxRssMb();
 }
 
+void OneFileAtATime(benchmark::State& state)
+{
+    const QStringList files = Pdfs().files;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto database = std::make_unique<TempInvoiceDatabase>(engine::ProviderKind::SqlCipher);
+        if (!database->IsValid())
+            Fail(database->Error());
+        state.ResumeTiming();
+        InvoiceRegistrar registrar(database->Connection());
+        int stored = 0;
+        for (const QString& file : files) {
+            const EInvoiceReadResult read = InvoiceFileReader::Read(file);
+            for (const InvoiceRecord& invoice : read.Invoices())
+                stored += registrar.Register(invoice, 1).outcome == RegistrationResult::Outcome::Stored ? 1 : 0;
+        }
+        state.PauseTiming();
+        if (stored != kFiles)
+            Fail(QStringLiteral("one at a time stored %1 of %2").arg(stored).arg(kFiles));
+        database.reset();
+        state.ResumeTiming();
+    }
+    state.counters["files"] = kFiles;
+}
+
 void PdftoppmZbarimg(benchmark::State& state)
 {
     const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
@@ -107,6 +138,7 @@ void PdftoppmZbarimg(benchmark::State& state)
     state.counters["files"] = kFiles;
 }
 
+BENCHMARK(OneFileAtATime)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(RegisterFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(PdftoppmZbarimg)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -394,6 +394,11 @@ int InvoiceCommandLine::RegisterFiles(const QStringList& paths, const QString& r
     }
     if (result.truncated)
         exitCode = std::max<int>(exitCode, kExitRefused);
+    // A folder that could not be listed may hold invoices: bad input, named.
+    for (const QString& folder : result.unreadableFolders) {
+        m_console.Out(QStringList{folder, QString(), InvoiceFileReport::UnreadableFolderStatus()}.join(QLatin1Char('\t')));
+        exitCode = std::max<int>(exitCode, kExitBadInput);
+    }
     m_console.Out(InvoiceFileReport::Summary(result));
     return WithDatabaseErrors(exitCode);
 }

@@ -2,6 +2,24 @@
 
 #include "registration/ScanPayload.h"
 
+#include <QDataStream>
+#include <QIODevice>
+
+namespace {
+
+// The fields of a read invoice, in the order they travel.
+QList<QString InvoiceRecord::*> TravellingFields()
+{
+    return {&InvoiceRecord::TopType, &InvoiceRecord::SubType, &InvoiceRecord::Code,   &InvoiceRecord::Number,
+            &InvoiceRecord::Value,   &InvoiceRecord::Date,    &InvoiceRecord::CheckCode, &InvoiceRecord::CheckBit};
+}
+
+// More invoices than any file a clerk hands in; bounds what a broken
+// reader's bytes could make the batch allocate.
+constexpr qint32 kMaxTravellingInvoices = 10000;
+
+} // namespace
+
 EInvoiceReadResult EInvoiceReadResult::Unreadable(const QString& reason)
 {
     EInvoiceReadResult result;
@@ -42,4 +60,35 @@ EInvoiceReadResult::Outcome EInvoiceReadResult::GetOutcome() const
     if (!m_invoices.isEmpty())
         return Outcome::Found;
     return m_bUnreadable ? Outcome::Unreadable : Outcome::NoInvoice;
+}
+
+QByteArray EInvoiceReadResult::ToBytes() const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << m_bUnreadable << m_reason << static_cast<qint32>(m_invoices.size());
+    for (const InvoiceRecord& invoice : m_invoices) {
+        for (QString InvoiceRecord::*field : TravellingFields())
+            out << invoice.*field;
+    }
+    return bytes;
+}
+
+std::optional<EInvoiceReadResult> EInvoiceReadResult::FromBytes(const QByteArray& bytes)
+{
+    QDataStream in(bytes);
+    EInvoiceReadResult result;
+    qint32 count = 0;
+    in >> result.m_bUnreadable >> result.m_reason >> count;
+    if (in.status() != QDataStream::Ok || count < 0 || count > kMaxTravellingInvoices)
+        return std::nullopt;
+    for (qint32 i = 0; i < count; ++i) {
+        InvoiceRecord invoice;
+        for (QString InvoiceRecord::*field : TravellingFields())
+            in >> invoice.*field;
+        result.m_invoices.append(invoice);
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return std::nullopt;
+    return result;
 }

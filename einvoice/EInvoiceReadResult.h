@@ -2,9 +2,12 @@
 
 #include "registration/InvoiceRecord.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // What a reader found in one file: the invoices (each once, in the order
 // found), or why there is none.
@@ -30,6 +33,11 @@ public:
     Outcome GetOutcome() const;
     const QList<InvoiceRecord>& Invoices() const { return m_invoices; }
     const QString& Reason() const { return m_reason; }
+
+    // The result as bytes, as a reader process hands it to the batch, and
+    // back; nothing when the bytes are not such a result.
+    QByteArray ToBytes() const;
+    static std::optional<EInvoiceReadResult> FromBytes(const QByteArray& bytes);
 
 private:
     QList<InvoiceRecord> m_invoices;

@@ -9,9 +9,12 @@
 // A document type declaration ends the walk as an error: invoices have none,
 // and its entities are what external-entity and entity-expansion attacks
 // are built from, so none is ever read or resolved. Deep nesting ends it
-// too. Path() gives the local names from the root to the current element.
+// too, and a tag with more than kMaxAttributes attributes. Path() gives the local names from the root to the current element.
 class GuardedXmlReader {
 public:
+    // An invoice's tags carry a handful (namespaces, Name, ID ...).
+    static constexpr qsizetype kMaxAttributes = 256;
+
     explicit GuardedXmlReader(const QByteArray& document);
 
     // The next start element, character data or end element; false at the

@@ -1,7 +1,7 @@
 #include "einvoice/InvoiceFileBatch.h"
 
 #include "einvoice/InvoiceFileList.h"
-#include "einvoice/InvoiceFileReader.h"
+#include "einvoice/InvoiceFileReading.h"
 #include "registration/InvoiceRegistrar.h"
 
 #include <QHash>
@@ -18,22 +18,22 @@ InvoiceFileBatch::Result InvoiceFileBatch::Run(const QStringList& paths, const Q
     const QStringList& files = list.Files();
     Result result;
     result.truncated = list.Truncated();
+    result.unreadableFolders = list.UnreadableFolders();
 
     InvoiceRegistrar registrar(m_connection);
+    InvoiceFileReading reading(files, m_limits, m_processes, progress);
     // What became of every invoice this batch has met, by code and number.
     QHash<QString, InvoiceOutcome> seen;
     for (qsizetype i = 0; i < files.size(); ++i) {
-        if (stop != nullptr && stop->load()) {
+        const std::optional<EInvoiceReadResult> next = reading.Next(stop);
+        if (!next) {
             result.stopped = true;
             result.filesLeft = files.size() - i;
             break;
         }
-        if (progress)
-            progress(i + 1, files.size(), files[i]);
-
+        const EInvoiceReadResult& read = *next;
         FileResult file;
         file.path = files[i];
-        const EInvoiceReadResult read = InvoiceFileReader::Read(files[i]);
         switch (read.GetOutcome()) {
         case EInvoiceReadResult::Outcome::Unreadable:
             file.kind = FileResult::Kind::Unreadable;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "einvoice/InvoiceReaderProcess.h"
 #include "registration/InvoiceRecord.h"
 
 #include <QList>
@@ -15,8 +16,11 @@ class CAdoConnection;
 // each through the registration service as a scanned invoice, with the
 // batch's remark. One result per file, in order. An invoice met in an
 // earlier file of the batch is not looked up again: a repeat when that file
-// stored it, already stored on the same day when it was stored before. Stopping takes effect
-// after the current file: what was stored stays stored.
+// stored it, already stored on the same day when it was stored before.
+// The files are read and decoded in reader processes, several at once, each
+// within a time and memory budget; the invoices are registered in the
+// files' order on the caller's connection. Stopping abandons the files being
+// read: what was stored stays stored.
 class InvoiceFileBatch {
 public:
     // What became of one invoice of a file.
@@ -51,18 +55,28 @@ public:
         qsizetype filesLeft = 0;
         // The folders held more files than one batch takes.
         bool truncated = false;
+        // Folders (named, or met inside one) whose files could not be listed.
+        QStringList unreadableFolders;
         bool stopped = false;
     };
 
-    // Called before each file with its place (1 to total) and path.
+    // Called as each file is handed to a reader, with its place (1 to total) and path.
     using Progress = std::function<void(qsizetype index, qsizetype total, const QString& path)>;
 
     explicit InvoiceFileBatch(CAdoConnection& connection);
 
-    // `stop` may be set from another thread; it is read before each file.
+    // Budgets other than the defaults (tests), and how many files are read at
+    // once (0: one per core).
+    void SetReaderLimits(const InvoiceReaderLimits& limits) { m_limits = limits; }
+    void SetReaderProcesses(int processes) { m_processes = processes; }
+
+    // `stop` may be set from another thread; it is looked at several times a
+    // second, also while a file is being read.
     Result Run(const QStringList& paths, const QString& remark, const std::atomic<bool>* stop,
                const Progress& progress);
 
 private:
     CAdoConnection& m_connection;
+    InvoiceReaderLimits m_limits;
+    int m_processes = 0;
 };

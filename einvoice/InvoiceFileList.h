@@ -18,12 +18,15 @@ public:
     // that names nothing stays in the list, so that it gets its line.
     const QStringList& Files() const { return m_files; }
     bool Truncated() const { return m_bTruncated; }
+    // Folders whose files could not be listed (no permission), as absolute paths.
+    const QStringList& UnreadableFolders() const { return m_unreadableFolders; }
 
 private:
-    void AddFolder(const QString& folder);
+    void AddFolder(const QString& top);
     void AddFile(const QString& path);
 
     QStringList m_files;
+    QStringList m_unreadableFolders;
     qsizetype m_visited = 0;
     bool m_bTruncated = false;
 };

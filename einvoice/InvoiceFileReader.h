@@ -2,6 +2,7 @@
 
 #include "einvoice/EInvoiceReadResult.h"
 
+#include <QByteArray>
 #include <QString>
 
 // Reads the invoices of one file, whichever kind it is: PDF, OFD, XML or a
@@ -20,5 +21,11 @@ public:
     // The name filters of the suffixes, e.g. for a file dialog: "*.pdf" ...
     static QStringList NameFilters();
 
+    // Reads and decodes the file in this process, with no bound on the time
+    // it takes: the batch calls it in a reader process of its own.
     static EInvoiceReadResult Read(const QString& path);
+    // Reads a regular file whole, within kMaxFileBytes; anything else (a
+    // folder, a named pipe, a device, a link to one) is refused without
+    // waiting. Empty on success, else the reason for the clerk.
+    static QString ReadRegularFile(const QString& path, QByteArray& content);
 };

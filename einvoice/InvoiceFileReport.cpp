@@ -123,7 +123,14 @@ QString InvoiceFileReport::Summary(const InvoiceFileBatch::Result& result)
         summary += QStringLiteral("；已停止，%1 个文件未处理").arg(result.filesLeft);
     if (result.truncated)
         summary += QStringLiteral("；文件过多，只处理了前 %1 个").arg(InvoiceFileList::kMaxFiles);
+    if (!result.unreadableFolders.isEmpty())
+        summary += QStringLiteral("；%1 个文件夹无法读取").arg(result.unreadableFolders.size());
     return summary;
+}
+
+QString InvoiceFileReport::UnreadableFolderStatus()
+{
+    return QStringLiteral("无法读取文件夹：没有读取权限，其中的文件未登记");
 }
 
 QString InvoiceFileReport::PlainText(const InvoiceFileBatch::Result& result)
@@ -131,6 +138,8 @@ QString InvoiceFileReport::PlainText(const InvoiceFileBatch::Result& result)
     QStringList lines;
     for (const auto& file : result.files)
         lines << QStringList{FileName(file), Numbers(file), Status(file)}.join(u'\t');
+    for (const QString& folder : result.unreadableFolders)
+        lines << QStringList{folder, QString(), UnreadableFolderStatus()}.join(u'\t');
     lines << Summary(result);
     return lines.join(u'\n') + u'\n';
 }
@@ -142,6 +151,8 @@ QByteArray InvoiceFileReport::Csv(const InvoiceFileBatch::Result& result)
                           .join(u',')};
     for (const auto& file : result.files)
         lines << QStringList{CsvField(FileName(file)), CsvField(Numbers(file)), CsvField(Status(file))}.join(u',');
+    for (const QString& folder : result.unreadableFolders)
+        lines << QStringList{CsvField(folder), CsvField(QString()), CsvField(UnreadableFolderStatus())}.join(u',');
     lines << QStringList{CsvField(Summary(result)), CsvField(QString()), CsvField(QString())}.join(u',');
     return QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
 }

@@ -25,6 +25,8 @@ public:
     static QString Numbers(const InvoiceFileBatch::FileResult& file);
     // 已登记, 发票已存在,入库日期【D】, 本批重复, 未找到发票二维码, 无法读取文件：reason ...
     static QString Status(const InvoiceFileBatch::FileResult& file);
+    // The line of a folder whose files could not be listed.
+    static QString UnreadableFolderStatus();
     // True when the file's line is shown as a problem (not everything new stored).
     static bool IsProblem(const InvoiceFileBatch::FileResult& file);
 

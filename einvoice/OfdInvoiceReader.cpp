@@ -181,15 +181,29 @@ EInvoiceReadResult OfdInvoiceReader::Read(const QByteArray& ofd)
         return EInvoiceReadResult::Unreadable(QStringLiteral("不是 OFD 文件（缺少 OFD.xml）"));
 
     EInvoiceReadResult result;
+    // Pictures are looked at within a budget of pixels: a small file can
+    // hold thousands of huge blank ones, each costing a decoding.
+    qint64 pixelsLeft = kMaxPicturePixels;
+    bool picturesLeftOut = false;
     for (const QByteArray& picture : pictures) {
+        const QSize size = PictureInvoiceReader::StatedSize(picture);
+        const qint64 pixels = size.isValid() ? static_cast<qint64>(size.width()) * size.height() : 0;
+        if (pixels > pixelsLeft) {
+            picturesLeftOut = true;
+            break;
+        }
+        pixelsLeft -= pixels;
         const EInvoiceReadResult found = PictureInvoiceReader::Read(picture);
         for (const InvoiceRecord& invoice : found.Invoices())
             result.Add(invoice);
     }
     if (result.GetOutcome() == EInvoiceReadResult::Outcome::Found)
         return result;
-    const EInvoiceReadResult stated = ReadCustomData(documentRoot);
-    if (stated.GetOutcome() == EInvoiceReadResult::Outcome::Found || originalInvoice.isEmpty())
-        return stated;
-    return XmlInvoiceReader::Read(originalInvoice);
+    EInvoiceReadResult stated = ReadCustomData(documentRoot);
+    if (stated.GetOutcome() != EInvoiceReadResult::Outcome::Found && !originalInvoice.isEmpty())
+        stated = XmlInvoiceReader::Read(originalInvoice);
+    if (stated.GetOutcome() != EInvoiceReadResult::Outcome::Found && picturesLeftOut)
+        return EInvoiceReadResult::Unreadable(
+            QStringLiteral("OFD 文件中的图片过多或过大（合计超过 %1 百万像素）").arg(kMaxPicturePixels / 1000000));
+    return stated;
 }

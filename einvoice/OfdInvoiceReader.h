@@ -18,6 +18,9 @@ public:
     static constexpr qint64 kMaxEntryBytes = 16LL * 1024 * 1024;
     // ... nor all parts read together.
     static constexpr qint64 kMaxTotalBytes = 64LL * 1024 * 1024;
+    // The pictures looked at hold at most this many pixels together: a QR
+    // picture, a seal, a page's background at print resolution.
+    static constexpr qint64 kMaxPicturePixels = 32LL * 1000 * 1000;
 
     static EInvoiceReadResult Read(const QByteArray& ofd);
 };

@@ -35,3 +35,11 @@ EInvoiceReadResult PictureInvoiceReader::Read(const QByteArray& picture)
     result.AddPayloads(QrCodeReader::Read(image));
     return result;
 }
+
+QSize PictureInvoiceReader::StatedSize(const QByteArray& picture)
+{
+    QBuffer buffer;
+    buffer.setData(picture);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).size();
+}

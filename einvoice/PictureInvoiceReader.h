@@ -3,6 +3,7 @@
 #include "einvoice/EInvoiceReadResult.h"
 
 #include <QByteArray>
+#include <QSize>
 
 // Reads the invoice of a picture (PNG, JPEG, BMP, TIFF): a scan, a phone
 // photo, or the QR image inside an OFD. The picture's stated size is checked
@@ -14,4 +15,7 @@ public:
     static constexpr qint64 kMaxPixels = 64LL * 1000 * 1000;
 
     static EInvoiceReadResult Read(const QByteArray& picture);
+    // The size the picture states, read from its header; invalid when the
+    // header says none.
+    static QSize StatedSize(const QByteArray& picture);
 };

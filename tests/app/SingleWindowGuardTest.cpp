@@ -1,5 +1,8 @@
 #include "app/SingleWindowGuard.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,6 +13,13 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
@@ -143,6 +153,142 @@ TEST_F(SingleWindowGuardTest, AnythingButTheRequestIsIgnoredByTheOwner)
 TEST(SingleWindowGuard, AFolderWhereNoLockCanBeMadeDoesNotKeepTheClerkOut)
 {
     SingleWindowGuard guard(QStringLiteral("/srv/desk/invoice.ss"), QStringLiteral("/nonexistent/runtime"));
+    EXPECT_EQ(guard.ClaimRegister(), SingleWindowGuard::Claim::Owner);
+}
+
+// Listens on a socket path as the given user, from a process of its own,
+// and answers every request as an owner would: someone else's program
+// taking the clerk's socket name.
+class Impostor {
+public:
+    Impostor(const QString& path, uid_t uid)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            if (uid != ::getuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0))
+                ::_exit(1);
+            const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
+            if (::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(server, 8) != 0)
+                ::_exit(1);
+            if (::write(ready[1], "r", 1) != 1)
+                ::_exit(1);
+            for (;;) {
+                const int client = ::accept(server, nullptr, nullptr);
+                if (client < 0)
+                    continue;
+                char request[64];
+                if (::read(client, request, sizeof request) > 0 && ::write(client, "ok\n", 3) != 3)
+                    ::_exit(1);
+                ::close(client);
+            }
+        }
+        ::close(ready[1]);
+        char answer = 0;
+        m_bListening = m_pid > 0 && ::read(ready[0], &answer, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~Impostor()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool IsListening() const { return m_bListening; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_bListening = false;
+};
+
+// Sets an environment variable for one test.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray* value)
+        : m_name(name), m_bWasSet(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value != nullptr)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_bWasSet)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_bWasSet;
+    QByteArray m_old;
+};
+
+constexpr uid_t kNobody = 65534;
+
+// Without XDG_RUNTIME_DIR the socket is no longer a name in the shared
+// temporary folder, where another user could listen first and answer "ok"
+// to every start.
+TEST(SingleWindowGuard, WithoutARuntimeFolderTheSocketLivesInAPrivateFolder)
+{
+    QTemporaryDir temporary;
+    ASSERT_EQ(::chmod(QFile::encodeName(temporary.path()).constData(), 01777), 0);
+    const QByteArray tmp = QFile::encodeName(temporary.path());
+    const ScopedEnvironment tmpdir("TMPDIR", &tmp);
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", nullptr);
+    const QString key = QStringLiteral("/srv/desk/invoice.ss");
+    const Impostor impostor(SingleWindowGuard(key, temporary.path()).SocketPath(),
+                            ::geteuid() == 0 ? kNobody : ::getuid());
+    ASSERT_TRUE(impostor.IsListening());
+
+    SingleWindowGuard guard(key);
+    EXPECT_EQ(guard.ClaimRegister(), SingleWindowGuard::Claim::Owner);
+    const QString folder = temporary.path() + QStringLiteral("/kestrin-%1").arg(::getuid());
+    EXPECT_EQ(QFileInfo(guard.SocketPath()).absolutePath(), folder);
+    struct stat status{};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700U);
+}
+
+// Another user who made the private folder's name first gets no say: the
+// clerk works, without the window raising.
+TEST(SingleWindowGuard, APrivateFolderSomeoneElseMadeIsNotUsed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a folder of another user";
+    QTemporaryDir temporary;
+    const QByteArray tmp = QFile::encodeName(temporary.path());
+    const ScopedEnvironment tmpdir("TMPDIR", &tmp);
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", nullptr);
+    const QByteArray taken = QFile::encodeName(temporary.path() + QStringLiteral("/kestrin-%1").arg(::getuid()));
+    ASSERT_EQ(::mkdir(taken.constData(), 0777), 0);
+    ASSERT_EQ(::chown(taken.constData(), kNobody, kNobody), 0);
+
+    SingleWindowGuard guard(QStringLiteral("/srv/desk/invoice.ss"));
+    EXPECT_TRUE(guard.SocketPath().isEmpty());
+    EXPECT_EQ(guard.ClaimRegister(), SingleWindowGuard::Claim::Owner);
+}
+
+// Whatever the folder, a listener of another user is not believed.
+TEST(SingleWindowGuard, AnotherUsersListenerIsNotTheOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to listen as another user";
+    QTemporaryDir shared;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
+    SingleWindowGuard guard(QStringLiteral("/srv/desk/invoice.ss"), shared.path());
+    const Impostor impostor(guard.SocketPath(), kNobody);
+    ASSERT_TRUE(impostor.IsListening());
     EXPECT_EQ(guard.ClaimRegister(), SingleWindowGuard::Claim::Owner);
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/TempInvoiceDatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <csv.h>
@@ -61,6 +62,28 @@ CliRun RunCli(const QStringList& arguments, const QByteArray& input = QByteArray
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.outBytes = process.readAllStandardOutput();
     run.out = QString::fromUtf8(run.outBytes);
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// As RunCli, as an ordinary user when the tests run as root (to whom every
+// folder is readable): nobody's ids, on a database made writable for them.
+CliRun RunCliAsOrdinaryUser(const QStringList& arguments)
+{
+    if (::geteuid() != 0)
+        return RunCli(arguments);
+    QProcess process;
+    process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                         QStringLiteral("--clear-groups"), QStringLiteral(KESTRIN_CLI)}
+                                                 + arguments);
+    CliRun run;
+    if (!process.waitForStarted(10000) || !process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
@@ -738,6 +761,51 @@ TEST_F(KestrinCliTest, AListFromADayThatDoesNotExistIsRefusedAsSuch)
                                              << QStringLiteral("2025-02-30"));
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.ErrLines(), QStringList(QStringLiteral("日期有误，2025-02-30 这一天不存在（见 --help）")));
+}
+
+// A named pipe waits for a writer for ever once opened: it gets its line
+// at once instead.
+TEST_F(KestrinCliTest, RegisterFilesRefusesANamedPipe)
+{
+    const QString fifo = QDir(m_database.Directory()).filePath(QStringLiteral("hang.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const CliRun run = RunCli(On(m_database) << QStringLiteral("register-files") << fifo);
+    EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+    EXPECT_EQ(run.OutLines().value(0), fifo + QStringLiteral("		无法读取文件：不是普通文件（管道、设备等不予读取）"));
+}
+
+// A folder whose files cannot be listed is named on a line of its own, and
+// the batch is bad input, whether it was met inside a folder or named.
+TEST_F(KestrinCliTest, RegisterFilesNamesEachUnreadableFolder)
+{
+    using namespace InvoiceFixtures;
+    const QDir folder(m_database.Directory());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("inv/locked")));
+    ASSERT_TRUE(WriteFile(folder.filePath(QStringLiteral("inv/a.pdf")), VectorPdf({DigitalPayload()})));
+    ASSERT_TRUE(WriteFile(folder.filePath(QStringLiteral("inv/locked/b.pdf")), VectorPdf({CodedPayload()})));
+    // Open to the ordinary user the command runs as, all but the locked folder.
+    for (const QString& path : {folder.path(), folder.filePath(QStringLiteral("inv"))})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+    for (const QString& path : folder.entryList(QDir::Files))
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.filePath(path)).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.filePath(QStringLiteral("inv/a.pdf"))).constData(), 0644), 0);
+    const QString locked = folder.filePath(QStringLiteral("inv/locked"));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+
+    const CliRun inside = RunCliAsOrdinaryUser(On(m_database) << QStringLiteral("register-files")
+                                                              << folder.filePath(QStringLiteral("inv")));
+    EXPECT_EQ(inside.exitCode, 2) << inside.err.toStdString();
+    EXPECT_EQ(inside.OutLines(),
+              QStringList({folder.filePath(QStringLiteral("inv/a.pdf")) + QStringLiteral("	%1	已登记").arg(kDigitalNumber),
+                           locked + QStringLiteral("		无法读取文件夹：没有读取权限，其中的文件未登记"),
+                           QStringLiteral("共 1 个文件：已登记 1 张，已存在 0 张，本批重复 0 张，未识别 0 个文件；1 个文件夹无法读取")}));
+
+    const CliRun named = RunCliAsOrdinaryUser(On(m_database) << QStringLiteral("register-files") << locked);
+    EXPECT_EQ(named.exitCode, 2) << named.err.toStdString();
+    EXPECT_EQ(named.OutLines(),
+              QStringList({locked + QStringLiteral("		无法读取文件夹：没有读取权限，其中的文件未登记"),
+                           QStringLiteral("共 0 个文件：已登记 0 张，已存在 0 张，本批重复 0 张，未识别 0 个文件；1 个文件夹无法读取")}));
+    ::chmod(QFile::encodeName(locked).constData(), 0700);
 }
 
 } // namespace

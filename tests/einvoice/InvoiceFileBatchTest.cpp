@@ -120,7 +120,7 @@ TEST_F(InvoiceFileBatchTest, MixedBatchReportsEachFile)
     EXPECT_TRUE(csv.contains(QStringLiteral("\"new.pdf\",\"%1\",\"已登记\"").arg(kDigitalNumber).toUtf8()));
 }
 
-TEST_F(InvoiceFileBatchTest, StopsAfterTheCurrentFileAndKeepsWhatWasStored)
+TEST_F(InvoiceFileBatchTest, StopAbandonsTheFileAtHandAndKeepsWhatWasStored)
 {
     const QStringList files{Write(QStringLiteral("1.xml"), EInvoiceXml(kDigitalNumber, QStringLiteral("2024-12-05"),
                                                                        QStringLiteral("1130.00"), QStringLiteral("01"))),
@@ -133,14 +133,44 @@ TEST_F(InvoiceFileBatchTest, StopsAfterTheCurrentFileAndKeepsWhatWasStored)
                                                      [&](qsizetype index, qsizetype total, const QString& path) {
                                                          seen << QStringLiteral("%1/%2 %3").arg(index).arg(total).arg(
                                                              QFileInfo(path).fileName());
-                                                         stop = true; // the clerk presses stop during the first file
+                                                         // The clerk presses stop as the second file is taken up.
+                                                         if (index == 2)
+                                                             stop = true;
                                                      });
-    EXPECT_EQ(seen, QStringList{QStringLiteral("1/3 1.xml")});
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("1/3 1.xml"), QStringLiteral("2/3 2.pdf")}));
     EXPECT_TRUE(result.stopped);
-    EXPECT_EQ(result.files.size(), 1);
-    EXPECT_EQ(result.filesLeft, 2);
-    EXPECT_EQ(Rows().size(), 1);
-    EXPECT_TRUE(InvoiceFileReport::Summary(result).endsWith(QStringLiteral("；已停止，2 个文件未处理")));
+    // The first file may or may not have been read and stored by then; what
+    // was stored is reported, the rest is left.
+    EXPECT_EQ(result.files.size() + result.filesLeft, 3);
+    EXPECT_LE(result.files.size(), 1);
+    EXPECT_EQ(Rows().size(), result.files.size());
+    EXPECT_TRUE(InvoiceFileReport::Summary(result).endsWith(
+        QStringLiteral("；已停止，%1 个文件未处理").arg(result.filesLeft)));
+}
+
+// Files are read several at once, but reported and registered in their order.
+TEST_F(InvoiceFileBatchTest, ManyFilesReadAtOnceAreReportedInTheirOrder)
+{
+    QStringList files;
+    QStringList numbers;
+    for (int i = 0; i < 12; ++i) {
+        const QString number = QStringLiteral("241120000000%1").arg(i, 8, 10, QLatin1Char('0'));
+        numbers << number;
+        // Slow and quick files mixed, so that answers come out of order.
+        files << (i % 3 == 0 ? Write(QStringLiteral("%1.pdf").arg(i, 2, 10, QLatin1Char('0')), VectorPdf({QString(), DigitalPayload(number)}))
+                             : Write(QStringLiteral("%1.xml").arg(i, 2, 10, QLatin1Char('0')),
+                                     EInvoiceXml(number, QStringLiteral("2024-12-05"), QStringLiteral("1.00"), QStringLiteral("01"))));
+    }
+    InvoiceFileBatch batch(m_database.Connection());
+    batch.SetReaderProcesses(3);
+    const InvoiceFileBatch::Result result = batch.Run(files, QString(), nullptr, {});
+    ASSERT_EQ(result.files.size(), files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(result.files[i].path, files[i]);
+        EXPECT_EQ(InvoiceFileReport::Numbers(result.files[i]), numbers[i]);
+        EXPECT_EQ(InvoiceFileReport::Status(result.files[i]), QStringLiteral("已登记"));
+    }
+    EXPECT_EQ(Rows().size(), files.size());
 }
 
 } // namespace
