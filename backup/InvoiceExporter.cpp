@@ -14,6 +14,7 @@
 #include "store/engine/EngineError.h"
 
 #include <QDate>
+#include <QHash>
 #include <QLocale>
 
 #include <array>
@@ -22,14 +23,54 @@ namespace {
 
 constexpr qsizetype kLinesPerWrite = 256;
 
-QString FieldText(const engine::Variant& value, const QLocale& locale)
+// The fixed texts of the dates met: a register holds few distinct days,
+// and each is formatted once.
+class DateTexts {
+public:
+    QString Of(const engine::Variant& value)
+    {
+        const QDateTime when = value.ToDateTime();
+        const qint64 key = when.toMSecsSinceEpoch();
+        const auto known = m_texts.constFind(key);
+        if (known != m_texts.constEnd())
+            return known.value();
+        QString text = engine::Dialect::StorageText(when);
+        if (m_texts.size() < kMaxDays)
+            m_texts.insert(key, text);
+        return text;
+    }
+
+private:
+    // Beyond this many distinct dates (hostile data) a date is formatted anew.
+    static constexpr qsizetype kMaxDays = 1 << 16;
+    QHash<qint64, QString> m_texts;
+};
+
+QString FieldText(const engine::Variant& value, const QLocale& locale, DateTexts& dates)
 {
     if (value.IsNull())
         return QString();
     // One fixed form, whatever the regional settings.
     if (value.IsDate())
-        return engine::Dialect::StorageText(value.ToDateTime());
+        return dates.Of(value);
     return value.ToText(locale);
+}
+
+// How many invoices the export will read, for its progress; -1 when the
+// count cannot be had (the export then goes on without a bar).
+qint64 CountInvoices(CAdoConnection& connection)
+{
+    if (!connection.OpenRecordset(Statements::CountAllInvoices))
+        return -1;
+    const auto recordset = connection.GetRecordset();
+    qint64 count = -1;
+    try {
+        if (!recordset->IsEOF())
+            count = recordset->Collect(0).ToInteger();
+    } catch (const engine::EngineError&) {
+    }
+    recordset->Close();
+    return count;
 }
 
 } // namespace
@@ -55,15 +96,14 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
         result.error = writerError();
         return result;
     }
-    if (!connection.OpenRecordset(Statements::SelectAllInvoices)) {
+    // The rows are read one at a time, as they are written: a register of
+    // millions of invoices never stands in memory. The count, read first,
+    // only moves the progress bar.
+    const qint64 total = CountInvoices(connection);
+    if (!connection.OpenForwardRecordset(Statements::SelectAllInvoices)) {
         result.outcome = Outcome::QueryFailed;
         return result;
     }
-
-    std::array<QString, BackupFieldCount> columns;
-    for (int i = 0; i < BackupFieldCount; ++i)
-        columns[i] = QLatin1String(kBackupColumnNames[i]);
-    const QString remarkColumn = QLatin1String(kBackupRemarkColumn);
 
     // Lines go to the file a few hundred at a time: one write each, not one
     // per line. The writer keeps whole lines only, so a failure part-way
@@ -87,7 +127,12 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
     const QDate today = QDate::currentDate();
     const auto recordset = connection.GetRecordset();
     try {
-        BackupProgress share(recordset->RecordCount());
+        std::array<int, BackupFieldCount> columns;
+        for (int i = 0; i < BackupFieldCount; ++i)
+            columns[i] = recordset->ColumnOrdinal(QLatin1String(kBackupColumnNames[i]));
+        const int remarkColumn = recordset->ColumnOrdinal(QLatin1String(kBackupRemarkColumn));
+        DateTexts dates;
+        BackupProgress share(total);
         qint64 rowsHandled = 0;
         QStringList values;
         values.reserve(BackupFieldCount);
@@ -95,8 +140,8 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
         QStringList readExtra;
         for (; !recordset->IsEOF(); recordset->MoveNext()) {
             values.clear();
-            for (const QString& column : columns)
-                values.append(FieldText(recordset->Collect(column), locale));
+            for (const int column : columns)
+                values.append(FieldText(recordset->Collect(column), locale, dates));
 
             ++rowsHandled;
             if (const auto percent = share.Update(rowsHandled); percent && progress)
