@@ -88,6 +88,17 @@ qsizetype BackupFileWriter::WriteLines(const QStringList& lines)
     return written;
 }
 
+qsizetype BackupFileWriter::WriteFileLines(const QByteArray& bytes, const std::vector<qsizetype>& lineEnds)
+{
+    if (m_nFd < 0) {
+        Fail(QStringLiteral("备份文件没有打开"));
+        return 0;
+    }
+    if (m_bWriteFailed)
+        return 0;
+    return WriteWholeLines(bytes, lineEnds);
+}
+
 qsizetype BackupFileWriter::WriteWholeLines(const QByteArray& bytes, const std::vector<qsizetype>& lineEnds)
 {
     if (bytes.isEmpty())

@@ -35,6 +35,10 @@ public:
     // those after it are not written) or a write fails (the file keeps the
     // whole lines before the failure and nothing of the rest).
     qsizetype WriteLines(const QStringList& lines);
+    // The same for lines already in the file's bytes, each ending in CR LF
+    // at the offsets `lineEnds` (BackupLineComposer::AppendFileLine of
+    // checked values): nothing is checked or converted again.
+    qsizetype WriteFileLines(const QByteArray& bytes, const std::vector<qsizetype>& lineEnds);
     // Forces the data to disk and closes the file. True only when the file
     // was open, every line was written and closing raised no error.
     bool Close();

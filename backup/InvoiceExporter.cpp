@@ -5,9 +5,9 @@
 #include "backup/BackupFileWriter.h"
 #include "backup/BackupLineCheck.h"
 #include "backup/BackupLineComposer.h"
-#include "backup/BackupLineParser.h"
 #include "backup/BackupProgress.h"
 #include "backup/BackupValueCheck.h"
+#include "backup/ComposedLineCheck.h"
 #include "store/CAdoConnection.h"
 #include "store/engine/Dialect.h"
 #include "store/Statements.h"
@@ -18,10 +18,11 @@
 #include <QLocale>
 
 #include <array>
+#include <vector>
 
 namespace {
 
-constexpr qsizetype kLinesPerWrite = 256;
+constexpr size_t kLinesPerWrite = 256;
 
 // The fixed texts of the dates met: a register holds few distinct days,
 // and each is formatted once.
@@ -108,12 +109,15 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
     // Lines go to the file a few hundred at a time: one write each, not one
     // per line. The writer keeps whole lines only, so a failure part-way
     // still leaves a file of complete lines.
-    QStringList pending;
+    QByteArray pending;
+    std::vector<qsizetype> lineEnds;
+    lineEnds.reserve(kLinesPerWrite);
     auto writePending = [&] {
-        const qsizetype written = writer.WriteLines(pending);
+        const qsizetype written = writer.WriteFileLines(pending, lineEnds);
         result.rowsWritten += static_cast<int32_t>(written);
-        const bool allWritten = written == pending.size();
+        const bool allWritten = written == static_cast<qsizetype>(lineEnds.size());
         pending.clear();
+        lineEnds.clear();
         if (!allWritten) {
             result.outcome = Outcome::FileFailed;
             result.error = writerError();
@@ -124,7 +128,10 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
     // Looked up once: other values are written in the regional settings.
     const QLocale locale = QLocale::system();
     // Asked once: the clock's day costs a look at the time zone each time.
-    const QDate today = QDate::currentDate();
+    // A line the import would refuse would make the whole file useless for
+    // a restore: each is checked as the import will read it, and left out
+    // if it does not pass.
+    ComposedLineCheck importCheck(QDate::currentDate());
     const auto recordset = connection.GetRecordset();
     try {
         std::array<int, BackupFieldCount> columns;
@@ -136,8 +143,6 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
         qint64 rowsHandled = 0;
         QStringList values;
         values.reserve(BackupFieldCount);
-        QStringList readFields;
-        QStringList readExtra;
         for (; !recordset->IsEOF(); recordset->MoveNext()) {
             values.clear();
             for (const int column : columns)
@@ -158,32 +163,24 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
                 continue;
             }
             const engine::Variant remark = recordset->Collect(remarkColumn);
-            QString line = BackupLineComposer::Compose(values, remark.IsNull() ? QString() : remark.ToText(locale));
-            // A line the import would refuse would make the whole file
-            // useless for a restore: it is read back here as the import
-            // reads it, and left out if it does not pass.
-            QString readRemark;
-            if (!BackupLineParser::Parse(line, readFields, readExtra)) {
-                skip(QStringLiteral("字段不全"));
-                continue;
-            }
-            BackupLineCheck::Problem refused = BackupLineCheck::Check(readFields, readExtra, readRemark, today);
+            QString encodedRemark = importCheck.EncodedRemark(remark.IsNull() ? QString() : remark.ToText(locale));
+            BackupLineCheck::Problem refused = importCheck.Check(values, encodedRemark);
             if (refused.field == BackupRemarkField) {
                 // The invoice itself is sound: it goes without its remark,
                 // and the clerk is told.
                 ++result.remarksLeftOut;
                 if (!result.remarkReasons.contains(refused.rule))
                     result.remarkReasons.append(refused.rule);
-                line = BackupLineComposer::Compose(values);
-                readExtra.clear();
-                refused = BackupLineCheck::Check(readFields, readExtra, readRemark, today);
+                encodedRemark.clear();
+                refused = importCheck.Check(values, encodedRemark);
             }
             if (!refused.IsNone()) {
                 skip(refused.rule);
                 continue;
             }
-            pending.append(std::move(line));
-            if (pending.size() == kLinesPerWrite && !writePending())
+            BackupLineComposer::AppendFileLine(pending, values, encodedRemark);
+            lineEnds.push_back(pending.size());
+            if (lineEnds.size() == kLinesPerWrite && !writePending())
                 break;
         }
     } catch (const engine::EngineError& error) {
