@@ -18,6 +18,7 @@
 #include <QLocale>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -57,12 +58,13 @@ QString FieldText(const engine::Variant& value, const QLocale& locale, DateTexts
     return value.ToText(locale);
 }
 
-// How many invoices the export will read, for its progress; -1 when the
-// count cannot be had (the export then goes on without a bar).
-qint64 CountInvoices(CAdoConnection& connection)
+// How many invoices the export will read, for its progress: nothing when
+// the query failed (the connection has shown why), -1 when the count could
+// not be read (the export then goes on without a bar).
+std::optional<qint64> CountInvoices(CAdoConnection& connection)
 {
     if (!connection.OpenRecordset(Statements::CountAllInvoices))
-        return -1;
+        return std::nullopt;
     const auto recordset = connection.GetRecordset();
     qint64 count = -1;
     try {
@@ -100,8 +102,8 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
     // The rows are read one at a time, as they are written: a register of
     // millions of invoices never stands in memory. The count, read first,
     // only moves the progress bar.
-    const qint64 total = CountInvoices(connection);
-    if (!connection.OpenForwardRecordset(Statements::SelectAllInvoices)) {
+    const std::optional<qint64> total = CountInvoices(connection);
+    if (!total || !connection.OpenForwardRecordset(Statements::SelectAllInvoices)) {
         result.outcome = Outcome::QueryFailed;
         return result;
     }
@@ -139,7 +141,7 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
             columns[i] = recordset->ColumnOrdinal(QLatin1String(kBackupColumnNames[i]));
         const int remarkColumn = recordset->ColumnOrdinal(QLatin1String(kBackupRemarkColumn));
         DateTexts dates;
-        BackupProgress share(total);
+        BackupProgress share(*total);
         qint64 rowsHandled = 0;
         QStringList values;
         values.reserve(BackupFieldCount);
