@@ -9,16 +9,15 @@ ComposedLineCheck::ComposedLineCheck(const QDate& today)
     m_fields.reserve(BackupFieldCount);
 }
 
-const QString& ComposedLineCheck::EncodedRemark(const QString& remark)
+QString ComposedLineCheck::EncodedRemark(const QString& remark)
 {
     const auto known = m_encodedRemarks.constFind(remark);
     if (known != m_encodedRemarks.constEnd())
         return known.value();
-    QString encoded = remark.isEmpty() ? QString() : BackupRemark::Encode(remark);
+    const QString encoded = remark.isEmpty() ? QString() : BackupRemark::Encode(remark);
     if (m_encodedRemarks.size() < kMaxRemarks)
-        return *m_encodedRemarks.insert(remark, encoded);
-    m_lastEncoded = encoded;
-    return m_lastEncoded;
+        m_encodedRemarks.insert(remark, encoded);
+    return encoded;
 }
 
 BackupLineCheck::Problem ComposedLineCheck::Check(const QStringList& values, const QString& encodedRemark)

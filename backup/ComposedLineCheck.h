@@ -24,7 +24,7 @@ public:
     explicit ComposedLineCheck(const QDate& today);
 
     // The line's twelfth field for `remark`: empty for none (BackupRemark::Encode).
-    const QString& EncodedRemark(const QString& remark);
+    QString EncodedRemark(const QString& remark);
 
     // What the import would refuse in the line of `values` (eleven, in
     // BackupField order, each checked by BackupValueCheck) followed by
@@ -40,5 +40,4 @@ private:
     QStringList m_fields;
     QHash<QString, QString> m_encodedRemarks;
     QHash<QString, BackupLineCheck::Problem> m_remarkProblems; // by encoded remark
-    QString m_lastEncoded;
 };
