@@ -52,6 +52,9 @@ bool BackupFileWriter::Open(const QString& path)
         return Fail(QStringLiteral("备份文件“%1”正被其他程序使用").arg(path));
     }
     m_nFd = fd;
+    m_nUnflushed = 0;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    m_nFlushedUpTo = end > 0 ? end : 0;
     return true;
 }
 
@@ -89,6 +92,17 @@ qsizetype BackupFileWriter::WriteLines(const QStringList& lines)
     return written;
 }
 
+qsizetype BackupFileWriter::WriteFileLines(const QByteArray& bytes, const std::vector<qsizetype>& lineEnds)
+{
+    if (m_nFd < 0) {
+        Fail(QStringLiteral("备份文件没有打开"));
+        return 0;
+    }
+    if (m_bWriteFailed)
+        return 0;
+    return WriteWholeLines(bytes, lineEnds);
+}
+
 qsizetype BackupFileWriter::WriteWholeLines(const QByteArray& bytes, const std::vector<qsizetype>& lineEnds)
 {
     if (bytes.isEmpty())
@@ -110,8 +124,10 @@ qsizetype BackupFileWriter::WriteWholeLines(const QByteArray& bytes, const std::
             break;
         }
     }
-    if (written == bytes.size())
+    if (written == bytes.size()) {
+        StartWriteBack(written);
         return static_cast<qsizetype>(lineEnds.size());
+    }
 
     m_bWriteFailed = true;
     const auto firstCut = std::upper_bound(lineEnds.begin(), lineEnds.end(), written);
@@ -123,6 +139,21 @@ qsizetype BackupFileWriter::WriteWholeLines(const QByteArray& bytes, const std::
         message += QStringLiteral("（文件末尾可能留有不完整的一行）");
     Fail(message);
     return whole;
+}
+
+void BackupFileWriter::StartWriteBack(qsizetype written)
+{
+    // The disk starts writing what has piled up while the rest is made, so
+    // the one fsync at the end waits for little. A file system that cannot
+    // do this simply leaves it all to that fsync.
+    m_nUnflushed += written;
+    if (m_nUnflushed < kWriteBackBytes)
+        return;
+    const off_t end = ::lseek(m_nFd, 0, SEEK_END);
+    if (end > 0)
+        ::sync_file_range(m_nFd, m_nFlushedUpTo, end - m_nFlushedUpTo, SYNC_FILE_RANGE_WRITE);
+    m_nFlushedUpTo = end > 0 ? end : m_nFlushedUpTo;
+    m_nUnflushed = 0;
 }
 
 bool BackupFileWriter::Close()

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include <sys/types.h>
+
 // Appends lines to a backup file as 8-bit text with CR LF line ends.
 // A line reaches the file whole or not at all: a write that fails part-way
 // is cut back off the file and reported. After a failed write the writer
@@ -35,6 +37,10 @@ public:
     // those after it are not written) or a write fails (the file keeps the
     // whole lines before the failure and nothing of the rest).
     qsizetype WriteLines(const QStringList& lines);
+    // The same for lines already in the file's bytes, each ending in CR LF
+    // at the offsets `lineEnds` (BackupLineComposer::AppendFileLine of
+    // checked values): nothing is checked or converted again.
+    qsizetype WriteFileLines(const QByteArray& bytes, const std::vector<qsizetype>& lineEnds);
     // Forces the data to disk and closes the file. True only when the file
     // was open, every line was written and closing raised no error.
     bool Close();
@@ -48,8 +54,15 @@ private:
     // of lines that reached the file whole.
     qsizetype WriteWholeLines(const QByteArray& bytes, const std::vector<qsizetype>& lineEnds);
     bool Fail(const QString& message);
+    // Asks the kernel to begin writing the file's new bytes to the disk
+    // once a few megabytes have come, without waiting for it.
+    void StartWriteBack(qsizetype written);
+
+    static constexpr qsizetype kWriteBackBytes = 4 * 1024 * 1024;
 
     int m_nFd = -1;
+    qsizetype m_nUnflushed = 0;
+    off_t m_nFlushedUpTo = 0;
     bool m_bWriteFailed = false;
     QString m_strPath;
     QString m_strError;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -14,4 +15,9 @@ public:
     // As above, followed by the remark as a twelfth field (BackupRemark)
     // when it is not empty.
     static QString Compose(const QStringList& values, const QString& remark);
+    // The bytes of Compose(values) followed by "," and `encodedRemark` when
+    // that is not empty (BackupRemark::Encode), and CR LF, appended to
+    // `line` as the file holds them: each character as the byte of its code.
+    // The values must have passed BackupValueCheck (none above U+00FF).
+    static void AppendFileLine(QByteArray& line, const QStringList& values, const QString& encodedRemark);
 };

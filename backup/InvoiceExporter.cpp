@@ -5,31 +5,75 @@
 #include "backup/BackupFileWriter.h"
 #include "backup/BackupLineCheck.h"
 #include "backup/BackupLineComposer.h"
-#include "backup/BackupLineParser.h"
 #include "backup/BackupProgress.h"
 #include "backup/BackupValueCheck.h"
+#include "backup/ComposedLineCheck.h"
 #include "store/CAdoConnection.h"
 #include "store/engine/Dialect.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 
 #include <QDate>
+#include <QHash>
 #include <QLocale>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace {
 
-constexpr qsizetype kLinesPerWrite = 256;
+constexpr size_t kLinesPerWrite = 256;
 
-QString FieldText(const engine::Variant& value, const QLocale& locale)
+// The fixed texts of the dates met: a register holds few distinct days,
+// and each is formatted once.
+class DateTexts {
+public:
+    QString Of(const engine::Variant& value)
+    {
+        const QDateTime when = value.ToDateTime();
+        const qint64 key = when.toMSecsSinceEpoch();
+        const auto known = m_texts.constFind(key);
+        if (known != m_texts.constEnd())
+            return known.value();
+        QString text = engine::Dialect::StorageText(when);
+        if (m_texts.size() < kMaxDays)
+            m_texts.insert(key, text);
+        return text;
+    }
+
+private:
+    // Beyond this many distinct dates (hostile data) a date is formatted anew.
+    static constexpr qsizetype kMaxDays = 1 << 16;
+    QHash<qint64, QString> m_texts;
+};
+
+QString FieldText(const engine::Variant& value, const QLocale& locale, DateTexts& dates)
 {
     if (value.IsNull())
         return QString();
     // One fixed form, whatever the regional settings.
     if (value.IsDate())
-        return engine::Dialect::StorageText(value.ToDateTime());
+        return dates.Of(value);
     return value.ToText(locale);
+}
+
+// How many invoices the export will read, for its progress: nothing when
+// the query failed (the connection has shown why), -1 when the count could
+// not be read (the export then goes on without a bar).
+std::optional<qint64> CountInvoices(CAdoConnection& connection)
+{
+    if (!connection.OpenRecordset(Statements::CountAllInvoices))
+        return std::nullopt;
+    const auto recordset = connection.GetRecordset();
+    qint64 count = -1;
+    try {
+        if (!recordset->IsEOF())
+            count = recordset->Collect(0).ToInteger();
+    } catch (const engine::EngineError&) {
+    }
+    recordset->Close();
+    return count;
 }
 
 } // namespace
@@ -55,25 +99,27 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
         result.error = writerError();
         return result;
     }
-    if (!connection.OpenRecordset(Statements::SelectAllInvoices)) {
+    // The rows are read one at a time, as they are written: a register of
+    // millions of invoices never stands in memory. The count, read first,
+    // only moves the progress bar.
+    const std::optional<qint64> total = CountInvoices(connection);
+    if (!total || !connection.OpenForwardRecordset(Statements::SelectAllInvoices)) {
         result.outcome = Outcome::QueryFailed;
         return result;
     }
 
-    std::array<QString, BackupFieldCount> columns;
-    for (int i = 0; i < BackupFieldCount; ++i)
-        columns[i] = QLatin1String(kBackupColumnNames[i]);
-    const QString remarkColumn = QLatin1String(kBackupRemarkColumn);
-
     // Lines go to the file a few hundred at a time: one write each, not one
     // per line. The writer keeps whole lines only, so a failure part-way
     // still leaves a file of complete lines.
-    QStringList pending;
+    QByteArray pending;
+    std::vector<qsizetype> lineEnds;
+    lineEnds.reserve(kLinesPerWrite);
     auto writePending = [&] {
-        const qsizetype written = writer.WriteLines(pending);
+        const qsizetype written = writer.WriteFileLines(pending, lineEnds);
         result.rowsWritten += static_cast<int32_t>(written);
-        const bool allWritten = written == pending.size();
+        const bool allWritten = written == static_cast<qsizetype>(lineEnds.size());
         pending.clear();
+        lineEnds.clear();
         if (!allWritten) {
             result.outcome = Outcome::FileFailed;
             result.error = writerError();
@@ -84,19 +130,25 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
     // Looked up once: other values are written in the regional settings.
     const QLocale locale = QLocale::system();
     // Asked once: the clock's day costs a look at the time zone each time.
-    const QDate today = QDate::currentDate();
+    // A line the import would refuse would make the whole file useless for
+    // a restore: each is checked as the import will read it, and left out
+    // if it does not pass.
+    ComposedLineCheck importCheck(QDate::currentDate());
     const auto recordset = connection.GetRecordset();
     try {
-        BackupProgress share(recordset->RecordCount());
+        std::array<int, BackupFieldCount> columns;
+        for (int i = 0; i < BackupFieldCount; ++i)
+            columns[i] = recordset->ColumnOrdinal(QLatin1String(kBackupColumnNames[i]));
+        const int remarkColumn = recordset->ColumnOrdinal(QLatin1String(kBackupRemarkColumn));
+        DateTexts dates;
+        BackupProgress share(*total);
         qint64 rowsHandled = 0;
         QStringList values;
         values.reserve(BackupFieldCount);
-        QStringList readFields;
-        QStringList readExtra;
         for (; !recordset->IsEOF(); recordset->MoveNext()) {
             values.clear();
-            for (const QString& column : columns)
-                values.append(FieldText(recordset->Collect(column), locale));
+            for (const int column : columns)
+                values.append(FieldText(recordset->Collect(column), locale, dates));
 
             ++rowsHandled;
             if (const auto percent = share.Update(rowsHandled); percent && progress)
@@ -113,32 +165,24 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
                 continue;
             }
             const engine::Variant remark = recordset->Collect(remarkColumn);
-            QString line = BackupLineComposer::Compose(values, remark.IsNull() ? QString() : remark.ToText(locale));
-            // A line the import would refuse would make the whole file
-            // useless for a restore: it is read back here as the import
-            // reads it, and left out if it does not pass.
-            QString readRemark;
-            if (!BackupLineParser::Parse(line, readFields, readExtra)) {
-                skip(QStringLiteral("字段不全"));
-                continue;
-            }
-            BackupLineCheck::Problem refused = BackupLineCheck::Check(readFields, readExtra, readRemark, today);
+            QString encodedRemark = importCheck.EncodedRemark(remark.IsNull() ? QString() : remark.ToText(locale));
+            BackupLineCheck::Problem refused = importCheck.Check(values, encodedRemark);
             if (refused.field == BackupRemarkField) {
                 // The invoice itself is sound: it goes without its remark,
                 // and the clerk is told.
                 ++result.remarksLeftOut;
                 if (!result.remarkReasons.contains(refused.rule))
                     result.remarkReasons.append(refused.rule);
-                line = BackupLineComposer::Compose(values);
-                readExtra.clear();
-                refused = BackupLineCheck::Check(readFields, readExtra, readRemark, today);
+                encodedRemark.clear();
+                refused = importCheck.Check(values, encodedRemark);
             }
             if (!refused.IsNone()) {
                 skip(refused.rule);
                 continue;
             }
-            pending.append(std::move(line));
-            if (pending.size() == kLinesPerWrite && !writePending())
+            BackupLineComposer::AppendFileLine(pending, values, encodedRemark);
+            lineEnds.push_back(pending.size());
+            if (lineEnds.size() == kLinesPerWrite && !writePending())
                 break;
         }
     } catch (const engine::EngineError& error) {

@@ -448,8 +448,18 @@ int InvoiceCommandLine::List(const QString& from, const QString& to, const QStri
 {
     ListFormatter::Format format = ListFormatter::Format::Table;
     ListFormatter::ParseFormat(formatName, format);
-    QueryResultMap rows;
-    const InvoiceQuery::Result result = InvoiceQuery(m_connection).Find(from, to, rows);
+    QueryCondition condition;
+    condition.from = from;
+    condition.to = to;
+    condition.inInvoiceDayOrder = true;
+    // Each row goes out as it is read: the list of a whole register never
+    // stands in memory.
+    ListFormatter formatter(format, [this](const QByteArray& piece) {
+        m_console.OutRaw(piece);
+        return true;
+    });
+    const InvoiceQuery::Result result = InvoiceQuery(m_connection).Stream(
+        condition, [&formatter](int32_t rowNumber, const QueryRow& row) { return formatter.Add(rowNumber, row); });
     switch (result.outcome) {
     case InvoiceQuery::Outcome::ReversedRange:
         m_console.Err(QStringLiteral("日期有误，截止日期不能早于起始日期！"));
@@ -457,17 +467,19 @@ int InvoiceCommandLine::List(const QString& from, const QString& to, const QStri
     case InvoiceQuery::Outcome::QueryFailed:
         return kExitDatabaseError;
     case InvoiceQuery::Outcome::ReadFailed:
+        // The rows before the failure are out already; the text is not
+        // ended, so that nobody takes it for a whole list.
         m_console.Err(QStringLiteral("数据库错误：%1").arg(result.error));
         return kExitDatabaseError;
     case InvoiceQuery::Outcome::NothingFound:
         // Scripts still get a well-formed, empty result.
-        m_console.OutRaw(ListFormatter::Write(rows, format));
+        formatter.Finish();
         m_console.Err(QStringLiteral("未查询到符合条件的发票信息！"));
         return kExitDone;
     case InvoiceQuery::Outcome::Found:
         break;
     }
-    m_console.OutRaw(ListFormatter::Write(rows, format));
+    formatter.Finish();
     return kExitDone;
 }
 

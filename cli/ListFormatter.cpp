@@ -2,14 +2,17 @@
 
 #include "query/InvoiceListCsv.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
-#include <vector>
+#include <algorithm>
+#include <utility>
 
 namespace {
+
+// Bytes held before they are handed to the output.
+constexpr qsizetype kPieceBytes = 64 * 1024;
 
 // The headers of the window's result list.
 const char* const kHeaders[] = {"序号", "发票代码", "发票号码", "金额", "开票日期", "入库日期", "发票类型", "备注", "校验码"};
@@ -30,27 +33,24 @@ QStringList Headers()
     return headers;
 }
 
-// The window's list export writes the same CSV: one writer for both.
-QByteArray Csv(const QueryResultMap& rows)
+// One object of the array, as an indented QJsonDocument writes it inside
+// the array: four spaces deeper, no line end after its closing brace.
+QByteArray JsonObject(int32_t rowNumber, const QStringList& cells)
 {
-    QString text = InvoiceListCsv::Head();
-    for (const auto& [number, row] : rows)
-        text += InvoiceListCsv::Line(number, row);
-    return text.toUtf8();
-}
-
-QByteArray Json(const QueryResultMap& rows)
-{
-    QJsonArray array;
-    for (const auto& [number, row] : rows) {
-        const QStringList cells = Cells(number, row);
-        QJsonObject object;
-        object.insert(QLatin1String(kKeys[0]), number);
-        for (qsizetype i = 1; i < cells.size(); ++i)
-            object.insert(QLatin1String(kKeys[i]), cells.at(i));
-        array.append(object);
+    QJsonObject object;
+    object.insert(QLatin1String(kKeys[0]), rowNumber);
+    for (qsizetype i = 1; i < cells.size(); ++i)
+        object.insert(QLatin1String(kKeys[i]), cells.at(i));
+    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    text.chop(1); // its line end
+    QByteArray indented = "    ";
+    indented.reserve(text.size() + 64);
+    for (const char c : std::as_const(text)) {
+        indented += c;
+        if (c == '\n')
+            indented += "    ";
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+    return indented;
 }
 
 // Columns a terminal shows a character in: two for the wide East Asian ranges.
@@ -90,32 +90,12 @@ QStringList Visible(QStringList cells)
     return cells;
 }
 
-QByteArray Table(const QueryResultMap& rows)
-{
-    std::vector<QStringList> lines;
-    lines.reserve(rows.size() + 1);
-    lines.push_back(Headers());
-    for (const auto& [number, row] : rows)
-        lines.push_back(Visible(Cells(number, row)));
-    std::vector<int> widths(lines.front().size(), 0);
-    for (const QStringList& cells : lines) {
-        for (qsizetype i = 0; i < cells.size(); ++i)
-            widths[i] = std::max(widths[i], DisplayWidth(cells.at(i)));
-    }
-    QByteArray out;
-    for (const QStringList& cells : lines) {
-        QString text;
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            text += cells.at(i);
-            if (i + 1 < cells.size())
-                text += QString(widths[i] - DisplayWidth(cells.at(i)) + 2, QLatin1Char(' '));
-        }
-        out += text.toUtf8() + '\n';
-    }
-    return out;
-}
-
 } // namespace
+
+ListFormatter::ListFormatter(Format format, Output output)
+    : m_format(format), m_output(std::move(output))
+{
+}
 
 bool ListFormatter::ParseFormat(const QString& name, Format& format)
 {
@@ -132,13 +112,96 @@ bool ListFormatter::ParseFormat(const QString& name, Format& format)
 
 QByteArray ListFormatter::Write(const QueryResultMap& rows, Format format)
 {
-    switch (format) {
-    case Format::Csv:
-        return Csv(rows);
-    case Format::Json:
-        return Json(rows);
-    case Format::Table:
-        break;
+    QByteArray text;
+    ListFormatter formatter(format, [&text](const QByteArray& piece) {
+        text += piece;
+        return true;
+    });
+    for (const auto& [number, row] : rows)
+        formatter.Add(number, row);
+    formatter.Finish();
+    return text;
+}
+
+bool ListFormatter::Add(int32_t rowNumber, const QueryRow& row)
+{
+    if (m_first) {
+        m_first = false;
+        if (m_format == Format::Json)
+            m_pending += "[\n";
+        else if (m_format == Format::Csv)
+            m_pending += InvoiceListCsv::Head().toUtf8();
+        else
+            AddCells(Headers());
     }
-    return Table(rows);
+    const QStringList cells = Cells(rowNumber, row);
+    if (m_format == Format::Json) {
+        if (m_rowWritten)
+            m_pending += ",\n";
+        m_rowWritten = true;
+        m_pending += JsonObject(rowNumber, cells);
+    } else if (m_format == Format::Csv) {
+        // The window's list export writes the same lines: one writer for both.
+        m_pending += InvoiceListCsv::Line(rowNumber, row).toUtf8();
+    } else {
+        AddCells(Visible(cells));
+    }
+    return Emit(false);
+}
+
+void ListFormatter::AddCells(const QStringList& cells)
+{
+    m_block.push_back(cells);
+    if (m_block.size() == kTableBlockRows)
+        WriteTableBlock();
+}
+
+void ListFormatter::WriteTableBlock()
+{
+    for (const QStringList& cells : m_block) {
+        m_widths.resize(std::max<size_t>(m_widths.size(), static_cast<size_t>(cells.size())), 0);
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            m_widths[i] = std::max(m_widths[i], DisplayWidth(cells.at(i)));
+    }
+    for (const QStringList& cells : m_block) {
+        QString text;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            text += cells.at(i);
+            if (i + 1 < cells.size())
+                text += QString(m_widths[i] - DisplayWidth(cells.at(i)) + 2, QLatin1Char(' '));
+        }
+        m_pending += text.toUtf8() + '\n';
+    }
+    m_block.clear();
+}
+
+bool ListFormatter::Finish()
+{
+    if (m_first) {
+        // No row: still a well-formed text.
+        m_first = false;
+        if (m_format == Format::Json) {
+            m_pending += "[\n]\n";
+            return Emit(true);
+        }
+        if (m_format == Format::Csv)
+            m_pending += InvoiceListCsv::Head().toUtf8();
+        else
+            AddCells(Headers());
+    }
+    if (m_format == Format::Json)
+        m_pending += "\n]\n";
+    if (m_format == Format::Table)
+        WriteTableBlock();
+    return Emit(true);
+}
+
+bool ListFormatter::Emit(bool force)
+{
+    if (m_pending.isEmpty() || (!force && m_pending.size() < kPieceBytes))
+        return m_ok;
+    if (m_ok)
+        m_ok = m_output(m_pending);
+    m_pending.clear();
+    return m_ok;
 }

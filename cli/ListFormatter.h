@@ -1,20 +1,59 @@
 #pragma once
 
 #include "query/QueryResultMap.h"
+#include "query/QueryRow.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 // Writes a query result in the list's columns (row number first) as an
 // aligned table, as CSV (the window's list export's, see InvoiceListCsv) or
-// as a JSON array of objects.
+// as a JSON array of objects, a row at a time: the text goes out in pieces
+// of some tens of kilobytes as the rows come, so a million rows never stand
+// in memory.
+//
+// A table's columns are as wide as the widest cell of the rows written so
+// far: the rows are aligned in blocks, each block at least as wide as the
+// one before. A result of up to a block is aligned exactly as a whole.
 class ListFormatter {
 public:
     enum class Format { Table, Csv, Json };
+    // Takes each piece of the text; false when it could not be written,
+    // which makes every later Add and Finish false as well.
+    using Output = std::function<bool(const QByteArray& piece)>;
+
+    // Rows aligned together in a table.
+    static constexpr size_t kTableBlockRows = 4096;
+
+    ListFormatter(Format format, Output output);
 
     // False for a name that is not "table", "csv" or "json".
     static bool ParseFormat(const QString& name, Format& format);
+    // The whole text of `rows` at once.
     static QByteArray Write(const QueryResultMap& rows, Format format);
+
+    bool Add(int32_t rowNumber, const QueryRow& row);
+    // Writes what is still held and the end of the text (the header alone
+    // for no rows at all). False when any piece could not be written.
+    bool Finish();
+
+private:
+    void AddCells(const QStringList& cells);
+    void WriteTableBlock();
+    bool Emit(bool force);
+
+    Format m_format;
+    Output m_output;
+    bool m_ok = true;
+    bool m_first = true;
+    bool m_rowWritten = false;
+    QByteArray m_pending;
+    // A table's rows not yet written, and the widths so far.
+    std::vector<QStringList> m_block;
+    std::vector<int> m_widths;
 };

@@ -21,19 +21,32 @@ InvoiceQuery::Result InvoiceQuery::Find(const QString& from, const QString& to, 
 InvoiceQuery::Result InvoiceQuery::Find(const QueryCondition& condition, QueryResultMap& rows)
 {
     rows.clear();
+    const Result result = Stream(condition, [&rows](int32_t rowNumber, const QueryRow& row) {
+        rows.Append(rowNumber, row);
+        return true;
+    });
+    // A result cut short by a failed read is no result.
+    if (result.outcome == Outcome::ReadFailed)
+        rows.clear();
+    if (result.outcome == Outcome::Found)
+        rows.OrderByInvoiceDay();
+    return result;
+}
+
+InvoiceQuery::Result InvoiceQuery::Stream(const QueryCondition& condition, const RowSink& sink)
+{
     if (condition.IsReversed())
         return {Outcome::ReversedRange, {}};
     if (condition.IsWholeNumber()) {
-        const Result whole = Run(condition.Statement(QueryCondition::NumberMatch::Whole), rows);
+        const Result whole = Run(condition.Statement(QueryCondition::NumberMatch::Whole), sink);
         if (whole.outcome != Outcome::NothingFound)
             return whole;
     }
-    return Run(condition.Statement(QueryCondition::NumberMatch::Part), rows);
+    return Run(condition.Statement(QueryCondition::NumberMatch::Part), sink);
 }
 
-InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, QueryResultMap& rows)
+InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, const RowSink& sink)
 {
-    rows.clear();
     Result result;
     result.outcome = Outcome::QueryFailed;
     if (!m_connection.OpenForwardRecordset(statement))
@@ -43,7 +56,7 @@ InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, QueryResultMap&
         return result;
 
     // The connection reports errors of opening only; one raised while the
-    // rows are read is returned, and no partial result is kept.
+    // rows are read is returned.
     try {
         if (recordset->IsEOF()) {
             recordset->Close();
@@ -54,16 +67,15 @@ InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, QueryResultMap&
         int32_t rowNumber = 0;
         QueryRowReader reader;
         for (; !recordset->IsEOF(); recordset->MoveNext()) {
-            rows.Append(rowNumber, reader.Read(*recordset));
+            if (!sink(rowNumber, reader.Read(*recordset)))
+                break;
             ++rowNumber;
         }
         recordset->Close();
-        rows.OrderByInvoiceDay();
         result.outcome = Outcome::Found;
         return result;
     } catch (const engine::EngineError& error) {
         recordset->Close();
-        rows.clear();
         result.outcome = Outcome::ReadFailed;
         result.error = error.Description();
         return result;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 
 class CAdoConnection;
 
@@ -38,13 +40,20 @@ public:
     // its number, it is searched as a part of numbers and codes.
     Result Find(const QueryCondition& condition, QueryResultMap& rows);
 
+    // Hands each row over as it is read, numbered from 0, keeping none: the
+    // memory of a long result stays that of one row. The sink returns false
+    // to stop reading (the result is then Found). Rows already handed over
+    // stay handed over when a later one cannot be read (ReadFailed).
+    using RowSink = std::function<bool(int32_t rowNumber, const QueryRow& row)>;
+    Result Stream(const QueryCondition& condition, const RowSink& sink);
+
     // Deletes every stored invoice with this code and number. True when the
     // statement ran (also when there was nothing to delete); a failure has
     // been reported by the connection.
     bool Delete(const QString& code, const QString& number);
 
 private:
-    Result Run(const QString& statement, QueryResultMap& rows);
+    Result Run(const QString& statement, const RowSink& sink);
 
     CAdoConnection& m_connection;
 };

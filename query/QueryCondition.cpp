@@ -118,5 +118,8 @@ QString QueryCondition::Statement(NumberMatch match) const
         statement += QStringLiteral(" and lower(INV_BACKUP) like lower('%s') escape '!'");
         values << ContainsPattern(part);
     }
+    if (inInvoiceDayOrder)
+        statement += QStringLiteral(
+            " Order By Case When INV_DATE Is Null Then 1 Else 0 End, INV_DATE, INV_NUMBER, INV_CODE");
     return Statements::Format(statement, values);
 }

@@ -21,6 +21,11 @@ struct QueryCondition {
     QString typeCode; // with Type::Code: the stored INV_SUBTYPE
     QString number;   // digits of an invoice number or code, whole or in part
     QString remark;   // part of the remark
+    // Rows in the clerk's order (invoice day, then number and code, undated
+    // last) from the database itself, for a reader that writes each row as
+    // it comes; the window reads the whole result and orders it faster in
+    // memory (QueryResultMap::OrderByInvoiceDay).
+    bool inInvoiceDayOrder = false;
 
     // True when `from` lies after `to` (both given): nothing is queried.
     bool IsReversed() const;

@@ -34,6 +34,7 @@ public:
         QStringLiteral("Delete * from INVOICE where INV_CODE='%s' and INV_NUMBER='%s'");
     // Export: every stored invoice.
     static inline const QString SelectAllInvoices = QStringLiteral("Select * from invoice");
+    static inline const QString CountAllInvoices = QStringLiteral("Select count(*) as N from invoice");
     // Import: look an invoice up by code and number.
     static inline const QString SelectInvoiceByCodeAndNumber =
         QStringLiteral("select * from invoice where INV_CODE = '%s' and INV_NUMBER = '%s'");

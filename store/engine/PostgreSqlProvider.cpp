@@ -9,7 +9,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -103,6 +106,10 @@ QString FirstValue(const ConnectionString& connection, std::initializer_list<con
 // offset (the time is the session's wall clock time).
 std::optional<QDateTime> ParseServerDate(const QString& text)
 {
+    // The two forms a date and a timestamp without fraction take: read
+    // without the pattern, as a long result holds two per row.
+    if (const auto plain = Dialect::ParseStorageText(text))
+        return plain;
     static const QRegularExpression pattern(QStringLiteral(
         "^([0-9]{4}-[0-9]{2}-[0-9]{2})(?: ([0-9]{2}:[0-9]{2}:[0-9]{2})(?:\\.[0-9]+)?)?"
         "(?:[+-][0-9]{2}(?::[0-9]{2}){0,2})?$"));
@@ -253,6 +260,7 @@ PostgreSqlProvider::Timeouts PostgreSqlProvider::TimeoutsOf(const ConnectionStri
 
 void PostgreSqlProvider::Open(const ConnectionString& connection)
 {
+    const std::lock_guard lock(*m_streamLock);
     Close();
     m_timeouts = TimeoutsOf(connection);
     const int keepalive = m_timeouts.keepaliveSeconds;
@@ -338,6 +346,7 @@ void PostgreSqlProvider::PrepareSession()
 
 void PostgreSqlProvider::Create(const ConnectionString& connection)
 {
+    const std::lock_guard lock(*m_streamLock);
     Open(connection);
     try {
         const char* query = "SELECT string_agg(tablename, ', ' ORDER BY tablename) FROM pg_catalog.pg_tables "
@@ -359,6 +368,10 @@ void PostgreSqlProvider::Create(const ConnectionString& connection)
 
 void PostgreSqlProvider::Close() noexcept
 {
+    const std::lock_guard lock(*m_streamLock);
+    // A cursor still streaming keeps its rows: they are read before the
+    // connection goes.
+    SettleStream();
     if (m_connection) {
         PQfinish(m_connection);
         m_connection = nullptr;
@@ -400,47 +413,62 @@ void PostgreSqlProvider::GiveUp()
                           .arg(lostTransaction ? QStringLiteral("，本次操作的全部修改都未保存") : QString()));
 }
 
-PGresult* PostgreSqlProvider::Answer()
+PostgreSqlProvider::Clock::time_point PostgreSqlProvider::AnswerDeadline() const
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline =
-        Clock::now() + std::chrono::seconds(m_timeouts.statementSeconds + AnswerGraceSeconds);
-    const auto waitFor = [&](short events) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            GiveUp();
-        pollfd socket{PQsocket(m_connection), events, 0};
-        if (::poll(&socket, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
-            throw EngineError(ConnectionMessage(m_connection));
-    };
+    return Clock::now() + std::chrono::seconds(m_timeouts.statementSeconds + AnswerGraceSeconds);
+}
+
+void PostgreSqlProvider::WaitForSocket(short events, Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0)
+        GiveUp();
+    pollfd socket{PQsocket(m_connection), events, 0};
+    if (::poll(&socket, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+        throw EngineError(ConnectionMessage(m_connection));
+}
+
+void PostgreSqlProvider::Flush(Clock::time_point deadline)
+{
     // Whatever of the query libpq could not send at once.
     for (int pending; (pending = PQflush(m_connection)) != 0;) {
         if (pending < 0)
             throw EngineError(ConnectionMessage(m_connection));
-        waitFor(POLLOUT | POLLIN);
+        WaitForSocket(POLLOUT | POLLIN, deadline);
         if (!PQconsumeInput(m_connection))
             throw EngineError(ConnectionMessage(m_connection));
     }
+}
+
+void PostgreSqlProvider::AwaitResult(Clock::time_point deadline)
+{
+    while (PQisBusy(m_connection)) {
+        WaitForSocket(POLLIN, deadline);
+        if (!PQconsumeInput(m_connection))
+            throw EngineError(ConnectionMessage(m_connection));
+    }
+}
+
+PGresult* PostgreSqlProvider::Answer()
+{
+    const Clock::time_point deadline = AnswerDeadline();
+    Flush(deadline);
     PGresult* last = nullptr;
-    for (;;) {
-        while (PQisBusy(m_connection)) {
-            waitFor(POLLIN);
-            if (!PQconsumeInput(m_connection)) {
-                PQclear(last);
-                throw EngineError(ConnectionMessage(m_connection));
-            }
-        }
-        PGresult* next = PQgetResult(m_connection);
-        if (!next)
-            break;
-        const ExecStatusType status = PQresultStatus(next);
-        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT) {
+    try {
+        for (;;) {
+            AwaitResult(deadline);
+            PGresult* next = PQgetResult(m_connection);
+            if (!next)
+                break;
+            const ExecStatusType status = PQresultStatus(next);
             PQclear(last);
             last = next;
-            break;
+            if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT)
+                break;
         }
+    } catch (...) {
         PQclear(last);
-        last = next;
+        throw;
     }
     if (!last)
         throw EngineError(ConnectionMessage(m_connection));
@@ -457,9 +485,8 @@ QString PostgreSqlProvider::RunCommand(const char* sql)
     return QString::fromUtf8(PQcmdStatus(result.Get()));
 }
 
-StatementResult PostgreSqlProvider::Run(const TranslatedStatement& translated)
+void PostgreSqlProvider::SendStatement(PGconn* connection, const TranslatedStatement& translated)
 {
-    PGconn* connection = Connected();
     if (HasOwnParameterMarker(translated.Sql()))
         throw EngineError(QStringLiteral("No value given for one or more required parameters."));
     const QByteArray sql = translated.Sql([](int index) { return QStringLiteral("$%1").arg(index); }).toUtf8();
@@ -468,6 +495,14 @@ StatementResult PostgreSqlProvider::Run(const TranslatedStatement& translated)
     if (!PQsendQueryParams(connection, sql.constData(), parameters.Count(), parameters.Types(),
                            parameters.Values(), nullptr, nullptr, 0))
         throw EngineError(ConnectionMessage(connection));
+}
+
+StatementResult PostgreSqlProvider::Run(const TranslatedStatement& translated)
+{
+    const std::lock_guard lock(*m_streamLock);
+    SettleStream();
+    PGconn* connection = Connected();
+    SendStatement(connection, translated);
     ResultGuard result(Answer());
     const ExecStatusType status = PQresultStatus(result.Get());
     StatementResult outcome;
@@ -505,8 +540,253 @@ StatementResult PostgreSqlProvider::Run(const TranslatedStatement& translated)
     }
 }
 
+// The rows of one statement as the server sends them, one result per row.
+// It reads from its provider's connection until the last row, or until the
+// provider needs the connection for something else and has it read the rest
+// into memory (ReadRest). Every call holds the provider's stream lock.
+class PostgreSqlStreamingCursor : public RowCursor {
+public:
+    PostgreSqlStreamingCursor(PostgreSqlProvider* provider, std::shared_ptr<std::recursive_mutex> lock)
+        : m_provider(provider), m_lock(std::move(lock))
+    {
+    }
+    ~PostgreSqlStreamingCursor() override
+    {
+        const std::lock_guard guard(*m_lock);
+        if (m_provider)
+            m_provider->AbandonStream(this);
+    }
+    PostgreSqlStreamingCursor(const PostgreSqlStreamingCursor&) = delete;
+    PostgreSqlStreamingCursor& operator=(const PostgreSqlStreamingCursor&) = delete;
+
+    const QStringList& Columns() const override { return m_columns; }
+
+    bool Next(std::vector<Variant>& row) override
+    {
+        const std::lock_guard guard(*m_lock);
+        if (!m_rows.empty()) {
+            row = std::move(m_rows.front());
+            m_rows.pop_front();
+            return true;
+        }
+        if (m_provider)
+            return ReadRow(row);
+        if (m_error) {
+            const EngineError error = *m_error;
+            m_error.reset();
+            throw error;
+        }
+        return false;
+    }
+
+    // Reads the first result: the columns and the first row, the end of a
+    // statement without rows, or the statement's refusal (thrown).
+    void Start()
+    {
+        try {
+            PGresult* first = m_provider->NextStreamResult();
+            if (!first)
+                throw EngineError(ConnectionMessage(m_provider->m_connection));
+            ResultGuard result(first);
+            const ExecStatusType status = PQresultStatus(first);
+            switch (status) {
+            case PGRES_SINGLE_TUPLE:
+            case PGRES_TUPLES_OK: {
+                const int columnCount = PQnfields(first);
+                for (int c = 0; c < columnCount; ++c) {
+                    m_columns.append(QString::fromUtf8(PQfname(first, c)));
+                    m_types.push_back(PQftype(first, c));
+                }
+                if (status == PGRES_SINGLE_TUPLE) {
+                    m_rows.emplace_back();
+                    Convert(first, m_rows.back());
+                } else {
+                    Finish();
+                }
+                return;
+            }
+            case PGRES_COMMAND_OK:
+                Finish();
+                return;
+            case PGRES_EMPTY_QUERY:
+                Finish();
+                throw EngineError(QStringLiteral("The statement is empty."));
+            case PGRES_COPY_IN:
+            case PGRES_COPY_OUT:
+                FinishCopy(m_provider->m_connection, status);
+                End();
+                throw EngineError(QStringLiteral("COPY is not supported."));
+            default: {
+                const EngineError error = ResultError(m_provider->m_connection, first);
+                Finish();
+                throw error;
+            }
+            }
+        } catch (...) {
+            if (m_provider)
+                End();
+            throw;
+        }
+    }
+
+    // Reads every row still to come into memory; a failure on the way is
+    // kept and thrown where its row would have been handed over.
+    void ReadRest() noexcept
+    {
+        try {
+            std::vector<Variant> row;
+            while (m_provider && ReadRow(row))
+                m_rows.push_back(std::move(row));
+        } catch (const EngineError& error) {
+            m_error = error;
+        }
+        if (m_provider)
+            End();
+    }
+
+private:
+    // The next row from the connection; false at the end of the rows.
+    bool ReadRow(std::vector<Variant>& row)
+    {
+        try {
+            PGresult* next = m_provider->NextStreamResult();
+            if (!next) {
+                End();
+                return false;
+            }
+            ResultGuard result(next);
+            switch (PQresultStatus(next)) {
+            case PGRES_SINGLE_TUPLE:
+                Convert(next, row);
+                return true;
+            case PGRES_TUPLES_OK: // the end of the rows
+                Finish();
+                return false;
+            default: {
+                const EngineError error = ResultError(m_provider->m_connection, next);
+                Finish();
+                throw error;
+            }
+            }
+        } catch (...) {
+            if (m_provider)
+                End();
+            throw;
+        }
+    }
+
+    void Convert(const PGresult* result, std::vector<Variant>& row) const
+    {
+        row.resize(m_types.size());
+        for (size_t c = 0; c < m_types.size(); ++c)
+            row[c] = ReadValue(result, 0, static_cast<int>(c), m_types[c]);
+    }
+
+    // Reads what the statement has still to say (nothing after its last
+    // result) and gives the connection back.
+    void Finish()
+    {
+        while (PGresult* rest = m_provider->NextStreamResult())
+            PQclear(rest);
+        End();
+    }
+
+    void End() noexcept
+    {
+        PostgreSqlProvider* provider = std::exchange(m_provider, nullptr);
+        provider->EndStream(this);
+    }
+
+    PostgreSqlProvider* m_provider; // while the rows come from its connection
+    std::shared_ptr<std::recursive_mutex> m_lock;
+    QStringList m_columns;
+    std::vector<Oid> m_types;
+    std::deque<std::vector<Variant>> m_rows; // read ahead of the reader
+    std::optional<EngineError> m_error;
+};
+
+std::unique_ptr<RowCursor> PostgreSqlProvider::OpenCursor(const TranslatedStatement& translated)
+{
+    const std::lock_guard lock(*m_streamLock);
+    SettleStream();
+    PGconn* connection = Connected();
+    // The rows come as fast as the reader takes them: the server's timeout
+    // would cut a slow reader off. The wait for each row is limited instead.
+    RunCommand("SET statement_timeout TO 0");
+    auto cursor = std::make_unique<PostgreSqlStreamingCursor>(this, m_streamLock);
+    m_stream = cursor.get();
+    try {
+        SendStatement(connection, translated);
+        if (!PQsetSingleRowMode(connection))
+            throw EngineError(ConnectionMessage(connection));
+        Flush(AnswerDeadline());
+    } catch (...) {
+        // Nothing was sent, or the connection failed: there is no stream.
+        EndStream(cursor.get());
+        throw;
+    }
+    cursor->Start();
+    return cursor;
+}
+
+void PostgreSqlProvider::SettleStream()
+{
+    if (m_stream)
+        m_stream->ReadRest();
+}
+
+PGresult* PostgreSqlProvider::NextStreamResult()
+{
+    if (!m_connection)
+        throw EngineError(QStringLiteral("The connection to the server was lost."));
+    AwaitResult(AnswerDeadline());
+    return PQgetResult(m_connection);
+}
+
+void PostgreSqlProvider::EndStream(PostgreSqlStreamingCursor* cursor) noexcept
+{
+    if (m_stream == cursor)
+        m_stream = nullptr;
+    if (!m_connection || PQstatus(m_connection) != CONNECTION_OK)
+        return;
+    try {
+        RunCommand(QStringLiteral("SET statement_timeout TO %1").arg(m_timeouts.statementSeconds * 1000).toUtf8().constData());
+    } catch (const EngineError&) {
+        // A session whose timeout cannot be set back is not used again: the
+        // next statement connects anew, with the timeout in its options.
+        PQfinish(m_connection);
+        m_connection = nullptr;
+    }
+}
+
+void PostgreSqlProvider::AbandonStream(PostgreSqlStreamingCursor* cursor) noexcept
+{
+    if (m_stream != cursor)
+        return;
+    m_stream = nullptr;
+    if (m_inTransaction) {
+        // The transaction lives on the connection: the rows are read and dropped.
+        try {
+            while (PGresult* rest = NextStreamResult())
+                PQclear(rest);
+        } catch (const EngineError&) {
+        }
+        EndStream(cursor);
+        return;
+    }
+    // Reading the rest would take as long as reading it all; a new session
+    // for the next statement is quicker, and the server stops the statement
+    // when it sees this one closed.
+    if (m_connection) {
+        PQfinish(m_connection);
+        m_connection = nullptr;
+    }
+}
+
 void PostgreSqlProvider::BeginTransaction()
 {
+    const std::lock_guard lock(*m_streamLock);
+    SettleStream();
     Connected();
     RunCommand("BEGIN");
     m_inTransaction = true;
@@ -514,6 +794,8 @@ void PostgreSqlProvider::BeginTransaction()
 
 void PostgreSqlProvider::CommitTransaction()
 {
+    const std::lock_guard lock(*m_streamLock);
+    SettleStream();
     if (!m_open)
         throw ClosedError();
     // Whatever COMMIT answers, the transaction is over.
@@ -530,6 +812,8 @@ void PostgreSqlProvider::CommitTransaction()
 
 void PostgreSqlProvider::RollbackTransaction()
 {
+    const std::lock_guard lock(*m_streamLock);
+    SettleStream();
     if (!m_open)
         throw ClosedError();
     m_inTransaction = false;

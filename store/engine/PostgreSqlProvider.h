@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 struct pg_conn;
@@ -41,6 +44,17 @@ namespace engine {
 // Statements run one at a time outside a transaction (each commits on its
 // own). A connection the server dropped is opened again before the next
 // statement, unless a transaction was under way: that one is lost, and says so.
+//
+// A cursor streams its rows: the server sends them one at a time (libpq's
+// single-row mode) and the reader holds one, so a long result neither waits
+// for its last row nor needs the memory of all of them. The statement runs
+// without the server's statement timeout, which would count the time the
+// reader spends between rows; instead every row must come within the
+// timeout and the grace. While a cursor streams, the connection is its own:
+// another statement (or Close) first reads the cursor's remaining rows into
+// the cursor, which then hands them over from memory.
+class PostgreSqlStreamingCursor;
+
 class PostgreSqlProvider : public Provider {
 public:
     PostgreSqlProvider() = default;
@@ -57,6 +71,7 @@ public:
     bool IsOpen() const override { return m_open; }
 
     StatementResult Run(const TranslatedStatement& statement) override;
+    std::unique_ptr<RowCursor> OpenCursor(const TranslatedStatement& statement) override;
 
     void BeginTransaction() override;
     void CommitTransaction() override;
@@ -78,6 +93,24 @@ public:
     static Timeouts TimeoutsOf(const ConnectionString& connection);
 
 private:
+    friend class PostgreSqlStreamingCursor;
+    using Clock = std::chrono::steady_clock;
+
+    // The statement's text for libpq, its parameters sent with it; refuses a
+    // statement that holds a parameter marker of its own.
+    void SendStatement(pg_conn* connection, const TranslatedStatement& statement);
+    // The streaming cursor reads its remaining rows into memory and lets the
+    // connection go; called before anything else uses the connection.
+    void SettleStream();
+    // The stream's next result (one row, its end or an error) within the
+    // timeout and the grace; null once the statement's results are all read.
+    pg_result* NextStreamResult();
+    // The stream has been read to its end (or failed): the connection serves
+    // statements again, with the server's statement timeout back on.
+    void EndStream(PostgreSqlStreamingCursor* cursor) noexcept;
+    // A stream let go before its end: its rows are not wanted.
+    void AbandonStream(PostgreSqlStreamingCursor* cursor) noexcept;
+
     pg_conn* Connected(); // the open connection, opened again when it was lost
     pg_conn* Connect();
     void PrepareSession();
@@ -86,6 +119,12 @@ private:
     // timeout and the grace; the last result (null after a lost connection,
     // which then throws).
     pg_result* Answer();
+    // Waits until libpq holds a whole result (or knows there is none left),
+    // at most until `deadline`; gives the server up after it.
+    void AwaitResult(Clock::time_point deadline);
+    void Flush(Clock::time_point deadline);
+    void WaitForSocket(short events, Clock::time_point deadline);
+    Clock::time_point AnswerDeadline() const;
     [[noreturn]] void GiveUp();
 
     pg_conn* m_connection = nullptr;
@@ -94,6 +133,11 @@ private:
     Timeouts m_timeouts;
     std::vector<QByteArray> m_keywords;
     std::vector<QByteArray> m_values;
+    // Taken by every call that uses the connection and by the streaming
+    // cursor, which reads outside the Connection's turn; shared, so a cursor
+    // outliving the provider still finds it.
+    std::shared_ptr<std::recursive_mutex> m_streamLock = std::make_shared<std::recursive_mutex>();
+    PostgreSqlStreamingCursor* m_stream = nullptr; // the cursor the connection serves, if any
 };
 
 } // namespace engine

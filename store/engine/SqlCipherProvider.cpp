@@ -88,6 +88,16 @@ bool IsDateColumn(const char* declaredType)
     return type.contains("DATE") || type.contains("TIME");
 }
 
+Variant TextValue(const char* data, int size, bool dateColumn)
+{
+    const QString text = QString::fromUtf8(data, size);
+    if (dateColumn) {
+        if (const auto date = Dialect::ParseStorageText(text))
+            return Variant::FromDateTime(*date);
+    }
+    return Variant::FromText(text);
+}
+
 Variant ReadColumn(sqlite3_stmt* statement, int column, bool dateColumn)
 {
     switch (sqlite3_column_type(statement, column)) {
@@ -97,16 +107,9 @@ Variant ReadColumn(sqlite3_stmt* statement, int column, bool dateColumn)
         return Variant::FromInteger(sqlite3_column_int64(statement, column));
     case SQLITE_FLOAT:
         return Variant::FromReal(sqlite3_column_double(statement, column));
-    default: {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        const int size = sqlite3_column_bytes(statement, column);
-        const QString text = QString::fromUtf8(data, size);
-        if (dateColumn) {
-            if (const auto date = Dialect::ParseStorageText(text))
-                return Variant::FromDateTime(*date);
-        }
-        return Variant::FromText(text);
-    }
+    default:
+        return TextValue(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                         sqlite3_column_bytes(statement, column), dateColumn);
     }
 }
 
@@ -256,7 +259,7 @@ private:
             ++column.found;
             return known.value();
         }
-        Variant value = ReadColumn(statement, index, column.date);
+        Variant value = TextValue(data, size, column.date);
         if (column.known.size() < kMaxKnownValues) {
             column.known.insert(QByteArray(data, size), value);
         } else if (column.found * 2 < column.reads) {

@@ -5,6 +5,9 @@
 #include "backup/BackupLineComposer.h"
 #include "backup/BackupLineParser.h"
 #include "backup/BackupValueCheck.h"
+#include "backup/BackupLineCheck.h"
+#include "backup/BackupRemark.h"
+#include "backup/ComposedLineCheck.h"
 #include "store/engine/Dialect.h"
 
 #include <QTemporaryDir>
@@ -203,6 +206,68 @@ TEST(BackupFormat, LinesRoundTripThroughAFile)
     }
     EXPECT_EQ(read, written);
     EXPECT_EQ(read.at(1).at(BackupOpDate), "2016-12-31 23:59:58");
+}
+
+// The export's check of a line from its values gives what the import makes
+// of the composed line's text (split, then checked), and the bytes it writes
+// are that text's: trimmed values, a last field lost to a line ending in
+// its separator, a refused remark, and values the import refuses.
+TEST(ComposedLineCheck, GivesWhatTheImportMakesOfTheComposedLine)
+{
+    const QDate today(2024, 6, 30);
+    const auto with = [](int field, const QString& value) {
+        QStringList values = kInvoice;
+        values[field] = value;
+        return values;
+    };
+    const struct {
+        QStringList values;
+        QString remark;
+    } cases[] = {
+        {kInvoice, QString()},
+        {kInvoice, QStringLiteral("张三")},
+        {with(BackupNumber, QStringLiteral(" 00015045 ")), QString()},
+        {with(BackupTopType, QStringLiteral("  01")), QStringLiteral("李四")},
+        {with(BackupAutoScan, QString()), QString()},
+        {with(BackupAutoScan, QStringLiteral("  ")), QString()},
+        {with(BackupAutoScan, QString()), QStringLiteral("王五")},
+        {with(BackupAutoScan, QStringLiteral("1\u00A0")), QString()},
+        {with(BackupValue, QStringLiteral("abc")), QStringLiteral("张三")},
+        {with(BackupCode, QString()), QString()},
+        {with(BackupDate, QStringLiteral("2016-02-30")), QString()},
+        {with(BackupCheckBit, QStringLiteral("a\u0001")), QString()},
+        {kInvoice, QStringLiteral("a\tb")},
+        {kInvoice, QString(BackupRemark::kMaxLength + 1, QChar(0x4E00))},
+    };
+    ComposedLineCheck check(today);
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.values.join(QLatin1Char('|')).toStdString() + " / " + example.remark.toStdString());
+        ASSERT_EQ(BackupValueCheck::CheckAll(example.values), BackupValueCheck::Problem::None);
+        const QString line = BackupLineComposer::Compose(example.values, example.remark);
+        QStringList fields;
+        QStringList extra;
+        QString remark;
+        QString importRule;
+        int importField = -1;
+        if (!BackupLineParser::Parse(line, fields, extra)) {
+            importRule = QStringLiteral("字段不全");
+            importField = BackupAutoScan;
+        } else {
+            const BackupLineCheck::Problem problem = BackupLineCheck::Check(fields, extra, remark, today);
+            importRule = problem.rule;
+            importField = problem.field;
+        }
+        // Twice: the second time the remark's verdict comes from memory.
+        for (int round = 0; round < 2; ++round) {
+            const QString encoded = check.EncodedRemark(example.remark);
+            const BackupLineCheck::Problem problem = check.Check(example.values, encoded);
+            EXPECT_EQ(problem.field, importField);
+            EXPECT_EQ(problem.rule.toStdString(), importRule.toStdString());
+            QByteArray bytes = "x";
+            BackupLineComposer::AppendFileLine(bytes, example.values, encoded);
+            EXPECT_EQ(bytes, "x" + line.toLatin1() + "\r\n");
+        }
+    }
 }
 
 } // namespace

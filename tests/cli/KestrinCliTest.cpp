@@ -21,8 +21,10 @@
 #include <functional>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -197,6 +199,40 @@ private:
     bool m_exited = false;
     QByteArray m_output;
 };
+
+// One kestrin-cli run with its output thrown away, and the most memory it
+// held: the resident set's peak as the kernel counted it for that process.
+struct MeasuredRun {
+    int exitCode = -1;
+    double peakMb = 0;
+};
+
+MeasuredRun RunCliMeasured(const QStringList& arguments)
+{
+    std::vector<QByteArray> words{QByteArray(KESTRIN_CLI)};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    MeasuredRun run;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::execv(argv.front(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child)
+        return run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return run;
+}
 
 class KestrinCliTest : public ::testing::Test {
 protected:
@@ -809,3 +845,39 @@ TEST_F(KestrinCliTest, RegisterFilesNamesEachUnreadableFolder)
 }
 
 } // namespace
+
+// A register of years: the list and the export read one row at a time and
+// write it out as they go, so their memory does not grow with the register
+// (whole, a list of this size took over 200 MB and its JSON over 500 MB).
+TEST_F(KestrinCliTest, ListAndExportOfALargeRegisterStayInBoundedMemory)
+{
+    constexpr int kInvoices = 300000;
+    m_database.Run(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO INVOICE(INV_TOPTYPE, INV_SUBTYPE, INV_CODE, INV_NUMBER, INV_VALUE, INV_DATE, INV_CHECKCODE, "
+        "INV_CHECKBIT, INV_OPDATE, INV_STATUS, IS_AUTOSCAN, INV_BACKUP) "
+        "SELECT '01', '10', printf('1440319%05d', i / 1000), printf('%08d', i), (10 + i % 5000) || '.50', "
+        "printf('%04d-%02d-%02d', 2019 + i % 6, 1 + i % 12, 1 + i % 28), 100000 + i % 900000, '', "
+        "'2024-06-30', '1', '1', '报销人 ' || (i % 97) FROM n").arg(kInvoices - 1));
+    const QString folder = m_database.Directory() + QStringLiteral("/backup");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    constexpr double kMaxMb = 100;
+
+    for (const char* format : {"table", "json", "csv"}) {
+        const MeasuredRun listed = RunCliMeasured(On(m_database) << QStringLiteral("list") << QStringLiteral("--format")
+                                                                 << QString::fromLatin1(format));
+        EXPECT_EQ(listed.exitCode, 0) << format;
+        EXPECT_LT(listed.peakMb, kMaxMb) << format;
+    }
+    const MeasuredRun exported = RunCliMeasured(On(m_database) << QStringLiteral("export") << folder);
+    EXPECT_EQ(exported.exitCode, 0);
+    EXPECT_LT(exported.peakMb, kMaxMb);
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile backup(QDir(folder).filePath(files.first()));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    qint64 lines = 0;
+    while (!backup.atEnd())
+        lines += backup.readLine().endsWith('\n') ? 1 : 0;
+    EXPECT_EQ(lines, kInvoices);
+}

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <ostream>
+#include <thread>
 
 namespace engine {
 
@@ -174,4 +177,56 @@ TEST_F(PostgreSqlProviderTest, ConnectionStringKeywordsAndTheLoginArguments)
         }
         EXPECT_EQ(other.Execute(QStringLiteral("select * from config where id = 1"))->RecordCount(), 1);
     }
+}
+
+// A forward-only set reads each row as the server sends it: rows before a
+// row the server cannot make are handed over, and the failure comes where
+// that row would have been. A set that read the whole result first would
+// fail at its opening.
+TEST_F(PostgreSqlProviderTest, AForwardOnlySetHandsRowsOverAsTheServerSendsThem)
+{
+    auto shared = std::make_shared<Connection>();
+    shared->Open(database.ConnectionString());
+    engine::Recordset recordset;
+    recordset.SetCursorLocation(engine::adUseServer);
+    recordset.Open(QStringLiteral("select 10 / (3 - i) as n from generate_series(1, 5) as i"), shared,
+                   engine::adOpenForwardOnly);
+    ASSERT_FALSE(recordset.IsEOF());
+    EXPECT_EQ(recordset.Collect(QStringLiteral("n")).ToInteger(), 5);
+    recordset.MoveNext();
+    EXPECT_EQ(recordset.Collect(QStringLiteral("n")).ToInteger(), 10);
+    EXPECT_THROW(recordset.MoveNext(), EngineError); // 10 / 0
+    EXPECT_TRUE(recordset.IsEOF());
+    recordset.Close();
+
+    // The connection serves the next statement, with its own rows.
+    EXPECT_EQ(shared->Run(QStringLiteral("select 1 as one")).Rows.size(), 1u);
+
+    // A set let go before its end leaves the connection usable too.
+    recordset.Open(QStringLiteral("select i from generate_series(1, 100000) as i"), shared, engine::adOpenForwardOnly);
+    recordset.MoveNext();
+    recordset.Close();
+    EXPECT_EQ(shared->Run(QStringLiteral("select 2 as two")).Rows.front().front().ToInteger(), 2);
+}
+
+// The server's statement timeout counts the time a statement waits for its
+// reader; a reader slower than that still gets every row, and the timeout
+// holds again for the statements after.
+TEST_F(PostgreSqlProviderTest, AReaderSlowerThanTheStatementTimeoutGetsEveryRow)
+{
+    auto shared = std::make_shared<Connection>();
+    shared->Open(database.ConnectionString() + QStringLiteral(";Statement Timeout=1"));
+    constexpr int kRows = 300000; // more than the socket's buffers hold
+    engine::Recordset recordset;
+    recordset.SetCursorLocation(engine::adUseServer);
+    recordset.Open(QStringLiteral("select i from generate_series(1, %1) as i").arg(kRows), shared,
+                   engine::adOpenForwardOnly);
+    int rows = 0;
+    for (; !recordset.IsEOF(); recordset.MoveNext()) {
+        if (++rows == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+    EXPECT_EQ(rows, kRows);
+    recordset.Close();
+    EXPECT_THROW(shared->Run(QStringLiteral("select pg_sleep(3)")), EngineError);
 }
