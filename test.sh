@@ -7,4 +7,8 @@ bash "$root/tools/build.sh"
 [[ $(id -u) -ne 0 ]] || export QTWEBENGINE_DISABLE_SANDBOX=1
 export QT_QPA_PLATFORM=offscreen
 cd "${KESTRIN_BUILD_DIR:-$root/build}"
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE x11
+# The desk stage: the program under Xvfb, typed into and clicked through the
+# X server. One test at a time, once the rest is done, so that no other test
+# takes the cores a scanner's 2 ms keys need.
+ctest --output-on-failure --timeout 300 -L x11

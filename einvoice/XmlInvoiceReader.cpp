@@ -3,7 +3,19 @@
 #include "einvoice/GuardedXmlReader.h"
 #include "einvoice/InvoiceDataFields.h"
 
+#include <iterator>
+
 namespace {
+
+// The elements an invoice is read from. Each must be there once: two
+// numbers would otherwise run together into one (the text of one element
+// may come in several pieces, which are joined).
+const char* const kFieldPaths[] = {
+    "/TaxSupervisionInfo/InvoiceNumber",
+    "/TaxSupervisionInfo/IssueTime",
+    "/EInvoiceData/BasicInformation/TotalTax-includedAmount",
+    "/Header/InherentLabel/GeneralOrSpecialVAT/LabelCode",
+};
 
 QString TypeForLabel(const QString& label)
 {
@@ -22,9 +34,17 @@ EInvoiceReadResult XmlInvoiceReader::Read(const QByteArray& document)
     InvoiceDataFields fields;
     QString label;
     bool isEInvoice = false;
+    int seen[std::size(kFieldPaths)] = {};
     while (reader.Next()) {
-        if (reader.IsStartElement() && reader.Path() == QLatin1String("EInvoice"))
-            isEInvoice = true;
+        if (reader.IsStartElement()) {
+            const QString path = reader.Path();
+            if (path == QLatin1String("EInvoice"))
+                isEInvoice = true;
+            for (size_t i = 0; i < std::size(kFieldPaths); ++i)
+                if (path.endsWith(QLatin1String(kFieldPaths[i])) && ++seen[i] > 1)
+                    return EInvoiceReadResult::Unreadable(
+                        QStringLiteral("元素 %1 出现了不止一次").arg(path.section(u'/', -1)));
+        }
         if (!reader.IsCharacters())
             continue;
         const QString path = reader.Path();

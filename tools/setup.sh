@@ -11,6 +11,8 @@ packages=(
   libsqlcipher-dev sqlcipher
   libpq-dev postgresql
   fonts-wqy-microhei xvfb xauth
+  # the desk driven through a real X server: keys, clicks and a window manager
+  xdotool openbox x11-xserver-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   # the command line tests read its CSV output back
   libcsv-dev

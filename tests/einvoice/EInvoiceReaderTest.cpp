@@ -114,6 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return EInvoiceXml(QStringLiteral("2411"), QStringLiteral("2024-12-05"), QStringLiteral("1130"),
                                            QStringLiteral("01")); },
                    Outcome::NoInvoice, {}},
+        // Two halves of a number in two elements are no 20-digit number.
+        ReaderCase{"XmlWithARepeatedNumber", "twice.xml",
+                   [] {
+                       return EInvoiceXml(QStringLiteral("2411200000"), kDay, QStringLiteral("1130"), QStringLiteral("01"))
+                           .replace("</InvoiceNumber>", "</InvoiceNumber><InvoiceNumber>0012345678</InvoiceNumber>");
+                   },
+                   Outcome::Unreadable, {}},
         ReaderCase{"OtherXml", "pom.xml", [] { return QByteArray("<project><name>x</name></project>"); },
                    Outcome::NoInvoice, {}},
         ReaderCase{"UnknownKind", "notes.txt", [] { return QByteArray("hello"); }, Outcome::Unreadable, {}},

@@ -270,6 +270,8 @@ TEST_F(DeskX11Test, EnterInTheFormStoresTheTypedInvoiceAndSaysSo)
 // commas.
 TEST_F(DeskX11Test, AScanWithChinesePunctuationIsRegistered)
 {
+    Desk().AddKey(247, QStringLiteral("0x100ff0c"));
+    Desk().Settle();
     Desk().Scan(Payload(QStringLiteral("10000071"), QStringLiteral("，")));
     EXPECT_TRUE(Stored(QStringLiteral("10000071")).has_value());
 }

@@ -177,6 +177,12 @@ void XDesk::Key(const QString& keys)
     Xdotool(arguments);
 }
 
+void XDesk::AddKey(int keycode, const QString& keysym)
+{
+    Run(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode %1 = %2 %2").arg(keycode).arg(keysym)},
+        DisplayEnvironment(m_display.Name()));
+}
+
 void XDesk::Click(int x, int y)
 {
     Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), m_window,

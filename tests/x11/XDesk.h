@@ -50,6 +50,11 @@ public:
     void Type(const QString& text, int delayMs = 120);
     // Keys by name, as xdotool spells them ("Return", "ctrl+2", "Tab").
     void Key(const QString& keys);
+    // Gives the keyboard a key that types `keysym` (xmodmap's spelling), as
+    // a keyboard layout or an input method in Chinese mode does for "，".
+    // xdotool would otherwise bind a spare key for each such character as
+    // it types it, which the program cannot follow at a scanner's pace.
+    void AddKey(int keycode, const QString& keysym);
     // A left click at a point of the main window (window coordinates).
     void Click(int x, int y);
     // A left click at a point of the active window (a dialog).
