@@ -141,8 +141,13 @@ bool CKestrinWnd::TakeFieldScan(const kit::KeyBurstMessage& burst)
     InvoiceRecord probe;
     if (!ParseScanPayload(payload, probe) && payload.size() < kUnreadableScanLength)
         return false;
-    if (start > 0 && burst.keepTyped)
+    if (start > 0 && burst.keepTyped) {
+        // Typed by hand, though the X server handed it over with the scan.
         burst.keepTyped(start);
+        if (const CControlUI* remark = FindControl(QStringLiteral("editBackup"));
+            remark != nullptr && burst.field == remark->PeekWidget())
+            m_bRemarkTyped = true;
+    }
     m_scanBuffer.Clear();
     OnScan(payload);
     return true;

@@ -185,6 +185,7 @@ private:
 
     ::ScanBuffer m_scanBuffer;
     bool m_bRemarkTyped = false;
+    bool m_bRemarkTypedBeforeRun = false;
     InvoiceRecord m_invoice;
     QString m_strState;
     QString m_strBackupDir;

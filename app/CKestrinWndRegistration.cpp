@@ -6,6 +6,7 @@
 #include "registration/ScanPayload.h"
 #include "ui/kit/CDateTimeUI.h"
 #include "ui/kit/CLabelUI.h"
+#include "ui/kit/WindowApi.h"
 
 namespace {
 
@@ -72,8 +73,15 @@ void CKestrinWnd::OnFormEdited(const QString& name)
                                         QStringLiteral("editBackup"), QStringLiteral("controlDate")};
     if (!formFields.contains(name))
         return;
-    if (name == QLatin1String("editBackup"))
-        m_bRemarkTyped = true;
+    if (name == QLatin1String("editBackup")) {
+        // The clerk's own remark, not a scan that landed in the field: the
+        // first keys of a burst look like typing until the burst shows it
+        // is a scanner's, and then count as they did before it.
+        const kit::FieldKeyOrigin key = kit::CurrentFieldKeyOrigin();
+        if (key.startsRun)
+            m_bRemarkTypedBeforeRun = m_bRemarkTyped;
+        m_bRemarkTyped = key.scanners ? m_bRemarkTypedBeforeRun : true;
+    }
     // The message was about what the clerk is changing now.
     if (!m_strState.isEmpty())
         ShowState(QString(), kStateSuccess);

@@ -38,14 +38,30 @@ InvoiceQuery::Result InvoiceQuery::Stream(const QueryCondition& condition, const
     if (condition.IsReversed())
         return {Outcome::ReversedRange, {}};
     if (condition.IsWholeNumber()) {
-        const Result whole = Run(condition.Statement(QueryCondition::NumberMatch::Whole), sink);
+        const Result whole = Run(condition, QueryCondition::NumberMatch::Whole, sink);
         if (whole.outcome != Outcome::NothingFound)
             return whole;
     }
-    return Run(condition.Statement(QueryCondition::NumberMatch::Part), sink);
+    return Run(condition, QueryCondition::NumberMatch::Part, sink);
 }
 
-InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, const RowSink& sink)
+InvoiceQuery::Result InvoiceQuery::Run(const QueryCondition& condition, QueryCondition::NumberMatch match,
+                                       const RowSink& sink)
+{
+    int32_t rowNumber = 0;
+    if (!condition.inInvoiceDayOrder)
+        return Run(condition.Statement(match), sink, rowNumber);
+    // The dated rows in order, then the undated ones, numbered on.
+    const Result dated = Run(condition.Statement(match, QueryCondition::Dated::Yes), sink, rowNumber);
+    if (dated.outcome != Outcome::Found && dated.outcome != Outcome::NothingFound)
+        return dated;
+    const Result undated = Run(condition.Statement(match, QueryCondition::Dated::No), sink, rowNumber);
+    if (undated.outcome == Outcome::NothingFound)
+        return dated;
+    return undated;
+}
+
+InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, const RowSink& sink, int32_t& rowNumber)
 {
     Result result;
     result.outcome = Outcome::QueryFailed;
@@ -64,7 +80,6 @@ InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, const RowSink& 
             return result;
         }
 
-        int32_t rowNumber = 0;
         QueryRowReader reader;
         for (; !recordset->IsEOF(); recordset->MoveNext()) {
             if (!sink(rowNumber, reader.Read(*recordset)))

@@ -53,7 +53,10 @@ public:
     bool Delete(const QString& code, const QString& number);
 
 private:
-    Result Run(const QString& statement, const RowSink& sink);
+    Result Run(const QueryCondition& condition, QueryCondition::NumberMatch match, const RowSink& sink);
+    // Hands the statement's rows over numbered from `rowNumber` on, which
+    // is left past the last.
+    Result Run(const QString& statement, const RowSink& sink, int32_t& rowNumber);
 
     CAdoConnection& m_connection;
 };

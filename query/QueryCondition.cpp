@@ -54,7 +54,7 @@ bool QueryCondition::IsWholeNumber() const
     return (digits.size() == 8 || digits.size() == 20) && AllDigits(digits);
 }
 
-QString QueryCondition::Statement(NumberMatch match) const
+QString QueryCondition::Statement(NumberMatch match, Dated dated) const
 {
     const QString column = dateKind == DateKind::RegistrationDate ? QStringLiteral("INV_OPDATE")
                                                                   : QStringLiteral("INV_DATE");
@@ -119,7 +119,8 @@ QString QueryCondition::Statement(NumberMatch match) const
         values << ContainsPattern(part);
     }
     if (inInvoiceDayOrder)
-        statement += QStringLiteral(
-            " Order By Case When INV_DATE Is Null Then 1 Else 0 End, INV_DATE, INV_NUMBER, INV_CODE");
+        statement += dated == Dated::Yes
+                         ? QStringLiteral(" and INV_DATE is not null Order By INV_DATE, INV_NUMBER, INV_CODE")
+                         : QStringLiteral(" and INV_DATE is null Order By INV_NUMBER, INV_CODE");
     return Statements::Format(statement, values);
 }

@@ -26,6 +26,10 @@ struct QueryCondition {
     // it comes; the window reads the whole result and orders it faster in
     // memory (QueryResultMap::OrderByInvoiceDay).
     bool inInvoiceDayOrder = false;
+    // With inInvoiceDayOrder: the statement of the dated rows or of the
+    // undated ones. Each walks an index in order rather than sorting the
+    // whole result, which the encrypted file does in memory.
+    enum class Dated { Yes, No };
 
     // True when `from` lies after `to` (both given): nothing is queried.
     bool IsReversed() const;
@@ -34,5 +38,5 @@ struct QueryCondition {
     // older electronic invoices) or 20 (fully digital ones).
     bool IsWholeNumber() const;
 
-    QString Statement(NumberMatch match) const;
+    QString Statement(NumberMatch match, Dated dated = Dated::Yes) const;
 };

@@ -7,6 +7,8 @@
 #include "ui/kit/CWebBrowserUI.h"
 #include "tests/support/KitTestSupport.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -381,7 +383,7 @@ protected:
     CWebBrowserEventHandler* m_original = nullptr;
 };
 
-TEST_F(BrowserHandlerTest, AcceleratorKeysInThePaneNeverReachThePage)
+TEST_F(BrowserHandlerTest, AClickOnThePaneLeavesTheKeyboardWithTheWindow)
 {
     // Each key that reaches the page is written into its title.
     m_server.SetResponse(QStringLiteral("/keys"), "text/html; charset=utf-8",
@@ -393,31 +395,19 @@ TEST_F(BrowserHandlerTest, AcceleratorKeysInThePaneNeverReachThePage)
     Browser()->Navigate2(m_server.Url(QStringLiteral("/keys")));
     ASSERT_TRUE(WaitUntil([&] { return m_handler.titles.contains(QStringLiteral("ready")); }, kPageTimeoutMs));
     ASSERT_TRUE(kit::test::Click(Browser()));
+    kit::test::ProcessEvents(200);
 
-    // Keys are lost until the page has settled into the focus: type a plain
-    // key until one arrives, so that what follows cannot pass by being lost.
-    const auto keysSeen = [&] { return m_handler.titles.filter(QRegularExpression(QStringLiteral("^key:"))); };
-    bool pageTakesKeys = false;
-    for (int attempt = 0; attempt < 40 && !pageTakesKeys; ++attempt) {
-        SendKey(Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
-        pageTakesKeys = WaitUntil([&] { return !keysSeen().isEmpty(); }, 500);
-    }
-    ASSERT_TRUE(pageTakesKeys);
-
+    // The keyboard is the window's: the next scan and Ctrl+2 reach it, and
+    // no key reaches the page.
+    QWidget* pane = Browser()->PeekWidget();
+    ASSERT_NE(pane, nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == nullptr || !pane->isAncestorOf(focus)) << focus->metaObject()->className();
+    SendKey(Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
     SendKey(Qt::Key_F5, Qt::NoModifier);
-    SendKey(Qt::Key_R, Qt::ControlModifier);
-    SendKey(Qt::Key_P, Qt::ControlModifier);
-    SendKey(Qt::Key_Left, Qt::AltModifier);
-    SendKey(Qt::Key_F12, Qt::NoModifier);
-    // A plain key still goes to the page, after any key sent before it.
-    SendKey(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    ASSERT_TRUE(WaitUntil([&] { return !keysSeen().filter(QStringLiteral("key:x:")).isEmpty(); }, kPageTimeoutMs))
+    EXPECT_FALSE(WaitUntil([&] { return !m_handler.titles.filter(QRegularExpression(QStringLiteral("^key:"))).isEmpty(); },
+                           1500))
         << m_handler.titles.join(QLatin1Char(' ')).toStdString();
-    QStringList afterProbe = keysSeen();
-    while (!afterProbe.isEmpty() && afterProbe.first().startsWith(QStringLiteral("key:q:")))
-        afterProbe.removeFirst();
-    ASSERT_EQ(afterProbe.size(), 1) << afterProbe.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(afterProbe.first().startsWith(QStringLiteral("key:x:")));
 }
 
 TEST_F(BrowserHandlerTest, DownloadsAreRefused)

@@ -140,6 +140,9 @@ TEST_F(DeskX11Test, AScanIsRegisteredWhereverTheFocusIs)
              t.Desk().Key(QStringLiteral("Left Left"));
          },
          QStringLiteral("Li Si")},
+        // The form shows the last scan's remark there: it is no remark the
+        // clerk typed for the next invoice.
+        {"备注 holding the last scan's remark", [](DeskX11Test& t) { t.Click(kRemarkField); }, {}},
         {"the date field", [](DeskX11Test& t) { t.Click(kDateField); }, {}},
         {"a button pressed with the mouse", [](DeskX11Test& t) { t.Click(kClearButton); }, {}},
         {"the start page after a click", [](DeskX11Test& t) { t.Click(kStartPage); }, {}},

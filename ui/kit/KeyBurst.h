@@ -17,6 +17,8 @@ struct KeyBurstMessage {
     QString text;
     bool blocked = false;
     bool taken = false;
+    // The field it was typed into, null when none.
+    QWidget* field = nullptr;
     // For a burst typed into a field: puts its first `count` characters
     // back into the field, as the clerk's own typing that ran into the
     // scan. Empty for a blocked burst.

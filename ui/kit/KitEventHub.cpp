@@ -142,6 +142,11 @@ void KitEventHub::SetScanWindow(WindowWidget* window)
         g_hub->m_scanWindow = window;
 }
 
+KitEventHub::FieldKey KitEventHub::CurrentFieldKey()
+{
+    return g_hub ? g_hub->m_fieldKey : FieldKey{};
+}
+
 bool KitEventHub::eventFilter(QObject* watched, QEvent* event)
 {
     if (!watched->isWidgetType())
@@ -264,16 +269,21 @@ bool KitEventHub::HandleFieldKey(WindowWidget* window, QLineEdit* edit, QKeyEven
     }
     if (!IsEnter(event)) {
         const QString text = TypedText(event);
+        m_fieldKey.startsRun = !m_burst.Continues(at) || m_burst.Field() != edit;
         if (!text.isEmpty())
             m_burst.Typed(edit, edit->text(), edit->cursorPosition(), text, at);
         else
             m_burst.Reset();
+        m_fieldKey.scanners = m_burst.IsEstablished();
         return false;
     }
     if (!m_burst.EndsBurst(edit, at)) {
         m_burst.Reset();
+        m_fieldKey = FieldKey{};
         return false;
     }
+    // The field is put back below: those edits are the scanner's too.
+    m_fieldKey = FieldKey{false, true};
     // The burst is taken out of the field while the window looks at it, so
     // that what the window reads there is what the clerk had typed; it goes
     // back in when the window leaves it to the field.
@@ -281,6 +291,7 @@ bool KitEventHub::HandleFieldKey(WindowWidget* window, QLineEdit* edit, QKeyEven
     const int cursor = edit->cursorPosition();
     KeyBurstMessage message;
     message.text = m_burst.Text();
+    message.field = edit;
     const QString before = m_burst.FieldTextBefore();
     const int cursorBefore = m_burst.CursorBefore();
     m_burst.Reset();

@@ -40,6 +40,14 @@ public:
     static void SetNeverKeepsFocus(QWidget* widget);
     // The window that a scanner's keys are meant for (the desk).
     static void SetScanWindow(WindowWidget* window);
+    // The key typed into a field that is being handled now (its edit is
+    // reported before the next key comes): whether it began a run of keys,
+    // and whether that run is a scanner's by now.
+    struct FieldKey {
+        bool startsRun = true;
+        bool scanners = false;
+    };
+    static FieldKey CurrentFieldKey();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +69,7 @@ private:
     void OnFocusChanged(QWidget* old, QWidget* now);
 
     KeyBurst m_burst;
+    FieldKey m_fieldKey;
     QPointer<WindowWidget> m_scanWindow;
     QTimer m_accessKeyTimer;
     QPointer<WindowWidget> m_accessKeyWindow;

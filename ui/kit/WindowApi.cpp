@@ -158,4 +158,10 @@ void SetScanWindow(HWND hWnd)
     KitEventHub::SetScanWindow(hWnd);
 }
 
+FieldKeyOrigin CurrentFieldKeyOrigin()
+{
+    const KitEventHub::FieldKey key = KitEventHub::CurrentFieldKey();
+    return {key.startsRun, key.scanners};
+}
+
 } // namespace kit

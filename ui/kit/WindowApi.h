@@ -34,5 +34,14 @@ QString GetWindowClassName(HWND hWnd);
 // while another window holds the keyboard (a prompt, a file dialog) never
 // acts there and reaches this one as WM_KIT_KEYBURST, marked blocked.
 void SetScanWindow(HWND hWnd);
+// Whether the edit a field reports now comes from a scanner's burst of keys
+// (its eighth key on, and the field put back when the burst is taken), and
+// whether its key began a run of keys: a remark field tells so the clerk's
+// own typing from a scan that landed in it.
+struct FieldKeyOrigin {
+    bool startsRun = true;
+    bool scanners = false;
+};
+FieldKeyOrigin CurrentFieldKeyOrigin();
 
 } // namespace kit
