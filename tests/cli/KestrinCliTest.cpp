@@ -851,6 +851,11 @@ TEST_F(KestrinCliTest, RegisterFilesNamesEachUnreadableFolder)
 // (whole, a list of this size took over 200 MB and its JSON over 500 MB).
 TEST_F(KestrinCliTest, ListAndExportOfALargeRegisterStayInBoundedMemory)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' shadow memory and quarantine are most of what such a
+    // process holds: the plain build measures the program.
+    GTEST_SKIP() << "memory is measured without the sanitizers";
+#endif
     constexpr int kInvoices = 300000;
     m_database.Run(QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
