@@ -1,6 +1,6 @@
 #include "app/CKestrinWnd.h"
 
-#include "app/DeskSettings.h"
+#include "desk/DeskSettings.h"
 
 #include "backup/BackupFileName.h"
 #include "backup/BackupMessage.h"

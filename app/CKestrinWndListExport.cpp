@@ -1,6 +1,6 @@
 #include "app/CKestrinWnd.h"
 
-#include "app/DeskSettings.h"
+#include "desk/DeskSettings.h"
 
 #include "query/InvoiceListExport.h"
 #include "ui/kit/CListUI.h"

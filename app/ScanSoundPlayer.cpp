@@ -1,6 +1,6 @@
 #include "app/ScanSoundPlayer.h"
 
-#include "app/DeskSettings.h"
+#include "desk/DeskSettings.h"
 #include "app/MultimediaSoundPlayer.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "tests/support/MainWindowFixture.h"
 
 #include "app/CKestrinApp.h"
-#include "app/DeskSettings.h"
+#include "desk/DeskSettings.h"
 #include "app/ScanSoundPlayer.h"
 #include "store/Statements.h"
 #include "tests/support/KitTestSupport.h"

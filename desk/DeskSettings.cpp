@@ -1,4 +1,4 @@
-#include "app/DeskSettings.h"
+#include "desk/DeskSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
