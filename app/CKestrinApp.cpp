@@ -1,6 +1,6 @@
 #include "app/CKestrinApp.h"
 
-#include "app/BackgroundTask.h"
+#include "desk/DeskWorker.h"
 #include "app/CKestrinWnd.h"
 #include "app/DatabaseProbe.h"
 #include "app/GetModuleDirectory.h"
@@ -140,6 +140,7 @@ bool CKestrinApp::StartUp()
     // as a window that says it is connecting, not as no window at all.
     window = std::make_unique<CKestrinWnd>(m_connection);
     window->DeferStartPage();
+    window->SetDataLocation(m_location.Describe());
     window->Create(nullptr, QStringLiteral("Kestrin"), UI_WNDSTYLE_FRAME, 0, 0, 0, kMainWindowWidth,
                    kMainWindowHeight);
     g_hwndMessageOwner = window->GetHWND();
@@ -204,7 +205,7 @@ bool CKestrinApp::ConnectDatabase()
     CAdoConnection& connection = m_connection;
     const QString dataLinkFile = m_location.DataLinkFile();
     const QString connectionString = Statements::ConnectionString(m_location.DatabaseFile());
-    return BackgroundTask().RunAndWait<bool>([&connection, dataLinkFile, connectionString] {
+    return DeskWorker().Run<bool>([&connection, dataLinkFile, connectionString](const DeskWorker::Task&) {
         if (!connection.Open(QString(), QString(), dataLinkFile, -1, connectionString))
             return false;
         // A register of an earlier version gets what this one adds (the

@@ -1,7 +1,7 @@
 #include "app/CKestrinWnd.h"
 
 #include "app/CKestrinApp.h"
-#include "app/DataLocation.h"
+#include "app/SkinControls.h"
 #include "ui/CCustomWebEventHandler.h"
 #include "ui/CGroupBoxUI.h"
 #include "ui/CJsAlertDlg.h"
@@ -12,14 +12,9 @@
 #include "ui/kit/CWebBrowserUI.h"
 #include "ui/kit/DesktopServices.h"
 #include "registration/DailyCount.h"
-#include "registration/ScanFeedback.h"
 #include "store/CAdoConnection.h"
-#include "registration/ScanPayload.h"
-#include "ui/kit/GuiThread.h"
 #include "ui/kit/DeskLog.h"
 #include "ui/kit/KeyBurst.h"
-
-#include <QDate>
 
 namespace {
 
@@ -67,7 +62,7 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     }
     if (uMsg == WM_KIT_ACCELERATOR)
         return OnAccelerator(wParam, lParam) ? 1 : 0;
-    if (uMsg == WM_KEYDOWN && wParam == VK_RETURN && m_nCurTab == 1 && m_scanBuffer.Text().isEmpty()) {
+    if (uMsg == WM_KEYDOWN && wParam == VK_RETURN && m_nCurTab == 1 && m_scanDesk.Buffered().isEmpty()) {
         // Enter alone on the query page runs the query; a scan's Enter
         // ends its payload below.
         RunQuery();
@@ -78,16 +73,15 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         // the scan: a payload that fails is dropped with its message, never
         // carried into the next one. Keys pressed by hand just before are
         // not part of it.
-        const QString typed = m_scanBuffer.Take();
-        OnScan(typed.mid(ScanBuffer::PayloadStart(typed, QDate::currentDate())));
+        OnScan(m_scanDesk.TakePayload());
         return 0;
     }
-    if (uMsg == WM_KEYDOWN && wParam == VK_TAB && m_scanBuffer.IsScanning(ScanBuffer::Clock::now())) {
+    if (uMsg == WM_KEYDOWN && wParam == VK_TAB && m_scanDesk.IsScanning(ScanBuffer::Clock::now())) {
         // A Tab inside a scan is part of it (and spoils it); the focus stays.
-        m_scanBuffer.Type(u'\t', ScanBuffer::Clock::now());
+        m_scanDesk.Type(u'\t', ScanBuffer::Clock::now());
         return 0;
     }
-    if (uMsg == WM_KEYDOWN && wParam == VK_SPACE && m_scanBuffer.IsScanning(ScanBuffer::Clock::now())) {
+    if (uMsg == WM_KEYDOWN && wParam == VK_SPACE && m_scanDesk.IsScanning(ScanBuffer::Clock::now())) {
         // A blank inside a scan belongs to it: it never presses the button
         // that has the keyboard focus.
         return 0;
@@ -96,109 +90,56 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         DeleteSelectedInvoice();
         return 0;
     }
-    if (uMsg == WM_CHAR)
-        AppendScannedCharacter(wParam);
+    if (uMsg == WM_CHAR) {
+        // The character as typed, a whole UTF-16 unit: a scanner's comma
+        // that an input method in Chinese mode turned into "，" is read as a
+        // comma when the payload is parsed, not cut down to a control
+        // character.
+        m_scanDesk.Type(QChar(static_cast<char16_t>(wParam & 0xFFFF)), ScanBuffer::Clock::now());
+    }
     if (uMsg == WM_DROPFILES) {
-        OnDropFiles(kit::DragQueryFiles(wParam));
+        // Handled once the drop has ended: the batch's dialogs run their own loops.
+        const QStringList paths = kit::DragQueryFiles(wParam);
+        QTimer::singleShot(0, [this, paths] { RegisterFiles(paths); });
         return 0;
     }
     return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
 }
 
-void CKestrinWnd::AppendScannedCharacter(WPARAM code)
-{
-    // The character as typed, a whole UTF-16 unit: a scanner's comma that
-    // an input method in Chinese mode turned into "，" is read as a comma
-    // when the payload is parsed, not cut down to a control character.
-    m_scanBuffer.Type(QChar(static_cast<char16_t>(code & 0xFFFF)), ScanBuffer::Clock::now());
-}
-
-void CKestrinWnd::OnScan(const QString& payload)
-{
-    if (payload.isEmpty())
-        return;
-    kit::LogShown("scan", payload);
-    if (m_nCurTab == 1) {
-        LookUpScannedInvoice(payload);
-        return;
-    }
-    if (ParseScan(payload)) {
-        FillForm();
-        Register(1);
-    }
-}
-
-bool CKestrinWnd::TakeFieldScan(const kit::KeyBurstMessage& burst)
-{
-    // A burst that ends in a whole payload is a scan, and so is one longer
-    // than any field's own text (a code that is no invoice's, scanned into
-    // the form, is refused rather than letting its Enter store the form). A
-    // short one stays in the field, and the Enter goes on to it. Keys typed
-    // by hand that ran into the payload go back into the field first, so
-    // that a remark typed just before goes with the scan.
-    const qsizetype start = ScanBuffer::PayloadStart(burst.text, QDate::currentDate());
-    const QString payload = burst.text.mid(start);
-    InvoiceRecord probe;
-    if (!ParseScanPayload(payload, probe) && payload.size() < kUnreadableScanLength)
-        return false;
-    if (start > 0 && burst.keepTyped) {
-        // Typed by hand, though the X server handed it over with the scan.
-        burst.keepTyped(start);
-        if (const CControlUI* remark = FindControl(QStringLiteral("editBackup"));
-            remark != nullptr && burst.field == remark->PeekWidget())
-            m_bRemarkTyped = true;
-    }
-    m_scanBuffer.Clear();
-    OnScan(payload);
-    return true;
-}
-
-bool CKestrinWnd::RefuseScanWhilePrompt()
-{
-    // The prompt neither saw nor answered the payload; the clerk scans it
-    // again once the prompt is closed.
-    m_scanBuffer.Clear();
-    const ScanFeedback feedback = ScanFeedback::ForScanWhilePrompt();
-    if (m_nCurTab == 1)
-        ShowQueryState(feedback.first, kStateError);
-    else
-        ShowState(feedback.first, kStateError);
-    ShowScanFeedback(feedback);
-    return true;
-}
-
 void CKestrinWnd::Notify(TNotifyUI& msg)
 {
     const QString sender = msg.pSender != nullptr ? msg.pSender->GetName() : QString();
+    const auto isFormField = [&sender] {
+        return sender.startsWith(QLatin1String("edit")) || sender == skin::kInvoiceDate;
+    };
+    const auto isSearchField = [&sender] {
+        return sender == skin::kSearchNumber || sender == skin::kSearchRemark || sender == skin::kFrom
+               || sender == skin::kTo;
+    };
     if (Is(msg.sType, "click"))
         OnClickNotify(msg);
     else if (Is(msg.sType, "textchanged"))
         OnFormEdited(sender);
-    else if (Is(msg.sType, "return") && m_nCurTab == 0
-             && (sender.startsWith(QLatin1String("edit")) || sender == QLatin1String("controlDate"))) {
-        // Enter in the entry form stores the typed invoice, as the button does.
-        if (ReadForm())
-            Register(0);
-    }
-    else if (Is(msg.sType, "return") && m_nCurTab == 1
-             && (sender == QLatin1String("searchnumber") || sender == QLatin1String("searchremark")
-                 || sender == QLatin1String("startdate") || sender == QLatin1String("enddate")))
+    else if (Is(msg.sType, "return") && m_nCurTab == 0 && isFormField())
+        SubmitForm(); // Enter in the entry form stores the typed invoice, as the button does
+    else if (Is(msg.sType, "return") && m_nCurTab == 1 && isSearchField())
         RunQuery(); // Enter in a search box or a date field queries, as the button does
-    else if (Is(msg.sType, "headerclick") && sender == QLatin1String("listdata"))
+    else if (Is(msg.sType, "headerclick") && sender == skin::kList)
         SortQueryList(static_cast<int>(msg.wParam));
     else if (Is(msg.sType, "itemselect") || Is(msg.sType, "selectionchanged"))
         UpdateDeleteButton();
     else if (Is(msg.sType, "selectchanged"))
         OnSelectChanged(msg);
-    else if (Is(msg.sType, "menu_export"))
-        StartExport();
-    else if (Is(msg.sType, "menu_import"))
-        StartImport();
-    else if (Is(msg.sType, "menu_about"))
+    else if (msg.sType.compare(skin::kMenuExport, Qt::CaseInsensitive) == 0)
+        m_backupDesk.Export();
+    else if (msg.sType.compare(skin::kMenuImport, Qt::CaseInsensitive) == 0) {
+        if (m_backupDesk.Import())
+            UpdateTodayCount();
+    } else if (msg.sType.compare(skin::kMenuAbout, Qt::CaseInsensitive) == 0)
         ShowAboutBox();
-    else if (Is(msg.sType, "menu_files"))
-        StartFileImport();
-    else if (Is(msg.sType, "menu_sound"))
+    else if (msg.sType.compare(skin::kMenuFiles, Qt::CaseInsensitive) == 0)
+        ShowFileResult(m_fileDesk.PickAndRegister(m_scanDesk.TypedRemark(RemarkField())));
+    else if (msg.sType.compare(skin::kMenuSound, Qt::CaseInsensitive) == 0)
         ToggleSounds();
 }
 
@@ -207,46 +148,45 @@ void CKestrinWnd::OnClickNotify(TNotifyUI& msg)
     if (msg.pSender == nullptr)
         return;
     const QString name = msg.pSender->GetName();
-    if (Is(name, "clearbtn")) {
+    const auto is = [&name](const QString& control) { return name.compare(control, Qt::CaseInsensitive) == 0; };
+    if (is(skin::kClearForm))
         ClearForm();
-    } else if (Is(name, "insertbtn")) {
-        if (ReadForm())
-            Register(0);
-    } else if (Is(name, "minbtn")) {
+    else if (is(skin::kStore))
+        SubmitForm();
+    else if (is(skin::kMinimize))
         SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    } else if (Is(name, "closebtn")) {
+    else if (is(skin::kClose))
         Close(1);
-    } else if (Is(name, "menubtn")) {
+    else if (is(skin::kMenuButton))
         OpenPopupMenu(msg);
-    } else if (Is(name, "querybtn")) {
+    else if (is(skin::kRunQuery))
         RunQuery();
-    } else if (Is(name, "exportlistbtn")) {
+    else if (is(skin::kExportList))
         ExportQueryList();
-    } else if (Is(name, "maxbtn")) {
+    else if (is(skin::kMaximize))
         ToggleMaximized();
-    } else if (Is(name, "queryclearbtn")) {
+    else if (is(skin::kClearQuery))
         ClearQuery();
-    } else if (Is(name, "querydeletebtn")) {
+    else if (is(skin::kDeleteSelected))
         DeleteSelectedInvoice();
-    } else if (Is(name, "logo")) {
+    else if (is(skin::kLogo))
         kit::OpenUrl(kMakerSite);
-    }
 }
 
 void CKestrinWnd::OnSelectChanged(TNotifyUI& msg)
 {
-    auto* pages = static_cast<CTabLayoutUI*>(FindControl(QStringLiteral("switch")));
+    auto* pages = static_cast<CTabLayoutUI*>(FindControl(skin::kPages));
     if (pages == nullptr || msg.pSender == nullptr)
         return;
     // The page names are compared exactly, unlike every other name.
     const QString name = msg.pSender->GetName();
     // A scan never runs across pages.
-    m_scanBuffer.Clear();
-    if (name == QLatin1String("scan") && pages->GetCurSel() != 0) {
+    m_scanDesk.ClearBuffer();
+    if (name == skin::kScanTab && pages->GetCurSel() != 0) {
         ClearForm();
         m_nCurTab = 0;
         pages->SelectItem(0, true);
-    } else if (name == QLatin1String("query") && pages->GetCurSel() != 1) {
+    } else if (name == skin::kQueryTab && pages->GetCurSel() != 1) {
         ClearQuery();
         m_nCurTab = 1;
         pages->SelectItem(1, true);
@@ -259,31 +199,17 @@ void CKestrinWnd::ShowAboutBox()
     // Which register this program works on: a clerk with two desks, or an
     // administrator, can tell the user's own file from an office server.
     QString about = QStringLiteral("Kestrin 发票报销登记系统 V%1").arg(g_strVersion);
-    if (const QString location = DataLocation::InUse().Describe(); !location.isEmpty())
-        about += u'\n' + location;
+    if (!m_strLocation.isEmpty())
+        about += u'\n' + m_strLocation;
     CAdoConnection& connection = m_connection;
-    const int stored = connection.IsOpen()
-                           ? RunDatabaseStep<int>([&connection] { return DailyCount::AllStored(connection); }, [] {})
-                           : -1;
+    const int stored = connection.IsOpen() ? m_worker.Run<int>([&connection](const DeskWorker::Task&) {
+        return DailyCount::AllStored(connection);
+    })
+                                           : -1;
     const QString count = stored < 0 ? QStringLiteral("已存发票：无法读取") : QStringLiteral("已存发票 %1 张").arg(stored);
     dlg->SetMessage(about, count + QStringLiteral("\n© Kestrin 软件工作室"));
     dlg->SetTitle(QStringLiteral("关于 Kestrin"));
     dlg->Create(GetHWND(), QStringLiteral("关于 Kestrin"), UI_WNDSTYLE_DIALOG, 0);
-    dlg->CenterWindow();
-    dlg->ShowModal();
-}
-
-void CKestrinWnd::Prompt(const QString& message, const QString& detail)
-{
-    // From a worker the whole prompt runs on the GUI thread, so the clerk
-    // cannot dismiss the box between its creation and its modal loop.
-    if (!kit::IsGuiThread()) {
-        kit::RunOnGuiThread([&] { Prompt(message, detail); });
-        return;
-    }
-    auto* dlg = new CJsAlertDlg;
-    dlg->SetMessage(message, detail);
-    dlg->Create(GetHWND(), QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0);
     dlg->CenterWindow();
     dlg->ShowModal();
 }
@@ -294,7 +220,7 @@ void CKestrinWnd::OpenPopupMenu(TNotifyUI& msg)
     // middle of the window.
     const QPoint pt = ClientToScreen(QPoint(msg.ptMouse.x() - 120, msg.ptMouse.y()));
     auto* menu = new CMenuWnd;
-    menu->SetItemText(QStringLiteral("menu_sound"), SoundSwitchText());
+    menu->SetItemText(skin::kMenuSound, SoundSwitchText());
     if (!menu->Init(msg.pSender, pt))
         delete menu;
 }
@@ -312,7 +238,7 @@ void CKestrinWnd::ReleaseWebHandler()
         return;
     // The browser keeps a plain pointer to its handler: detach it first so
     // that no late browser event reaches a deleted handler.
-    CControlUI* pane = FindControl(QStringLiteral("webBrowser"));
+    CControlUI* pane = FindControl(skin::kStartPage);
     CControlUI* browser = pane != nullptr ? pane->GetInterface(QStringLiteral("WebBrowser")) : nullptr;
     if (browser != nullptr)
         static_cast<CWebBrowserUI*>(browser)->SetWebBrowserEventHandler(nullptr);

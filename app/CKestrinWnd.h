@@ -1,24 +1,24 @@
 #pragma once
 
-#include "app/BackgroundTask.h"
-#include "query/QueryCondition.h"
+#include "desk/BackupDesk.h"
+#include "desk/DeskScreen.h"
+#include "desk/DeskWorker.h"
+#include "desk/FileDesk.h"
+#include "desk/ScanDesk.h"
 #include "query/InvoiceListExport.h"
+#include "query/QueryCondition.h"
 #include "query/QueryResultMap.h"
-#include "registration/InvoiceRecord.h"
-#include "registration/ScanFeedback.h"
-#include "registration/ScanBuffer.h"
 #include "ui/kit/WindowImplBase.h"
 
 #include <QString>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdint>
-#include <map>
-#include <utility>
+#include <functional>
 #include <vector>
 
 class CAdoConnection;
+class DataLocation;
 namespace kit {
 struct KeyBurstMessage;
 }
@@ -27,10 +27,9 @@ class CProgressDlg;
 
 // The program's main window: the scan page with the entry form, the query
 // page with the result list, the start page pane and the menu button. It
-// dispatches every notification and key to the operation that handles it.
-// The operations live beside their subject: the entry form, scanning and
-// registration in registration/, the query and deletion in query/, export
-// and import in backup/, the start page in app/CKestrinWndStartPage.cpp.
+// turns the kit's messages and notifications into desk calls (desk/) and
+// what the desks return into texts, colours and sounds; it is the one place
+// of the program that speaks the kit's window vocabulary.
 class CKestrinWnd : public WindowImplBase {
 public:
     explicit CKestrinWnd(CAdoConnection& connection);
@@ -45,36 +44,23 @@ public:
     // Shows the start page: the stored address when it answers, else the
     // local page.
     void LoadStartPage();
+    // The register this window works on, named in the About box.
+    void SetDataLocation(const QString& description) { m_strLocation = description; }
     QString SkinFolder() override;
     QString SkinFile() override;
     LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
     void Notify(TNotifyUI& msg) override;
     CControlUI* CreateControl(const QString& className) override;
 
-    // Entry form.
-    void ClearInvoiceFields();
-    void ClearForm();
-    bool ReadForm();
-    void FillForm();
+    // The scan page's state line; an error is red.
     void ShowState(const QString& text, int kind);
 
-    // Scanner payloads and registration. A scan on the scan page is
-    // registered; one on the query page is looked up.
-    void OnScan(const QString& payload);
-    bool ParseScan(const QString& payload);
-    void Register(int autoScan);
-    // With `alreadyStored`, a unique key's refusal is not shown but reported there.
-    bool InsertInvoice(int autoScan, bool* alreadyStored = nullptr);
-
-    // Date-range query and deletion.
+    // The query page (app/CKestrinWndQuery.cpp, app/CKestrinWndListExport.cpp).
     bool QueryInvoices();
     void FillQueryList();
     void ClearQuery();
     void DeleteSelectedInvoice();
     void LookUpScannedInvoice(const QString& payload);
-
-    // The query page's conditions, order, summary and export
-    // (app/CKestrinWndQuery.cpp, app/CKestrinWndListExport.cpp).
     void PrepareQueryPage();
     QueryCondition ReadQueryCondition() const;
     // The query button, Enter in a search box and F5: query, then list.
@@ -95,124 +81,107 @@ public:
     void SavePlacement();
     void ToggleMaximized();
 
-    // Feedback for a clerk who is not looking: the panel's second line and
-    // light, today's count and the sound (app/CKestrinWndFeedback.cpp).
-    void ShowScanFeedback(const ScanFeedback& feedback);
-    void UpdateTodayCount();
+    // The menu's sound switch.
     void ToggleSounds();
     static QString SoundSwitchText();
 
-    // Keyboard shortcuts (app/CKestrinWndKeyboard.cpp): true when taken.
-    bool OnAccelerator(WPARAM vk, LPARAM modifiers);
-
-    // Backup export and import.
-    void StartExport();
-    int RunExport();
-    void StartImport();
-    int RunImport();
-    bool InvoiceExists(QString code, QString number);
-    void ShowImportResult(int code, int newInvoices, int duplicates);
-
-    // E-invoice files (PDF, OFD, XML, pictures), chosen with 导入发票文件 or
-    // dropped on the window: the batch's remark is asked for, the files are
-    // registered in the background, and each file's outcome is shown.
-    void StartFileImport();
-    void OnDropFiles(const QStringList& paths);
-    void RegisterFiles(const QStringList& paths);
-
-    // Start page and connectivity check.
-    QString GetStartPageUrl();
-    bool LoadIcmpFunctions();
-    bool CheckConnectivity();
-
     // State, for the kit's owners and for tests.
-    const QString& ScanBuffer() const { return m_scanBuffer.Text(); }
-    const InvoiceRecord& Invoice() const { return m_invoice; }
-    const QString& State() const { return m_strState; }
+    const QString& ScanBuffer() const { return m_scanDesk.Buffered(); }
+    const InvoiceRecord& Invoice() const { return m_scanDesk.Invoice(); }
+    const QString& State() const { return m_scanDesk.State(); }
     int CurrentTab() const { return m_nCurTab; }
     const QueryResultMap& QueryResult() const { return m_mapQueryResult; }
+    BackupDesk& Backups() { return m_backupDesk; }
 
     // Result of a kind given to ShowState.
     static constexpr int kStateError = 1;
     static constexpr int kStateSuccess = 0;
 
 protected:
-    // The pause between checking an import file and storing it, so the
-    // clerk sees the checked part of the bar: one second.
-    virtual std::chrono::milliseconds ImportPauseLength() const { return std::chrono::seconds(1); }
     // A new progress dialog for an export or import.
     virtual CProgressDlg* NewProgressDialog();
 
 private:
+    // The window's answers to what a desk asks: the kit's prompt, question,
+    // file dialogs and progress dialogs, modal over the window
+    // (app/CKestrinWndScreen.cpp).
+    class Screen : public DeskScreen {
+    public:
+        explicit Screen(CKestrinWnd& window) : m_window(window) {}
+
+        void Prompt(const QString& message, const QString& detail = QString()) override;
+        void ShowError(const QString& description) override;
+        bool Ask(const Question& question) override;
+        bool AskBatchRemark(const QString& chosen, QString& remark) override;
+        void ShowWaiting(const QString& text) override;
+        QString PickFolder(const QString& title, const QString& startFolder) override;
+        QString PickOpenFile(const QString& startFolder, const QString& filter) override;
+        QStringList PickOpenFiles(const QString& title, const QString& filter, const QString& startFolder) override;
+        QString PickSaveFile(const QString& title, const QString& suggested, const QString& filter) override;
+        std::unique_ptr<Progress> OpenProgress(const ProgressRequest& request) override;
+
+    private:
+        CKestrinWnd& m_window;
+    };
+
     void OnClickNotify(TNotifyUI& msg);
     void OnSelectChanged(TNotifyUI& msg);
+    // Keyboard shortcuts (app/CKestrinWndKeyboard.cpp): true when taken.
+    bool OnAccelerator(WPARAM vk, LPARAM modifiers);
     void OpenPopupMenu(TNotifyUI& msg);
     void ShowAboutBox();
     void ReleaseWebHandler();
-    void AppendScannedCharacter(WPARAM code);
+
+    // The scan page (app/CKestrinWndScan.cpp).
+    void OnScan(const QString& payload);
     // A burst typed into a text field and ended by Enter: true when it was
     // a scan, which is then handled as one.
     bool TakeFieldScan(const kit::KeyBurstMessage& burst);
     bool RefuseScanWhilePrompt();
-    // Longer than any text a clerk types into one field of the form or the
-    // search: a burst this long is a scan even when it is no invoice.
-    static constexpr int kUnreadableScanLength = 33;
-    // Form fields edited by the clerk: the remark is remembered as typed,
-    // and a message about the form goes.
+    void SubmitForm();
+    void ClearForm();
     void OnFormEdited(const QString& name);
-    // The remark the clerk typed for the next scan, or empty.
-    QString TypedRemark() const;
+    QString RemarkField() const;
+    void ShowScanOutcome(const ScanDesk::Outcome& outcome);
+    // The panel's second line and light, today's count and the sound.
+    void ShowScanFeedback(const ScanFeedback& feedback);
+    void UpdateTodayCount();
+    // E-invoice files, chosen from the menu or dropped on the window.
+    void RegisterFiles(const QStringList& paths);
+    void ShowFileResult(const std::optional<InvoiceFileBatch::Result>& result);
+
+    // What takes its time while the window waits for the database, on the
+    // page in view.
+    void ShowWaiting(const QString& text);
     void ShowQueryState(const QString& text, int kind);
     void UpdateDeleteButton();
-    // Shows a prompt modally over this window (any thread).
-    void Prompt(const QString& message, const QString& detail = QString());
-    // Runs an export or import on the background task behind a new
-    // progress dialog and returns its result once the task has ended. With
-    // `stop`, the dialog offers a button that calls it.
+    void Prompt(const QString& message, const QString& detail = QString()) { m_screen.Prompt(message, detail); }
     template <typename Result>
-    Result RunBackupWorker(const QString& progressText, std::function<Result(const BackgroundTask::Progress&)> work,
-                           std::function<void()> stop = {});
-
-    // Runs one database step on the background task and returns its result:
-    // the window stays painted while the database takes its time (a stalled
-    // server answers within its timeouts) and takes no input meanwhile,
-    // which waits for it. `onSlow` runs if the step takes a noticeable time.
-    static constexpr int kSlowDatabaseStepMs = 400;
-    template <typename Result>
-    Result RunDatabaseStep(std::function<Result()> step, const std::function<void()>& onSlow);
+    Result RunDatabaseStep(std::function<Result()> step, const std::function<void()>& onSlow)
+    {
+        return m_worker.Run<Result>([step = std::move(step)](const DeskWorker::Task&) { return step(); }, onSlow);
+    }
 
     CAdoConnection& m_connection;
+    QString m_strLocation;
+    int32_t m_nCurTab = 0;
+    CCustomWebEventHandler* m_pWebHandler = nullptr;
+    // Ends the panel's light after a scan.
+    QTimer m_feedbackTimer;
+    bool m_bStartPageDeferred = false;
 
-    ::ScanBuffer m_scanBuffer;
-    bool m_bRemarkTyped = false;
-    bool m_bRemarkTypedBeforeRun = false;
-    InvoiceRecord m_invoice;
-    QString m_strState;
-    QString m_strBackupDir;
-    QString m_strImportFile;
-    CProgressDlg* m_pProgressDlg = nullptr;
     QueryResultMap m_mapQueryResult;
     // The list's order: a column (-1: the result's own) and its direction.
     int m_nSortColumn = -1;
     // The row numbers in the order the list shows them.
     std::vector<int32_t> m_vecShownRowNumbers;
     bool m_bSortDescending = false;
-    int32_t m_nCurTab = 0;
-    CCustomWebEventHandler* m_pWebHandler = nullptr;
-    // Ends the panel's light after a scan.
-    QTimer m_feedbackTimer;
-    bool m_bStartPageDeferred = false;
-    // Declared last: destroyed first, it waits for a running worker.
-    BackgroundTask m_backgroundTask;
-};
 
-template <typename Result>
-Result CKestrinWnd::RunDatabaseStep(std::function<Result()> step, const std::function<void()>& onSlow)
-{
-    QTimer slow;
-    slow.setSingleShot(true);
-    slow.setInterval(kSlowDatabaseStepMs);
-    QObject::connect(&slow, &QTimer::timeout, onSlow);
-    slow.start();
-    return m_backgroundTask.RunAndWait<Result>(std::move(step));
-}
+    // Declared before the desks that use them; the worker goes after them,
+    // waiting for work still running.
+    Screen m_screen{*this};
+    DeskWorker m_worker;
+    ScanDesk m_scanDesk{m_connection, m_worker, m_screen};
+    BackupDesk m_backupDesk{m_connection, m_worker, m_screen};
+    FileDesk m_fileDesk{m_connection, m_worker, m_screen};
+};

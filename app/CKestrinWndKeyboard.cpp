@@ -1,4 +1,5 @@
 #include "app/CKestrinWnd.h"
+#include "app/SkinControls.h"
 
 #include "ui/kit/COptionUI.h"
 #include "ui/kit/WindowApi.h"
@@ -11,7 +12,7 @@ bool CKestrinWnd::OnAccelerator(WPARAM vk, LPARAM modifiers)
     const bool ctrlOnly = modifiers == kModCtrl;
     if (ctrlOnly && (vk == '1' || vk == '2')) {
         // As a click on the page's tab does: the page's own clearing included.
-        if (auto* tab = dynamic_cast<COptionUI*>(FindControl(vk == '1' ? QStringLiteral("scan") : QStringLiteral("query"))))
+        if (auto* tab = dynamic_cast<COptionUI*>(FindControl(vk == '1' ? skin::kScanTab : skin::kQueryTab)))
             tab->Selected(true);
         // A field of the page left behind keeps no focus: the next scan
         // reaches the window, as after a click on the tab.
@@ -23,11 +24,12 @@ bool CKestrinWnd::OnAccelerator(WPARAM vk, LPARAM modifiers)
         return true;
     }
     if (ctrlOnly && vk == 'E') {
-        StartExport();
+        m_backupDesk.Export();
         return true;
     }
     if (ctrlOnly && vk == 'I') {
-        StartImport();
+        if (m_backupDesk.Import())
+            UpdateTodayCount();
         return true;
     }
     return false;

@@ -19,7 +19,7 @@ const QString kExported = QStringLiteral("已导出 %1 张发票到：\n%2");
 
 void CKestrinWnd::ExportQueryList()
 {
-    m_backgroundTask.Wait();
+    m_worker.Wait();
     const auto* list = dynamic_cast<const CListUI*>(FindControl(QStringLiteral("listdata")));
     if (list == nullptr || list->GetCount() == 0) {
         Prompt(kNothingToExport);
@@ -28,7 +28,7 @@ void CKestrinWnd::ExportQueryList()
     const QString suggested = QDir(DeskSettings::LastFolder(DeskSettings::Folder::Lists))
                                   .filePath(InvoiceListExport::SuggestedFileName(QDate::currentDate(),
                                                                                  InvoiceListExport::Format::Xlsx));
-    QString path = kit::PickSaveFile(GetHWND(), QStringLiteral("导出列表"), suggested,
+    QString path = m_screen.PickSaveFile(QStringLiteral("导出列表"), suggested,
                                      QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件（UTF-8） (*.csv)"));
     if (path.isEmpty())
         return;
@@ -41,10 +41,7 @@ void CKestrinWnd::ExportQueryList()
     // The rows as shown; the worker only reads them while the window,
     // waiting for it, takes no command that could change the result.
     const InvoiceListExport::Rows rows = ShownQueryRows();
-    InvoiceListExport::Result result;
-    m_backgroundTask.Start<InvoiceListExport::Result>(
-        [path, format, rows](const BackgroundTask::Progress&) { return InvoiceListExport::Write(path, format, rows); },
-        [](int) {}, [&result](const InvoiceListExport::Result& value) { result = value; });
-    m_backgroundTask.Wait();
+    const InvoiceListExport::Result result = m_worker.Run<InvoiceListExport::Result>(
+        [path, format, rows](const DeskWorker::Task&) { return InvoiceListExport::Write(path, format, rows); });
     Prompt(result.ok ? kExported.arg(rows.count).arg(QDir::toNativeSeparators(path)) : result.error);
 }

@@ -1,4 +1,5 @@
 #include "app/CKestrinWnd.h"
+#include "app/SkinControls.h"
 
 #include "ui/kit/CListUI.h"
 
@@ -26,7 +27,7 @@ void CKestrinWnd::RestorePlacement()
 {
     const QSettings settings = WindowSettings();
     RestoreGeometry(settings.value(kGeometry).toByteArray());
-    auto* list = dynamic_cast<CListUI*>(FindControl(QStringLiteral("listdata")));
+    auto* list = dynamic_cast<CListUI*>(FindControl(skin::kList));
     const QStringList widths = settings.value(kColumnWidths).toStringList();
     if (list == nullptr || widths.size() != list->GetColumnCount())
         return;
@@ -44,7 +45,7 @@ void CKestrinWnd::SavePlacement()
         return;
     QSettings settings = WindowSettings();
     settings.setValue(kGeometry, SaveGeometry());
-    if (const auto* list = dynamic_cast<const CListUI*>(FindControl(QStringLiteral("listdata")))) {
+    if (const auto* list = dynamic_cast<const CListUI*>(FindControl(skin::kList))) {
         QStringList widths;
         for (int column = 0; column < list->GetColumnCount(); ++column)
             widths << QString::number(list->GetColumnWidth(column));
@@ -56,7 +57,7 @@ void CKestrinWnd::ToggleMaximized()
 {
     const bool maximized = IsMaximized();
     SendMessage(WM_SYSCOMMAND, maximized ? SC_RESTORE : SC_MAXIMIZE, 0);
-    if (CControlUI* button = FindControl(QStringLiteral("maxbtn"))) {
+    if (CControlUI* button = FindControl(skin::kMaximize)) {
         button->SetText(maximized ? QStringLiteral("☐") : QStringLiteral("❐"));
         button->SetToolTip(maximized ? QStringLiteral("最大化") : QStringLiteral("还原"));
     }

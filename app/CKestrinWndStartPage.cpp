@@ -4,15 +4,14 @@
 
 #include "app/CKestrinApp.h"
 #include "app/GetModuleDirectory.h"
+#include "app/SkinControls.h"
 #include "platform/IcmpApi.h"
 #include "platform/IcmpModule.h"
 #include "store/CAdoConnection.h"
-#include "store/Statements.h"
-#include "store/engine/EngineError.h"
+#include "store/StartPageAddress.h"
 #include "ui/CCustomWebEventHandler.h"
 #include "ui/kit/CControlUI.h"
 #include "ui/kit/CWebBrowserUI.h"
-#include "ui/kit/MessageBox.h"
 #include "ui/kit/WindowApi.h"
 
 #include <QByteArray>
@@ -39,11 +38,6 @@ constexpr platform::DWORD kEchoTimeoutMs = 1000;
 const QString kStartPageSuffix = QStringLiteral("?version=");
 const QString kLocalStartPage = QStringLiteral("index.html");
 
-// The ICMP functions, taken once per start from the loaded module.
-platform::IcmpCreateFileFunc g_pfnIcmpCreateFile = nullptr;
-platform::IcmpCloseHandleFunc g_pfnIcmpCloseHandle = nullptr;
-platform::IcmpSendEchoFunc g_pfnIcmpSendEcho = nullptr;
-
 // The echo target in network byte order; false for a text that is no
 // dotted IPv4 address (inet_addr would turn it into the broadcast address).
 bool EchoTargetAddress(platform::IPAddr& address)
@@ -57,6 +51,59 @@ bool EchoTargetAddress(platform::IPAddr& address)
     return true;
 }
 
+
+// The ICMP functions, taken from the module at each check, so that
+// functions of a module that is gone by now are never called.
+struct IcmpFunctions {
+    platform::IcmpCreateFileFunc createFile = nullptr;
+    platform::IcmpCloseHandleFunc closeHandle = nullptr;
+    platform::IcmpSendEchoFunc sendEcho = nullptr;
+
+    bool Load()
+    {
+        if (!platform::IcmpModule::Load("ICMP.DLL"))
+            return false;
+        createFile = reinterpret_cast<platform::IcmpCreateFileFunc>(platform::IcmpModule::Resolve("IcmpCreateFile"));
+        closeHandle =
+            reinterpret_cast<platform::IcmpCloseHandleFunc>(platform::IcmpModule::Resolve("IcmpCloseHandle"));
+        sendEcho = reinterpret_cast<platform::IcmpSendEchoFunc>(platform::IcmpModule::Resolve("IcmpSendEcho"));
+        return createFile != nullptr && closeHandle != nullptr && sendEcho != nullptr;
+    }
+};
+
+// True when the echo target answers: the network, and with it the remote
+// start page, can be reached.
+bool CheckConnectivity()
+{
+    IcmpFunctions icmpApi;
+    if (!icmpApi.Load())
+        return false;
+    platform::IPAddr target = 0;
+    if (!EchoTargetAddress(target))
+        return false;
+
+    const platform::HANDLE icmp = icmpApi.createFile();
+    if (icmp == platform::INVALID_HANDLE_VALUE || icmp == nullptr)
+        return false;
+
+    std::array<unsigned char, kEchoDataSize> data;
+    data.fill(kEchoDataByte);
+    platform::IP_OPTION_INFORMATION options{};
+    options.Ttl = kEchoTtl;
+    // Room for one reply and the echoed bytes, in this build's own layout.
+    constexpr platform::DWORD kReplySize = platform::IcmpReplyBufferSize(kEchoDataSize);
+    alignas(platform::ICMP_ECHO_REPLY) std::array<unsigned char, kReplySize> reply{};
+
+    const platform::DWORD replies = icmpApi.sendEcho(icmp, target, data.data(), kEchoDataSize, &options,
+                                                      reply.data(), kReplySize, kEchoTimeoutMs);
+    icmpApi.closeHandle(icmp);
+    if (replies == 0)
+        return false;
+    platform::ICMP_ECHO_REPLY first{};
+    std::memcpy(&first, reply.data(), sizeof first);
+    return first.Status == platform::IP_SUCCESS;
+}
+
 } // namespace
 
 void CKestrinWnd::OnLayoutReady()
@@ -66,10 +113,10 @@ void CKestrinWnd::OnLayoutReady()
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(&bigIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(&smallIcon));
 
-    if (CControlUI* title = FindControl(QStringLiteral("titleText")))
+    if (CControlUI* title = FindControl(skin::kTitle))
         title->SetText(QStringLiteral("Kestrin"));
-    for (const char* name : {"controlDate", "startdate", "enddate"}) {
-        if (CControlUI* date = FindControl(QLatin1String(name)))
+    for (const QString* name : {&skin::kInvoiceDate, &skin::kFrom, &skin::kTo}) {
+        if (CControlUI* date = FindControl(*name))
             date->SetText(QString());
     }
     UpdateDeleteButton();
@@ -92,16 +139,27 @@ void CKestrinWnd::LoadStartPage()
     // The database is connected by now (start-up defers this until then).
     UpdateTodayCount();
 
-    const QString address = GetStartPageUrl();
-    // Without a stored address the suffix alone is no page: the local page
-    // is shown then, and the echo request is not worth its second.
-    const bool hasAddress = !address.trimmed().isEmpty();
-    const QString startPage = address + kStartPageSuffix + g_strVersion;
+    // The stored address and the echo request (up to a second) are asked
+    // off the GUI thread, the window painted meanwhile.
+    struct Choice {
+        StartPageAddress stored;
+        bool reachable = false;
+    };
+    CAdoConnection& connection = m_connection;
+    const Choice choice = m_worker.Run<Choice>([&connection](const DeskWorker::Task&) {
+        Choice made{StartPageAddress::Read(connection)};
+        // Without a stored address the suffix alone is no page: the local
+        // page is shown then, and the echo request is not worth its second.
+        made.reachable = !made.stored.address.trimmed().isEmpty() && CheckConnectivity();
+        return made;
+    });
+    // The row could not be read: shown once, and the local page follows.
+    if (!choice.stored.error.isEmpty())
+        m_screen.ShowError(choice.stored.error);
+    const bool reachable = choice.reachable;
+    const QString startPage = choice.stored.address + kStartPageSuffix + g_strVersion;
 
-    LoadIcmpFunctions();
-    const bool reachable = hasAddress && CheckConnectivity();
-
-    CControlUI* pane = FindControl(QStringLiteral("webBrowser"));
+    CControlUI* pane = FindControl(skin::kStartPage);
     auto* browser = pane != nullptr ? static_cast<CWebBrowserUI*>(pane->GetInterface(QStringLiteral("WebBrowser")))
                                     : nullptr;
     if (browser != nullptr) {
@@ -110,75 +168,4 @@ void CKestrinWnd::LoadStartPage()
         browser->Navigate2(QStringLiteral("about:blank"));
         browser->Navigate2(reachable ? startPage : GetResourceDirectory() + kLocalStartPage);
     }
-}
-
-QString CKestrinWnd::GetStartPageUrl()
-{
-    QString address;
-    if (!m_connection.OpenRecordset(Statements::SelectConfig))
-        return address;
-    const std::shared_ptr<engine::Recordset> recordset = m_connection.GetRecordset();
-    if (!recordset)
-        return address;
-    try {
-        if (!recordset->IsEOF()) {
-            const engine::Variant url = recordset->Collect(QStringLiteral("url"));
-            if (!url.IsNull())
-                address = url.ToText();
-        }
-    } catch (const engine::EngineError& error) {
-        // The row could not be read: shown once, and the local page follows.
-        kit::ShowMessageBox(error.Description());
-        address.clear();
-    }
-    recordset->Close();
-    return address;
-}
-
-bool CKestrinWnd::LoadIcmpFunctions()
-{
-    // Every lookup replaces what an earlier start found, so that functions
-    // of a module that is gone by now are never called.
-    g_pfnIcmpCreateFile = nullptr;
-    g_pfnIcmpCloseHandle = nullptr;
-    g_pfnIcmpSendEcho = nullptr;
-    if (!platform::IcmpModule::Load("ICMP.DLL"))
-        return false;
-    g_pfnIcmpCreateFile = reinterpret_cast<platform::IcmpCreateFileFunc>(
-        platform::IcmpModule::Resolve("IcmpCreateFile"));
-    g_pfnIcmpCloseHandle = reinterpret_cast<platform::IcmpCloseHandleFunc>(
-        platform::IcmpModule::Resolve("IcmpCloseHandle"));
-    g_pfnIcmpSendEcho = reinterpret_cast<platform::IcmpSendEchoFunc>(
-        platform::IcmpModule::Resolve("IcmpSendEcho"));
-    return g_pfnIcmpCreateFile != nullptr && g_pfnIcmpCloseHandle != nullptr && g_pfnIcmpSendEcho != nullptr;
-}
-
-bool CKestrinWnd::CheckConnectivity()
-{
-    if (g_pfnIcmpCreateFile == nullptr || g_pfnIcmpCloseHandle == nullptr || g_pfnIcmpSendEcho == nullptr)
-        return false;
-    platform::IPAddr target = 0;
-    if (!EchoTargetAddress(target))
-        return false;
-
-    const platform::HANDLE icmp = g_pfnIcmpCreateFile();
-    if (icmp == platform::INVALID_HANDLE_VALUE || icmp == nullptr)
-        return false;
-
-    std::array<unsigned char, kEchoDataSize> data;
-    data.fill(kEchoDataByte);
-    platform::IP_OPTION_INFORMATION options{};
-    options.Ttl = kEchoTtl;
-    // Room for one reply and the echoed bytes, in this build's own layout.
-    constexpr platform::DWORD kReplySize = platform::IcmpReplyBufferSize(kEchoDataSize);
-    alignas(platform::ICMP_ECHO_REPLY) std::array<unsigned char, kReplySize> reply{};
-
-    const platform::DWORD replies = g_pfnIcmpSendEcho(icmp, target, data.data(), kEchoDataSize, &options,
-                                                      reply.data(), kReplySize, kEchoTimeoutMs);
-    g_pfnIcmpCloseHandle(icmp);
-    if (replies == 0)
-        return false;
-    platform::ICMP_ECHO_REPLY first{};
-    std::memcpy(&first, reply.data(), sizeof first);
-    return first.Status == platform::IP_SUCCESS;
 }

@@ -17,13 +17,13 @@ public:
     struct Question {
         QString text;
         QString detail;
-        // The buttons, each with its access key; a destructive confirmation
-        // is never the button the keyboard starts on.
-        QString confirm = QStringLiteral("确定");
-        QChar confirmKey = u'Y';
-        QString cancel = QStringLiteral("取消");
-        QChar cancelKey = u'N';
-        bool destructive = false;
+        // The buttons and their access keys; empty for the question's own,
+        // 删除(D) and 取消(C). The keyboard starts on the cancelling button.
+        QString confirm;
+        QChar confirmKey;
+        QString cancel;
+        QChar cancelKey;
+        bool destructive = true;
     };
 
     // A progress shown over the window while work runs. Move and Describe
@@ -38,6 +38,7 @@ public:
         // Keeps the progress on the screen until Finish: the screen's modal
         // loop. A screen without one returns at once.
         virtual void Hold() = 0;
+        // Fills the bar and takes the progress off the screen.
         virtual void Finish() = 0;
     };
     struct ProgressRequest {

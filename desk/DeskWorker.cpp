@@ -13,6 +13,15 @@ void DeskWorker::Task::Report(int percent) const
     });
 }
 
+void DeskWorker::Task::Describe(qsizetype index, qsizetype total, const QString& name) const
+{
+    DeskWorker* worker = m_worker;
+    worker->Post([worker, index, total, name] {
+        if (worker->m_onDescribe)
+            worker->m_onDescribe(index, total, name);
+    });
+}
+
 DeskWorker::DeskWorker()
 {
     // One piece of work at a time: each uses the desk's one connection.

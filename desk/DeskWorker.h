@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desk/DeskScreen.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QThreadPool>
@@ -34,6 +36,9 @@ public:
     public:
         // A whole percentage, 0 to 100; any thread.
         void Report(int percent) const;
+        // The step now under way (the file being read), for a progress
+        // that shows it; any thread.
+        void Describe(qsizetype index, qsizetype total, const QString& name) const;
         bool StopRequested() const { return m_stop->load(); }
         // For services that watch a flag of their own.
         const std::atomic<bool>* StopFlag() const { return m_stop.get(); }
@@ -84,6 +89,37 @@ public:
         return std::move(*result);
     }
 
+    // Runs `work` behind a progress the screen shows until the result
+    // comes. The last percentage closes it (Finish fills the bar); so does the result of work that
+    // ended early. The clerk may close it sooner: the work still uses the
+    // one connection, so its result is waited for all the same.
+    template <typename Result>
+    Result RunBehind(DeskScreen& screen, const DeskScreen::ProgressRequest& request,
+                     std::function<Result(const Task&)> work)
+    {
+        const std::unique_ptr<DeskScreen::Progress> progress = screen.OpenProgress(request);
+        std::optional<Result> result;
+        Start<Result>(
+            std::move(work),
+            [&progress](int percent) {
+                if (percent < 100)
+                    progress->Move(percent);
+                else
+                    progress->Finish();
+            },
+            [&progress, &result](Result value) {
+                progress->Finish();
+                result = std::move(value);
+            });
+        m_onDescribe = [&progress](qsizetype index, qsizetype total, const QString& name) {
+            progress->Describe(index, total, name);
+        };
+        progress->Hold();
+        Wait();
+        m_onDescribe = {};
+        return std::move(*result);
+    }
+
     // Asks running work to stop; it sees StopRequested from now on.
     void RequestStop();
     // True from Start until the result has been handed over.
@@ -104,6 +140,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_stop;
     bool m_running = false;
     std::function<void(int percent)> m_onProgress;
+    std::function<void(qsizetype index, qsizetype total, const QString& name)> m_onDescribe;
     class QEventLoop* m_waitLoop = nullptr;
 
     std::mutex m_mutex;

@@ -3,8 +3,8 @@
 #include "ui/kit/CLabelUI.h"
 #include "ui/kit/CProgressUI.h"
 
-CFileProgressDlg::CFileProgressDlg(std::atomic<bool>& stop)
-    : m_stop(stop)
+CFileProgressDlg::CFileProgressDlg(std::function<void()> stop)
+    : m_stop(std::move(stop))
 {
 }
 
@@ -57,7 +57,7 @@ void CFileProgressDlg::ShowFile(qsizetype index, qsizetype total, const QString&
 {
     if (m_bDone)
         return;
-    if (!m_stop.load()) {
+    if (!m_bStopAsked) {
         if (auto* label = dynamic_cast<CLabelUI*>(FindControl(QStringLiteral("TextName"))))
             label->SetText(QStringLiteral("正在读取第 %1 / %2 个文件：%3").arg(index).arg(total).arg(name));
     }
@@ -67,7 +67,11 @@ void CFileProgressDlg::ShowFile(qsizetype index, qsizetype total, const QString&
 
 void CFileProgressDlg::AskStop()
 {
-    m_stop = true;
+    if (m_bStopAsked)
+        return;
+    m_bStopAsked = true;
+    if (m_stop)
+        m_stop();
     if (auto* label = dynamic_cast<CLabelUI*>(FindControl(QStringLiteral("TextName"))))
         label->SetText(QStringLiteral("正在停止：当前文件处理完后停止……"));
     if (CControlUI* button = FindControl(QStringLiteral("ButtonStop")))

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include <atomic>
+#include <functional>
 
 // The modal window while a batch of e-invoice files is registered on a
 // worker (layout FileProgress.xml): which file of how many, a bar, and 停止,
@@ -14,8 +14,8 @@
 // counts as 停止. The owner deletes the object after ShowModal.
 class CFileProgressDlg : public WindowImplBase {
 public:
-    // `stop` is set when the clerk asks to stop; it must outlive the window.
-    explicit CFileProgressDlg(std::atomic<bool>& stop);
+    // `stop` is called once when the clerk asks to stop.
+    explicit CFileProgressDlg(std::function<void()> stop);
 
     QString WindowClassName() const override;
     QString SkinFile() override;
@@ -25,11 +25,12 @@ public:
 
     // "正在读取第 i / n 个文件：name" and the bar; GUI thread.
     void ShowFile(qsizetype index, qsizetype total, const QString& name);
-    bool StopAsked() const { return m_stop.load(); }
+    bool StopAsked() const { return m_bStopAsked; }
 
 private:
     void AskStop();
 
-    std::atomic<bool>& m_stop;
+    std::function<void()> m_stop;
+    bool m_bStopAsked = false;
     bool m_bDone = false;
 };

@@ -5,8 +5,6 @@
 
 #include <utility>
 
-std::atomic<int32_t> g_bProgressOpen{0};
-
 CProgressDlg::CProgressDlg() = default;
 
 CProgressDlg::~CProgressDlg() = default;
@@ -94,10 +92,4 @@ QString CProgressDlg::SkinFolder()
 QString CProgressDlg::SkinFile()
 {
     return QStringLiteral("Progress.xml");
-}
-
-LRESULT CProgressDlg::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
-{
-    g_bProgressOpen = 0;
-    return WindowImplBase::OnClose(uMsg, wParam, lParam, bHandled);
 }

@@ -4,14 +4,7 @@
 
 #include <QString>
 
-#include <atomic>
-#include <cstdint>
 #include <functional>
-
-// 1 while the progress dialog of a running export or import is open: the
-// starting operation sets it after creating the window, the dialog clears it
-// when it closes. Workers read it before touching the dialog.
-extern std::atomic<int32_t> g_bProgressOpen;
 
 // The small modal window over the main window while an export or import
 // runs on a worker thread: one line of text ("TextName" of Progress.xml)
@@ -42,7 +35,6 @@ public:
     void OnClick(TNotifyUI& msg) override;
     QString SkinFolder() override;
     QString SkinFile() override;
-    LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
 protected:
     // Sets the bar, on the window's thread.

@@ -153,7 +153,7 @@ TEST_F(KestrinWndTest, AboutBoxShowsTheVersionAndClosesOnlyOnItsConfirmButton)
     DataLocation::Folders installed;
     installed.program = QStringLiteral("/usr/bin/");
     installed.dataHome = dataHome;
-    DataLocation::SetInUse(DataLocation::Resolve(installed));
+    Window().SetDataLocation(DataLocation::Resolve(installed).Describe());
     QString first;
     bool stillOpenAfterKeys = false;
     QRect firstRect;

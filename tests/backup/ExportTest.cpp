@@ -35,8 +35,7 @@ TEST_F(ExportTest, ThreeRowsMoveTheBarTo33And66And100AndTheFileIsClosedBeforeThe
     bool dialogGoneAtPrompt = false;
     const QStringList prompts = Export([&] {
         fileAtPrompt = ReadBytes(QDir(ExportFolder()).filePath(BackupFiles().value(0)));
-        dialogGoneAtPrompt = kit::test::FindWindow(QStringLiteral("CProgressDlg")) == nullptr
-            && g_bProgressOpen.load() == 0;
+        dialogGoneAtPrompt = kit::test::FindWindow(QStringLiteral("CProgressDlg")) == nullptr;
     });
 
     EXPECT_EQ(prompts, QStringList{Exported(3)});
@@ -67,7 +66,7 @@ TEST_F(ExportTest, AnEmptyTableLeavesNoFile)
 {
     EXPECT_EQ(Export(), QStringList{kNoData});
     EXPECT_TRUE(QDir(ExportFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    EXPECT_EQ(g_bProgressOpen.load(), 0);
+    EXPECT_EQ(kit::test::FindWindow(QStringLiteral("CProgressDlg")), nullptr);
 }
 
 // A second export within the same second never writes into the first file:
@@ -133,7 +132,7 @@ TEST_F(ExportTest, ClosingTheDialogEarlyStillGivesTheWholeFileAndTheMessage)
     kit::test::WhenWindowShown(QStringLiteral("CProgressDlg"), [&](HWND dialog) {
         kit::test::Click(dialog, QStringLiteral("closebtn"));
         kit::test::WaitForWindowGone(dialog);
-        closedByClerk = g_bProgressOpen.load() == 0;
+        closedByClerk = kit::test::FindWindow(QStringLiteral("CProgressDlg")) == nullptr;
         other.write("COMMIT;\n");
         other.closeWriteChannel();
     });
@@ -184,7 +183,6 @@ TEST_F(ExportTest, AFolderThatCannotTakeTheFileEndsTheExportWithItsReason)
     EXPECT_TRUE(prompts.at(0).startsWith(QStringLiteral("导出失败："))) << prompts.at(0).toStdString();
     EXPECT_TRUE(prompts.at(0).contains(m_folderAnswer)) << prompts.at(0).toStdString();
     EXPECT_FALSE(QFileInfo::exists(m_folderAnswer));
-    EXPECT_EQ(g_bProgressOpen.load(), 0);
     EXPECT_EQ(kit::test::FindWindow(QStringLiteral("CProgressDlg")), nullptr);
 }
 
@@ -207,7 +205,7 @@ TEST_F(ExportTest, AFailedWriteEndsTheExportAndLeavesNoFile)
     EXPECT_TRUE(prompts.at(0).contains(QStringLiteral("File too large"))) << prompts.at(0).toStdString();
     EXPECT_TRUE(prompts.at(0).contains(QStringLiteral("未留下备份文件"))) << prompts.at(0).toStdString();
     EXPECT_TRUE(QDir(ExportFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    EXPECT_EQ(g_bProgressOpen.load(), 0);
+    EXPECT_EQ(kit::test::FindWindow(QStringLiteral("CProgressDlg")), nullptr);
 }
 
 TEST(ExportWithoutDatabase, ShowsTheDatabaseErrorClosesTheDialogAndLeavesNoFile)
@@ -237,7 +235,7 @@ TEST(ExportWithoutDatabase, ShowsTheDatabaseErrorClosesTheDialogAndLeavesNoFile)
 
     EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(messages.Messages().size(), 1);
-    EXPECT_EQ(g_bProgressOpen.load(), 0);
+    EXPECT_EQ(kit::test::FindWindow(QStringLiteral("CProgressDlg")), nullptr);
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     window.Close(1);
     kit::test::WaitForWindowGone(window.GetHWND());

@@ -79,7 +79,7 @@ TEST_F(ImportTest, EachOutcomeEndsWithItsMessage)
             Store(Invoice(n));
         EXPECT_EQ(Import(WriteImportFile(c.file)), QStringList{c.message});
         EXPECT_EQ(CountInvoices(), c.rowsAfter);
-        EXPECT_EQ(g_bProgressOpen.load(), 0);
+        EXPECT_EQ(kit::test::FindWindow(QStringLiteral("CProgressDlg")), nullptr);
     }
     EXPECT_TRUE(Database().Messages().isEmpty()) << Database().Messages().join('\n').toStdString();
 }
@@ -197,7 +197,7 @@ TEST_F(ImportTest, ClosingTheDialogAndTheWindowEarlyLetsTheImportFinish)
     kit::test::WhenWindowShown(QStringLiteral("CProgressDlg"), [&](HWND dialog) {
         kit::test::Click(dialog, QStringLiteral("closebtn"));
         kit::test::WaitForWindowGone(dialog);
-        closedByClerk = g_bProgressOpen.load() == 0;
+        closedByClerk = kit::test::FindWindow(QStringLiteral("CProgressDlg")) == nullptr;
         Window().Close(1);
     });
     const QStringList prompts = Import(WriteImportFile(Lines(1, 2)));

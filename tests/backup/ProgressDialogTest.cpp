@@ -19,12 +19,6 @@ protected:
         m_dialog.SetMessage(QStringLiteral("数据导出进行中，请稍后……"));
         ASSERT_NE(m_dialog.Create(nullptr, QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0), nullptr);
         m_dialog.CenterWindow();
-        g_bProgressOpen = 1;
-    }
-
-    void TearDown() override
-    {
-        g_bProgressOpen = 0;
     }
 
     ObservedProgressDlg m_dialog{[this](int percent) { m_values.push_back(percent); }};
@@ -41,7 +35,7 @@ TEST_F(ProgressDialogTest, AWorkerMovesTheBarAndClosesTheDialogWhileKeysDoNothin
         kit::test::PressKey(window, VK_RETURN);
         kit::test::PressKey(window, VK_SPACE);
         kit::test::ProcessEvents(20);
-        openAfterKeys = m_dialog.IsVisible() && g_bProgressOpen.load() == 1;
+        openAfterKeys = m_dialog.IsVisible();
         worker = std::thread([this] {
             m_dialog.SetProgress(40);
             m_dialog.SetProgress(100);
@@ -55,7 +49,7 @@ TEST_F(ProgressDialogTest, AWorkerMovesTheBarAndClosesTheDialogWhileKeysDoNothin
     EXPECT_TRUE(openAfterKeys);
     EXPECT_EQ(result, 1u);
     EXPECT_EQ(m_values, (std::vector<int>{40, 100}));
-    EXPECT_EQ(g_bProgressOpen.load(), 0);
+    EXPECT_EQ(m_dialog.GetHWND(), nullptr);
     EXPECT_EQ(m_dialog.GetHWND(), nullptr);
 }
 
@@ -65,7 +59,7 @@ TEST_F(ProgressDialogTest, ADialogTheClerkClosedIsNotTouchedByTheWorker)
         kit::test::Click(window, QStringLiteral("closebtn"));
     });
     m_dialog.ShowModal();
-    EXPECT_EQ(g_bProgressOpen.load(), 0);
+    EXPECT_EQ(m_dialog.GetHWND(), nullptr);
 
     std::thread worker([this] {
         m_dialog.SetProgress(50);

@@ -7,11 +7,6 @@ void ObservedProgressDlg::ApplyProgress(int percent)
         m_observer(percent);
 }
 
-std::chrono::milliseconds TestKestrinWnd::ImportPauseLength() const
-{
-    return m_importPause.count() >= 0 ? m_importPause : CKestrinWnd::ImportPauseLength();
-}
-
 CProgressDlg* TestKestrinWnd::NewProgressDialog()
 {
     // The observer is read when the bar moves, so a test may change it meanwhile.

@@ -28,14 +28,12 @@ class TestKestrinWnd : public CKestrinWnd {
 public:
     using CKestrinWnd::CKestrinWnd;
 
-    void SetImportPause(std::chrono::milliseconds pause) { m_importPause = pause; }
+    void SetImportPause(std::chrono::milliseconds pause) { Backups().SetImportPause(pause); }
     void SetBarObserver(BarObserver observer) { m_barObserver = std::move(observer); }
 
 protected:
-    std::chrono::milliseconds ImportPauseLength() const override;
     CProgressDlg* NewProgressDialog() override;
 
 private:
-    std::chrono::milliseconds m_importPause{-1};
     BarObserver m_barObserver;
 };
