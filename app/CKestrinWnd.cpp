@@ -1,7 +1,6 @@
 #include "app/CKestrinWnd.h"
 
 #include "app/CKestrinApp.h"
-#include "app/DataLocation.h"
 #include "ui/CCustomWebEventHandler.h"
 #include "ui/CGroupBoxUI.h"
 #include "ui/CJsAlertDlg.h"
@@ -259,7 +258,7 @@ void CKestrinWnd::ShowAboutBox()
     // Which register this program works on: a clerk with two desks, or an
     // administrator, can tell the user's own file from an office server.
     QString about = QStringLiteral("Kestrin 发票报销登记系统 V%1").arg(g_strVersion);
-    if (const QString location = DataLocation::InUse().Describe(); !location.isEmpty())
+    if (const QString location = m_location.Describe(); !location.isEmpty())
         about += u'\n' + location;
     CAdoConnection& connection = m_connection;
     const int stored = connection.IsOpen()

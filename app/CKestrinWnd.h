@@ -7,6 +7,7 @@
 #include "registration/InvoiceRecord.h"
 #include "registration/ScanFeedback.h"
 #include "registration/ScanBuffer.h"
+#include "store/DataLocation.h"
 #include "ui/kit/WindowImplBase.h"
 
 #include <QString>
@@ -45,6 +46,8 @@ public:
     // Shows the start page: the stored address when it answers, else the
     // local page.
     void LoadStartPage();
+    // The register this window works on, named in the About box.
+    void SetDataLocation(const DataLocation& location) { m_location = location; }
     QString SkinFolder() override;
     QString SkinFile() override;
     LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
@@ -182,6 +185,7 @@ private:
     Result RunDatabaseStep(std::function<Result()> step, const std::function<void()>& onSlow);
 
     CAdoConnection& m_connection;
+    DataLocation m_location;
 
     ::ScanBuffer m_scanBuffer;
     bool m_bRemarkTyped = false;
