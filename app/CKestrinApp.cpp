@@ -3,7 +3,7 @@
 #include "desk/DeskWorker.h"
 #include "app/CKestrinWnd.h"
 #include "app/DatabaseProbe.h"
-#include "app/GetModuleDirectory.h"
+#include "app/ResourceDirectory.h"
 #include "app/SingleWindowGuard.h"
 #include "store/ErrorReporter.h"
 #include "store/InvoiceSchema.h"
@@ -26,16 +26,14 @@ namespace {
 constexpr int kMainWindowWidth = 800;
 constexpr int kMainWindowHeight = 572;
 
-// The window that database errors are shown over, once there is one.
-HWND g_hwndMessageOwner = nullptr;
+} // namespace
 
-// The program's prompt, over the main window once there is one.
-void ShowPrompt(const QString& first, const QString& second)
+void CKestrinApp::ShowPrompt(const QString& first, const QString& second) const
 {
     kit::RunOnGuiThread([&] {
         auto* dlg = new CJsAlertDlg;
         dlg->SetMessage(first, second);
-        if (dlg->Create(g_hwndMessageOwner, QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0) == nullptr) {
+        if (dlg->Create(m_hwndMessageOwner, QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0) == nullptr) {
             // No layout to show it with: the message is not lost.
             delete dlg;
             qWarning("Kestrin: %s %s", qUtf8Printable(first), qUtf8Printable(second));
@@ -46,12 +44,7 @@ void ShowPrompt(const QString& first, const QString& second)
     });
 }
 
-// The desktop's own question, for when the program's layouts are missing.
-kit::QuestionHandler g_screenQuestion;
-
-// The start-up question about a missing register, in the program's own
-// styled prompt: make a new one there, or quit.
-bool AskAtStart(const QString& question)
+bool CKestrinApp::AskAtStart(const QString& question) const
 {
     bool confirmed = false;
     kit::RunOnGuiThread([&] {
@@ -61,11 +54,11 @@ bool AskAtStart(const QString& question)
         dlg->SetMessage(split < 0 ? question : question.left(split), split < 0 ? QString() : question.mid(split + 2));
         dlg->SetTitle(QStringLiteral("Kestrin 发票数据库"));
         dlg->SetButtonTexts(QStringLiteral("新建数据库"), u'N', QStringLiteral("退出"), u'Q', false);
-        if (dlg->Create(g_hwndMessageOwner, QStringLiteral("Kestrin"), UI_WNDSTYLE_DIALOG, 0) == nullptr) {
+        if (dlg->Create(m_hwndMessageOwner, QStringLiteral("Kestrin"), UI_WNDSTYLE_DIALOG, 0) == nullptr) {
             // No layout to show it with: the clerk is still asked, never
             // quit on unasked.
             delete dlg;
-            confirmed = g_screenQuestion && g_screenQuestion(question);
+            confirmed = m_screenQuestion && m_screenQuestion(question);
             return;
         }
         dlg->CenterWindow();
@@ -74,14 +67,10 @@ bool AskAtStart(const QString& question)
     return confirmed;
 }
 
-// The engine's own text is English and names no consequence: the clerk
-// reads first what failed, in Chinese, and the engine's text below it.
-void ShowDatabaseError(const QString& detail)
+void CKestrinApp::ShowDatabaseError(const QString& detail) const
 {
     ShowPrompt(QStringLiteral("数据库操作失败，本次操作未完成。"), detail);
 }
-
-} // namespace
 
 CKestrinApp::CKestrinApp()
 {
@@ -93,6 +82,12 @@ CKestrinApp::~CKestrinApp()
 {
     m_connection.Close();
     SetErrorReporter(std::move(m_previousReporter));
+    // The handlers StartUp installed call into this object: the screen's
+    // own come back before it goes.
+    if (m_promptsInstalled) {
+        kit::SetMessageBoxHandler(std::move(m_screenMessageBox));
+        kit::SetQuestionHandler(std::move(m_screenQuestion));
+    }
 }
 
 bool CKestrinApp::StartUp()
@@ -104,11 +99,11 @@ bool CKestrinApp::StartUp()
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + QStringLiteral("skin"));
     // Questions (yes or no) in the desktop's own message box.
     kit::InstallScreenMessageBox();
-    kit::SetMessageBoxHandler(ShowDatabaseError);
-    g_screenQuestion = kit::SetQuestionHandler(AskAtStart);
+    m_screenMessageBox = kit::SetMessageBoxHandler([this](const QString& detail) { ShowDatabaseError(detail); });
+    m_screenQuestion = kit::SetQuestionHandler([this](const QString& question) { return AskAtStart(question); });
+    m_promptsInstalled = true;
 
     m_location = DataLocation::ForThisProcess();
-    DataLocation::SetInUse(m_location);
 
     // A second window on the same register would split the scanner's
     // keystrokes between two forms: the first program keeps the register.
@@ -139,11 +134,11 @@ bool CKestrinApp::StartUp()
     // The window is up before the database is opened: a slow server shows
     // as a window that says it is connecting, not as no window at all.
     window = std::make_unique<CKestrinWnd>(m_connection);
+    window->SetDataLocation(m_location);
     window->DeferStartPage();
-    window->SetDataLocation(m_location.Describe());
     window->Create(nullptr, QStringLiteral("Kestrin"), UI_WNDSTYLE_FRAME, 0, 0, 0, kMainWindowWidth,
                    kMainWindowHeight);
-    g_hwndMessageOwner = window->GetHWND();
+    m_hwndMessageOwner = window->GetHWND();
     window->CenterWindow();
     window->RestorePlacement();
     window->ShowWindow();
@@ -161,7 +156,7 @@ bool CKestrinApp::StartUp()
         window->ShowState(QStringLiteral("未能打开发票数据库，请检查后重新启动程序。"), CKestrinWnd::kStateError);
     window->LoadStartPage();
     window->ShowModal();
-    g_hwndMessageOwner = nullptr;
+    m_hwndMessageOwner = nullptr;
     return false;
 }
 

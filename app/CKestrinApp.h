@@ -1,8 +1,10 @@
 #pragma once
 
-#include "app/DataLocation.h"
+#include "store/DataLocation.h"
 #include "store/CAdoConnection.h"
 #include "store/ErrorReporter.h"
+#include "ui/kit/MessageBox.h"
+#include "ui/kit/KitDefs.h"
 
 #include <QString>
 
@@ -40,7 +42,24 @@ public:
     CAdoConnection& Connection() { return m_connection; }
 
 private:
+    // The program's prompt, over the main window once there is one.
+    void ShowPrompt(const QString& first, const QString& second) const;
+    // The engine's own text is English and names no consequence: the clerk
+    // reads first what failed, in Chinese, and the engine's text below it.
+    void ShowDatabaseError(const QString& detail) const;
+    // The start-up question about a missing register, in the program's own
+    // styled prompt: make a new one there, or quit.
+    bool AskAtStart(const QString& question) const;
+
     ErrorReporter m_previousReporter;
+    // The window prompts and database errors are shown over, once there is one.
+    HWND m_hwndMessageOwner = nullptr;
+    // The desktop's own message box and question, replaced by the program's
+    // styled prompts while it runs; the question is still asked there when
+    // the program's layouts are missing.
+    kit::MessageBoxHandler m_screenMessageBox;
+    kit::QuestionHandler m_screenQuestion;
+    bool m_promptsInstalled = false;
     CAdoConnection m_connection;
     DataLocation m_location;
 };

@@ -199,8 +199,8 @@ void CKestrinWnd::ShowAboutBox()
     // Which register this program works on: a clerk with two desks, or an
     // administrator, can tell the user's own file from an office server.
     QString about = QStringLiteral("Kestrin 发票报销登记系统 V%1").arg(g_strVersion);
-    if (!m_strLocation.isEmpty())
-        about += u'\n' + m_strLocation;
+    if (const QString location = m_location.Describe(); !location.isEmpty())
+        about += u'\n' + location;
     CAdoConnection& connection = m_connection;
     const int stored = connection.IsOpen() ? m_worker.Run<int>([&connection](const DeskWorker::Task&) {
         return DailyCount::AllStored(connection);

@@ -8,6 +8,7 @@
 #include "query/InvoiceListExport.h"
 #include "query/QueryCondition.h"
 #include "query/QueryResultMap.h"
+#include "store/DataLocation.h"
 #include "ui/kit/WindowImplBase.h"
 
 #include <QString>
@@ -45,7 +46,7 @@ public:
     // local page.
     void LoadStartPage();
     // The register this window works on, named in the About box.
-    void SetDataLocation(const QString& description) { m_strLocation = description; }
+    void SetDataLocation(const DataLocation& location) { m_location = location; }
     QString SkinFolder() override;
     QString SkinFile() override;
     LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
@@ -163,7 +164,7 @@ private:
     }
 
     CAdoConnection& m_connection;
-    QString m_strLocation;
+    DataLocation m_location;
     int32_t m_nCurTab = 0;
     CCustomWebEventHandler* m_pWebHandler = nullptr;
     // Ends the panel's light after a scan.

@@ -5,6 +5,7 @@
 #include "query/InvoiceListExport.h"
 #include "ui/kit/CListUI.h"
 #include "ui/kit/DesktopServices.h"
+#include "text/Clock.h"
 
 #include <QDate>
 #include <QDir>
@@ -26,7 +27,7 @@ void CKestrinWnd::ExportQueryList()
         return;
     }
     const QString suggested = QDir(DeskSettings::LastFolder(DeskSettings::Folder::Lists))
-                                  .filePath(InvoiceListExport::SuggestedFileName(QDate::currentDate(),
+                                  .filePath(InvoiceListExport::SuggestedFileName(Clock::Today(),
                                                                                  InvoiceListExport::Format::Xlsx));
     QString path = m_screen.PickSaveFile(QStringLiteral("导出列表"), suggested,
                                      QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件（UTF-8） (*.csv)"));

@@ -12,6 +12,7 @@
 #include "ui/kit/DeskLog.h"
 #include "ui/kit/KeyBurst.h"
 #include "ui/kit/WindowApi.h"
+#include "text/Clock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -240,7 +241,7 @@ void CKestrinWnd::ShowFileResult(const std::optional<InvoiceFileBatch::Result>& 
     content.suggestedCsvPath =
         QDir(DeskSettings::LastFolder(DeskSettings::Folder::Lists))
             .filePath(QStringLiteral("发票登记结果%1.csv")
-                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))));
+                          .arg(Clock::Now().toString(QStringLiteral("yyyyMMddHHmmss"))));
     content.csvSaved = [](const QString& path) { DeskSettings::RememberFolderOf(DeskSettings::Folder::Lists, path); };
     CFileResultDlg::Show(GetHWND(), content);
 }

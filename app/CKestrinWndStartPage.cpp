@@ -3,7 +3,7 @@
 #include "ui/kit/DropFiles.h"
 
 #include "app/CKestrinApp.h"
-#include "app/GetModuleDirectory.h"
+#include "app/ResourceDirectory.h"
 #include "app/SkinControls.h"
 #include "platform/IcmpApi.h"
 #include "platform/IcmpModule.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DataLocation.h"
+#include "store/DataLocation.h"
 
 #include <QString>
 

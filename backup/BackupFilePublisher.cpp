@@ -59,6 +59,7 @@ void SyncFolder(const QString& folder)
 // writer holds its file locked while it writes) and untouched for an hour.
 void RemoveAbandoned(const QDir& folder)
 {
+    // Measured against the file system's times, so by the system's clock.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-3600);
     const QFileInfoList entries = folder.entryInfoList({QStringLiteral(".Backup*.part")}, QDir::Files | QDir::Hidden);
     for (const QFileInfo& entry : entries) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/Clock.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -28,7 +30,7 @@ public:
     // The invoice date may lie from the first invoice date to the day after
     // `today`.
     static Problem Check(const QStringList& fields, const QStringList& extra, QString& remark,
-                         const QDate& today = QDate::currentDate());
+                         const QDate& today = Clock::Today());
 
     // The clerk's name of a field, e.g. "开票日期".
     static QString FieldName(int field);

@@ -12,6 +12,7 @@
 #include "store/engine/Dialect.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
+#include "text/Clock.h"
 
 #include <QDate>
 #include <QHash>
@@ -133,7 +134,7 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
     // A line the import would refuse would make the whole file useless for
     // a restore: each is checked as the import will read it, and left out
     // if it does not pass.
-    ComposedLineCheck importCheck(QDate::currentDate());
+    ComposedLineCheck importCheck(Clock::Today());
     const auto recordset = connection.GetRecordset();
     try {
         std::array<int, BackupFieldCount> columns;

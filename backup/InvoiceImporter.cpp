@@ -9,6 +9,7 @@
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
+#include "text/Clock.h"
 
 #include <QDate>
 
@@ -72,7 +73,7 @@ int InvoiceImporter::ReadFile(const QString& path, const Progress& progress)
     std::unordered_set<Key, KeyHash> keys;
     // Asked once, and kept for Store, which checks every line again by the
     // same day: the clock's day costs a look at the time zone each time.
-    m_today = QDate::currentDate();
+    m_today = Clock::Today();
     const QDate today = m_today;
     QString line;
     QStringList fields;

@@ -1,6 +1,6 @@
 #include "cli/CliDatabase.h"
 
-#include "app/DataLocation.h"
+#include "store/DataLocation.h"
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
 

@@ -1,6 +1,6 @@
 #include "cli/CliRekey.h"
 
-#include "app/DataLocation.h"
+#include "store/DataLocation.h"
 #include "store/Statements.h"
 #include "store/engine/ConnectionString.h"
 #include "store/engine/DataLinkFile.h"

@@ -23,7 +23,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
-#include <QDateTime>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QFileInfo>
@@ -268,7 +267,7 @@ int InvoiceCommandLine::Export(const QString& folder)
         m_console.Err(QStringLiteral("备份路径不存在：%1").arg(folder));
         return kExitBadInput;
     }
-    const QString path = BackupFileName::Join(folder, BackupFileName::For(QDateTime::currentDateTime()));
+    const QString path = BackupFileName::NewPathIn(folder);
     // The exporter writes a hidden file of its own and gives it a backup's
     // name only when the export is whole (a name of its own when one of the
     // same second exists): a failed export leaves nothing behind.

@@ -45,7 +45,7 @@ int BackupDesk::Export()
 
 int BackupDesk::ExportTo(const QString& folder)
 {
-    const QString path = BackupFileName::Join(folder, BackupFileName::For(QDateTime::currentDateTime()));
+    const QString path = BackupFileName::NewPathIn(folder);
     CAdoConnection& connection = m_connection;
     DeskScreen::ProgressRequest request;
     request.text = QStringLiteral("数据导出进行中，请稍后……");

@@ -6,6 +6,7 @@
 #include "registration/InvoiceRegistrar.h"
 #include "registration/RegistrationMessage.h"
 #include "registration/ScanPayload.h"
+#include "text/Clock.h"
 
 ScanDesk::ScanDesk(CAdoConnection& connection, DeskWorker& worker, DeskScreen& screen)
     : m_connection(connection), m_worker(worker), m_screen(screen)
@@ -15,13 +16,13 @@ ScanDesk::ScanDesk(CAdoConnection& connection, DeskWorker& worker, DeskScreen& s
 QString ScanDesk::TakePayload()
 {
     const QString typed = m_buffer.Take();
-    return typed.mid(ScanBuffer::PayloadStart(typed, QDate::currentDate()));
+    return typed.mid(ScanBuffer::PayloadStart(typed, Clock::Today()));
 }
 
 ScanDesk::FieldBurst ScanDesk::ReadFieldBurst(const QString& typed)
 {
     FieldBurst burst;
-    burst.payloadStart = ScanBuffer::PayloadStart(typed, QDate::currentDate());
+    burst.payloadStart = ScanBuffer::PayloadStart(typed, Clock::Today());
     burst.payload = typed.mid(burst.payloadStart);
     InvoiceRecord probe;
     burst.scan = ParseScanPayload(burst.payload, probe) || burst.payload.size() >= kUnreadableScanLength;
@@ -128,7 +129,7 @@ void ScanDesk::ClearForm()
 std::optional<int> ScanDesk::TodayCount()
 {
     CAdoConnection& connection = m_connection;
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::Today();
     const int count = m_worker.Run<int>(
         [&connection, today](const DeskWorker::Task&) { return DailyCount::RegisteredOn(connection, today); });
     return count < 0 ? std::nullopt : std::optional<int>(count);

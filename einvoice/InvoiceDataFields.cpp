@@ -2,6 +2,7 @@
 
 #include "registration/InvoiceRules.h"
 #include "registration/ScanPayload.h"
+#include "text/Clock.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -62,7 +63,7 @@ bool InvoiceDataFields::ToRecord(InvoiceRecord& invoice) const
     if (digital != IsDigitalInvoiceNumber(trimmedNumber))
         return false;
     const QDate issued = ParseDate(date);
-    if (!InvoiceRules::IsValidInvoiceDate(issued, QDate::currentDate()))
+    if (!InvoiceRules::IsValidInvoiceDate(issued, Clock::Today()))
         return false;
 
     std::optional<qint64> value;

@@ -68,17 +68,6 @@ QString InvoiceFileReport::Status(const InvoiceFileBatch::FileResult& file)
     return parts.join(QStringLiteral("；"));
 }
 
-bool InvoiceFileReport::IsProblem(const InvoiceFileBatch::FileResult& file)
-{
-    if (file.kind != InvoiceFileBatch::FileResult::Kind::Invoices)
-        return true;
-    for (const auto& outcome : file.invoices) {
-        if (outcome.kind != Kind::Stored)
-            return true;
-    }
-    return false;
-}
-
 InvoiceFileReport::Counts InvoiceFileReport::Count(const InvoiceFileBatch::Result& result)
 {
     Counts counts;

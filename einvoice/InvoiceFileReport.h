@@ -27,8 +27,6 @@ public:
     static QString Status(const InvoiceFileBatch::FileResult& file);
     // The line of a folder whose files could not be listed.
     static QString UnreadableFolderStatus();
-    // True when the file's line is shown as a problem (not everything new stored).
-    static bool IsProblem(const InvoiceFileBatch::FileResult& file);
 
     static Counts Count(const InvoiceFileBatch::Result& result);
     static QString Summary(const InvoiceFileBatch::Result& result);

@@ -114,11 +114,6 @@ bool IcmpEchoSocket::Open(Kind kind, int& error)
     return true;
 }
 
-IcmpEchoSocket::Kind IcmpEchoSocket::SocketKind() const
-{
-    return m_kind;
-}
-
 bool IcmpEchoSocket::ApplyOptions(const IP_OPTION_INFORMATION* options, int& error)
 {
     if (options && options->OptionsSize != 0) {

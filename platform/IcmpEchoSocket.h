@@ -23,7 +23,6 @@ public:
     bool Open(int& error);
     // A socket of this kind only.
     bool Open(Kind kind, int& error);
-    Kind SocketKind() const;
 
     // IcmpSendEcho on this socket: returns the number of replies (0 or 1)
     // and sets `error` to the failure when it returns 0.

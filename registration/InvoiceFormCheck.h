@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/Clock.h"
+
 #include <QDate>
 #include <QString>
 
@@ -28,5 +30,5 @@ public:
         bool IsNone() const { return field == Field::None; }
     };
 
-    static Problem Check(const InvoiceFormTexts& form, const QDate& today = QDate::currentDate());
+    static Problem Check(const InvoiceFormTexts& form, const QDate& today = Clock::Today());
 };

@@ -5,6 +5,7 @@
 #include "store/ErrorReporter.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
+#include "text/Clock.h"
 
 #include <QDate>
 
@@ -103,7 +104,7 @@ bool InvoiceRegistrar::FindStored(const QString& code, const QString& number, QS
 
 bool InvoiceRegistrar::Insert(const InvoiceRecord& r, int autoScan, bool* alreadyStored)
 {
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = Clock::Today().toString(QStringLiteral("yyyy-MM-dd"));
     const QString statement =
         r.Date == kNoInvoiceDate
             ? Statements::Format(Statements::InsertInvoiceWithoutDate,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registration/InvoiceRecord.h"
+#include "text/Clock.h"
 
 #include <QDate>
 #include <QString>
@@ -15,7 +16,7 @@
 // code and is recognised by its 20-digit number instead. The payload is
 // read as NormalizeScanPayload gives it. On success `invoice` holds the
 // scanned fields and nothing else.
-bool ParseScanPayload(const QString& payload, InvoiceRecord& invoice, const QDate& today = QDate::currentDate());
+bool ParseScanPayload(const QString& payload, InvoiceRecord& invoice, const QDate& today = Clock::Today());
 
 // The payload as the scanner meant it when an input method in Chinese mode
 // stood between the scanner and the program: full-width letters, digits and

@@ -14,6 +14,8 @@ packages=(
   # the desk driven through a real X server: keys, clicks and a window manager
   xdotool openbox x11-xserver-utils
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the layering and linked-library checks of the test suite
+  python3
   # the command line tests read its CSV output back
   libcsv-dev
   # e-invoice files: PDF pages, QR codes, OFD zips

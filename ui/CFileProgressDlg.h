@@ -25,7 +25,6 @@ public:
 
     // "正在读取第 i / n 个文件：name" and the bar; GUI thread.
     void ShowFile(qsizetype index, qsizetype total, const QString& name);
-    bool StopAsked() const { return m_bStopAsked; }
 
 private:
     void AskStop();

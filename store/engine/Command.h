@@ -15,9 +15,7 @@ class Recordset;
 class Command {
 public:
     void SetActiveConnection(std::shared_ptr<Connection> connection) { m_connection = std::move(connection); }
-    const std::shared_ptr<Connection>& GetActiveConnection() const { return m_connection; }
     void SetCommandText(const QString& text) { m_text = text; }
-    const QString& GetCommandText() const { return m_text; }
 
     // Runs the command text. `recordsAffected` receives the number of rows the
     // statement changed (-1 for a query). The returned record set holds the

@@ -61,12 +61,6 @@ void Connection::SetConnectionString(const QString& connectionString)
     m_connectionString = connectionString;
 }
 
-QString Connection::GetConnectionString() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_connectionString;
-}
-
 void Connection::Open(const QString& connectionString, const QString& userId, const QString& password,
                       int /*options*/)
 {

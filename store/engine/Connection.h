@@ -30,7 +30,6 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void SetConnectionString(const QString& connectionString);
-    QString GetConnectionString() const;
 
     // Opens the existing database; a non-empty `connectionString` replaces the
     // one set before. A non-empty user name or password stands for the

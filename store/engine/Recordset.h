@@ -31,7 +31,6 @@ public:
     // adUseServer with adOpenForwardOnly streams the rows; any other
     // combination reads them whole.
     void SetCursorLocation(int location) { m_cursorLocation = location; }
-    int GetCursorLocation() const { return m_cursorLocation; }
 
     // Runs `source` on `connection`. Refused while the set is open. A
     // statement that returns no rows runs and leaves the set closed.

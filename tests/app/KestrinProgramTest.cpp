@@ -1,6 +1,6 @@
 // The kestrin program itself, run as a process: its command line, and the
 // one-window rule between two real starts.
-#include "app/DataLocation.h"
+#include "store/DataLocation.h"
 #include "app/SingleWindowGuard.h"
 
 #include <QFileInfo>

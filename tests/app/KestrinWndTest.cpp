@@ -1,7 +1,7 @@
 #include "tests/support/MainWindowFixture.h"
 
 #include "app/CKestrinApp.h"
-#include "app/DataLocation.h"
+#include "store/DataLocation.h"
 #include "store/Statements.h"
 #include "tests/support/MessageBoxCapture.h"
 #include "ui/kit/CLabelUI.h"
@@ -153,7 +153,7 @@ TEST_F(KestrinWndTest, AboutBoxShowsTheVersionAndClosesOnlyOnItsConfirmButton)
     DataLocation::Folders installed;
     installed.program = QStringLiteral("/usr/bin/");
     installed.dataHome = dataHome;
-    Window().SetDataLocation(DataLocation::Resolve(installed).Describe());
+    Window().SetDataLocation(DataLocation::Resolve(installed));
     QString first;
     bool stillOpenAfterKeys = false;
     QRect firstRect;
@@ -178,7 +178,6 @@ TEST_F(KestrinWndTest, AboutBoxShowsTheVersionAndClosesOnlyOnItsConfirmButton)
         kit::test::Click(dlg, QStringLiteral("ButtonConfirm"));
     });
     SendNotify("menu_about", "menubtn"); // returns when the box is closed
-    DataLocation::SetInUse(DataLocation());
     EXPECT_TRUE(first.contains("V1.1")) << first.toStdString();
     EXPECT_TRUE(first.contains(dataHome + "/kestrin/invoice.ss")) << first.toStdString();
     EXPECT_TRUE(stillOpenAfterKeys);

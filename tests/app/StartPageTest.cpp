@@ -1,4 +1,4 @@
-#include "app/GetModuleDirectory.h"
+#include "platform/GetModuleDirectory.h"
 #include "platform/IcmpApi.h"
 #include "platform/IcmpModule.h"
 #include "tests/app/LoopbackHttpServer.h"

@@ -1,8 +1,10 @@
+#include "backup/BackupFileName.h"
 #include "backup/ImportStatement.h"
 #include "backup/InvoiceExporter.h"
 #include "backup/InvoiceImporter.h"
 #include "tests/backup/BackupTestFiles.h"
 #include "tests/support/TempInvoiceDatabase.h"
+#include "text/Clock.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -124,6 +126,24 @@ TEST_F(InvoiceExporterTest, RowsTheImportWouldRefuseAreLeftOutSoTheFileRestoresW
     EXPECT_EQ(rows.at(0).value("INV_BACKUP").ToText(), QStringLiteral("张三"));
     EXPECT_TRUE(rows.at(1).value("INV_BACKUP").IsNull());
     EXPECT_TRUE(rows.at(2).value("INV_BACKUP").IsNull());
+}
+
+// A backup made now is named after the program's clock, and "now" decides
+// which invoice dates the import would take: one dated the day after
+// tomorrow is left out.
+TEST_F(InvoiceExporterTest, TheProgramsClockNamesTheBackupAndDatesItsCheck)
+{
+    QStringList dayAfterTomorrow = Invoice(2);
+    dayAfterTomorrow[5] = QStringLiteral("2024-03-06");
+    ASSERT_TRUE(m_database.Connection().ExecuteBatch(
+        {ImportStatement::Build(Invoice(1)), ImportStatement::Build(dayAfterTomorrow)}));
+
+    const Clock::Fixed clock(QDateTime(QDate(2024, 3, 4), QTime(23, 59, 58)));
+    const auto result = InvoiceExporter::Export(m_database.Connection(), BackupFileName::NewPathIn(m_folder.path()), {});
+    ASSERT_EQ(result.outcome, InvoiceExporter::Outcome::Done) << result.error.toStdString();
+    EXPECT_EQ(Entries(m_folder.path()), QStringList{"Backup20240304235958.dat"});
+    EXPECT_EQ(result.rowsWritten, 1);
+    EXPECT_EQ(result.rowsSkipped, 1);
 }
 
 } // namespace

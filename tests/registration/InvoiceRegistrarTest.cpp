@@ -1,3 +1,4 @@
+#include "registration/InvoiceFormCheck.h"
 #include "registration/InvoiceRegistrar.h"
 #include "registration/RegistrationMessage.h"
 #include "store/Statements.h"
@@ -6,6 +7,7 @@
 #include "tests/support/InsertDroppingTrigger.h"
 #include "tests/support/ProviderParameters.h"
 #include "tests/support/TempInvoiceDatabase.h"
+#include "text/Clock.h"
 
 #include <QDate>
 
@@ -220,6 +222,26 @@ TEST_P(InvoiceRegistrarTest, AnInsertThatStoresNoRowIsAFailure)
 // A connection that never opened: the lookup reports its (empty) engine
 // error, and the result is a failure without an insert that would only
 // report the same again.
+// The day an invoice is registered on, and the latest invoice date the form
+// takes, are the program's clock's: a clock fixed a second before midnight
+// gives that day, on both engines.
+TEST_P(InvoiceRegistrarTest, TheProgramsClockGivesTheRegistrationDay)
+{
+    const Clock::Fixed clock(QDateTime(QDate(2021, 2, 3), QTime(23, 59, 59)));
+    const InvoiceRecord invoice = Typed(QStringLiteral("044001900111"), QStringLiteral("12345678"),
+                                        QStringLiteral("2021-02-04"));
+    InvoiceRegistrar registrar(m_database->Connection());
+    ASSERT_EQ(registrar.Register(invoice, 1).outcome, Outcome::Stored);
+    const RegistrationResult again = registrar.Register(invoice, 1);
+    EXPECT_EQ(again.outcome, Outcome::AlreadyStored);
+    EXPECT_EQ(again.opDate, LocaleDate(2021, 2, 3));
+
+    InvoiceFormTexts form{invoice.Code, invoice.Number, invoice.Value, invoice.Date, invoice.Date};
+    EXPECT_TRUE(InvoiceFormCheck::Check(form).IsNone());
+    form.Date = form.TypedDate = QStringLiteral("2021-02-05");
+    EXPECT_EQ(InvoiceFormCheck::Check(form).field, InvoiceFormCheck::Field::Date);
+}
+
 TEST(InvoiceRegistrarWithoutDatabase, FailsWithOneReport)
 {
     MessageBoxCapture messages;

@@ -47,11 +47,6 @@ public:
     // the one-window rule.
     QString RegisterKey() const;
 
-    // The location the running program uses, set once at start-up (empty
-    // until then, e.g. in tests of the window alone).
-    static const DataLocation& InUse();
-    static void SetInUse(const DataLocation& location);
-
     static QString DatabaseFileName();
     static QString DataLinkFileName();
 

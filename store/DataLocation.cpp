@@ -1,6 +1,6 @@
-#include "app/DataLocation.h"
+#include "store/DataLocation.h"
 
-#include "app/GetModuleDirectory.h"
+#include "platform/GetModuleDirectory.h"
 #include "store/InvoiceSchema.h"
 #include "store/Statements.h"
 #include "store/engine/ConnectionString.h"
@@ -21,8 +21,6 @@ QString WithSlash(const QString& folder)
 {
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
-
-DataLocation g_inUse;
 
 } // namespace
 
@@ -159,14 +157,4 @@ QString DataLocation::RegisterKey() const
         existing.truncate(slash);
     }
     return QFileInfo(existing).canonicalFilePath() + rest;
-}
-
-const DataLocation& DataLocation::InUse()
-{
-    return g_inUse;
-}
-
-void DataLocation::SetInUse(const DataLocation& location)
-{
-    g_inUse = location;
 }

@@ -1,4 +1,4 @@
-#include "app/GetModuleDirectory.h"
+#include "platform/GetModuleDirectory.h"
 
 #include <QCoreApplication>
 #include <QDir>

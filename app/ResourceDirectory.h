@@ -2,10 +2,6 @@
 
 #include <QString>
 
-// The folder of the running executable with a trailing separator, taken from
-// the executable itself, whatever the working directory.
-QString GetModuleDirectory();
-
 // The folder that holds the program's read-only files (skin/, index.html),
 // with a trailing separator: the program's own folder when they lie beside
 // it (the portable layout), else <prefix>/share/kestrin/ for a program in
