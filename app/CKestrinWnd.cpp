@@ -2,6 +2,8 @@
 
 #include "app/CKestrinApp.h"
 #include "app/DataLocation.h"
+#include "app/QueryPageScreen.h"
+#include "desk/DeskWorker.h"
 #include "ui/CCustomWebEventHandler.h"
 #include "ui/CGroupBoxUI.h"
 #include "ui/CJsAlertDlg.h"
@@ -32,8 +34,12 @@ bool Is(const QString& text, const char* expected)
 
 } // namespace
 
-CKestrinWnd::CKestrinWnd(CAdoConnection& connection) : m_connection(connection)
+CKestrinWnd::CKestrinWnd(CAdoConnection& connection)
+    : m_connection(connection),
+      m_pQueryScreen(std::make_unique<QueryPageScreen>(*this)),
+      m_pDeskWorker(std::make_unique<DeskWorker>())
 {
+    m_pQueryDesk = std::make_unique<QueryDesk>(m_connection, *m_pDeskWorker, *m_pQueryScreen);
 }
 
 CKestrinWnd::~CKestrinWnd()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/BackgroundTask.h"
+#include "desk/QueryDesk.h"
 #include "query/QueryCondition.h"
-#include "query/InvoiceListExport.h"
 #include "query/QueryResultMap.h"
 #include "registration/InvoiceRecord.h"
 #include "registration/ScanFeedback.h"
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct KeyBurstMessage;
 }
 class CCustomWebEventHandler;
 class CProgressDlg;
+class DeskWorker;
+class QueryPageScreen;
 
 // The program's main window: the scan page with the entry form, the query
 // page with the result list, the start page pane and the menu button. It
@@ -66,28 +69,20 @@ public:
     // With `alreadyStored`, a unique key's refusal is not shown but reported there.
     bool InsertInvoice(int autoScan, bool* alreadyStored = nullptr);
 
-    // Date-range query and deletion.
-    bool QueryInvoices();
-    void FillQueryList();
-    void ClearQuery();
-    void DeleteSelectedInvoice();
-    void LookUpScannedInvoice(const QString& payload);
-
-    // The query page's conditions, order, summary and export
-    // (app/CKestrinWndQuery.cpp, app/CKestrinWndListExport.cpp).
+    // The query page (app/CKestrinWndQuery.cpp, app/CKestrinWndListExport.cpp):
+    // each reads the page's controls, makes one call of the query desk and
+    // shows what it returns.
     void PrepareQueryPage();
     QueryCondition ReadQueryCondition() const;
     // The query button, Enter in a search box and F5: query, then list.
     void RunQuery();
     // A header click: sorts by that column, a second click the other way.
     void SortQueryList(int column);
-    void ShowQuerySummary();
+    void ClearQuery();
+    void DeleteSelectedInvoice();
+    void LookUpScannedInvoice(const QString& payload);
     void ExportQueryList();
-    // The rows in the order the list shows them, read as they are written.
-    // The result must not change while they are read.
-    InvoiceListExport::Rows ShownQueryRows() const;
-    // The text the list shows in a cell.
-    QString QueryCellText(int row, int column) const;
+    QueryDesk& Queries() { return *m_pQueryDesk; }
 
     // Size, place, maximised state and column widths, kept across starts
     // (app/CKestrinWndPlacement.cpp).
@@ -130,7 +125,7 @@ public:
     const InvoiceRecord& Invoice() const { return m_invoice; }
     const QString& State() const { return m_strState; }
     int CurrentTab() const { return m_nCurTab; }
-    const QueryResultMap& QueryResult() const { return m_mapQueryResult; }
+    const QueryResultMap& QueryResult() const { return m_pQueryDesk->List().Result(); }
 
     // Result of a kind given to ShowState.
     static constexpr int kStateError = 1;
@@ -162,7 +157,12 @@ private:
     void OnFormEdited(const QString& name);
     // The remark the clerk typed for the next scan, or empty.
     QString TypedRemark() const;
+    friend class QueryPageScreen;
     void ShowQueryState(const QString& text, int kind);
+    void ShowQueryOutcome(const QueryDesk::Outcome& outcome);
+    void ShowQuerySummary();
+    // The keys of the selected rows of the list.
+    std::vector<QueryDesk::RowKey> SelectedQueryKeys() const;
     void UpdateDeleteButton();
     // Shows a prompt modally over this window (any thread).
     void Prompt(const QString& message, const QString& detail = QString());
@@ -191,17 +191,16 @@ private:
     QString m_strBackupDir;
     QString m_strImportFile;
     CProgressDlg* m_pProgressDlg = nullptr;
-    QueryResultMap m_mapQueryResult;
-    // The list's order: a column (-1: the result's own) and its direction.
-    int m_nSortColumn = -1;
-    // The row numbers in the order the list shows them.
-    std::vector<int32_t> m_vecShownRowNumbers;
-    bool m_bSortDescending = false;
     int32_t m_nCurTab = 0;
     CCustomWebEventHandler* m_pWebHandler = nullptr;
     // Ends the panel's light after a scan.
     QTimer m_feedbackTimer;
     bool m_bStartPageDeferred = false;
+    // The query page's desk, its screen and its worker (destroyed before
+    // the desk, waiting for its work).
+    std::unique_ptr<QueryPageScreen> m_pQueryScreen;
+    std::unique_ptr<QueryDesk> m_pQueryDesk;
+    std::unique_ptr<DeskWorker> m_pDeskWorker;
     // Declared last: destroyed first, it waits for a running worker.
     BackgroundTask m_backgroundTask;
 };
