@@ -4,6 +4,7 @@
 #include "desk/DeskScreen.h"
 #include "desk/DeskWorker.h"
 #include "desk/FileDesk.h"
+#include "desk/QueryDesk.h"
 #include "desk/ScanDesk.h"
 #include "query/InvoiceListExport.h"
 #include "query/QueryCondition.h"
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CAdoConnection;
@@ -25,6 +27,7 @@ struct KeyBurstMessage;
 }
 class CCustomWebEventHandler;
 class CProgressDlg;
+class DeskWorker;
 
 // The program's main window: the scan page with the entry form, the query
 // page with the result list, the start page pane and the menu button. It
@@ -56,25 +59,19 @@ public:
     // The scan page's state line; an error is red.
     void ShowState(const QString& text, int kind);
 
-    // The query page (app/CKestrinWndQuery.cpp, app/CKestrinWndListExport.cpp).
-    bool QueryInvoices();
-    void FillQueryList();
-    void ClearQuery();
-    void DeleteSelectedInvoice();
-    void LookUpScannedInvoice(const QString& payload);
+    // The query page (app/CKestrinWndQuery.cpp, app/CKestrinWndListExport.cpp):
+    // each reads the page's controls, makes one call of the query desk and
+    // shows what it returns.
     void PrepareQueryPage();
     QueryCondition ReadQueryCondition() const;
     // The query button, Enter in a search box and F5: query, then list.
     void RunQuery();
     // A header click: sorts by that column, a second click the other way.
     void SortQueryList(int column);
-    void ShowQuerySummary();
+    void ClearQuery();
+    void DeleteSelectedInvoice();
+    void LookUpScannedInvoice(const QString& payload);
     void ExportQueryList();
-    // The rows in the order the list shows them, read as they are written.
-    // The result must not change while they are read.
-    InvoiceListExport::Rows ShownQueryRows() const;
-    // The text the list shows in a cell.
-    QString QueryCellText(int row, int column) const;
 
     // Size, place, maximised state and column widths, kept across starts
     // (app/CKestrinWndPlacement.cpp).
@@ -91,8 +88,9 @@ public:
     const InvoiceRecord& Invoice() const { return m_scanDesk.Invoice(); }
     const QString& State() const { return m_scanDesk.State(); }
     int CurrentTab() const { return m_nCurTab; }
-    const QueryResultMap& QueryResult() const { return m_mapQueryResult; }
+    const QueryResultMap& QueryResult() const { return m_queryDesk.List().Result(); }
     BackupDesk& Backups() { return m_backupDesk; }
+    QueryDesk& Queries() { return m_queryDesk; }
 
     // Result of a kind given to ShowState.
     static constexpr int kStateError = 1;
@@ -155,13 +153,12 @@ private:
     // page in view.
     void ShowWaiting(const QString& text);
     void ShowQueryState(const QString& text, int kind);
+    void ShowQueryOutcome(const QueryDesk::Outcome& outcome);
+    void ShowQuerySummary();
+    // The keys of the selected rows of the list.
+    std::vector<QueryDesk::RowKey> SelectedQueryKeys() const;
     void UpdateDeleteButton();
     void Prompt(const QString& message, const QString& detail = QString()) { m_screen.Prompt(message, detail); }
-    template <typename Result>
-    Result RunDatabaseStep(std::function<Result()> step, const std::function<void()>& onSlow)
-    {
-        return m_worker.Run<Result>([step = std::move(step)](const DeskWorker::Task&) { return step(); }, onSlow);
-    }
 
     CAdoConnection& m_connection;
     DataLocation m_location;
@@ -171,13 +168,6 @@ private:
     QTimer m_feedbackTimer;
     bool m_bStartPageDeferred = false;
 
-    QueryResultMap m_mapQueryResult;
-    // The list's order: a column (-1: the result's own) and its direction.
-    int m_nSortColumn = -1;
-    // The row numbers in the order the list shows them.
-    std::vector<int32_t> m_vecShownRowNumbers;
-    bool m_bSortDescending = false;
-
     // Declared before the desks that use them; the worker goes after them,
     // waiting for work still running.
     Screen m_screen{*this};
@@ -185,4 +175,5 @@ private:
     ScanDesk m_scanDesk{m_connection, m_worker, m_screen};
     BackupDesk m_backupDesk{m_connection, m_worker, m_screen};
     FileDesk m_fileDesk{m_connection, m_worker, m_screen};
+    QueryDesk m_queryDesk{m_connection, m_worker, m_screen};
 };

@@ -1,8 +1,9 @@
 // Loading a large query result into the main window's list, beside the bare
 // engine query over the same encrypted file in the same run:
 //   EngineQuery    OpenRecordset and a walk over every row (the baseline)
-//   QueryInvoices  the query read into the window's result
-//   QueryIntoList  the query, the list filled, and the rows shown
+//   QueryInvoices  the query read into the query desk's list model
+//   QueryIntoList  the query page's query button: the query, the list
+//                  shown in the window, and the rows drawn
 #include "app/CKestrinWnd.h"
 #include "bench/SampleInvoices.h"
 #include "store/CAdoConnection.h"
@@ -109,7 +110,7 @@ void QueryInvoices(benchmark::State& state)
 {
     CKestrinWnd& window = *g_pWindow;
     for (auto _ : state)
-        window.QueryInvoices();
+        window.Queries().Query(QueryCondition());
     CountRows(state, static_cast<int>(window.QueryResult().size()));
 }
 
@@ -119,16 +120,12 @@ void QueryIntoList(benchmark::State& state)
     auto* list = dynamic_cast<CListUI*>(window.FindControl(QStringLiteral("listdata")));
     // Where the time goes, in milliseconds per run.
     double queryMs = 0;
-    double fillMs = 0;
     double showMs = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
         clock.start();
-        window.QueryInvoices();
+        window.RunQuery();
         queryMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        clock.start();
-        window.FillQueryList();
-        fillMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
         clock.start();
         // Let the view take the rows and draw them.
         QCoreApplication::processEvents();
@@ -136,7 +133,6 @@ void QueryIntoList(benchmark::State& state)
     }
     CountRows(state, list != nullptr ? list->GetCount() : 0);
     state.counters["query_ms"] = benchmark::Counter(queryMs, benchmark::Counter::kAvgIterations);
-    state.counters["fill_ms"] = benchmark::Counter(fillMs, benchmark::Counter::kAvgIterations);
     state.counters["show_ms"] = benchmark::Counter(showMs, benchmark::Counter::kAvgIterations);
 }
 

@@ -122,8 +122,7 @@ void WholeList(benchmark::State& state)
     CKestrinWnd& window = *g_pWindow;
     auto* list = dynamic_cast<CListUI*>(window.FindControl(QStringLiteral("listdata")));
     for (auto _ : state) {
-        window.QueryInvoices();
-        window.FillQueryList();
+        window.RunQuery();
         // Let the view take the rows and draw them.
         QCoreApplication::processEvents();
     }

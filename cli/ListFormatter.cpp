@@ -1,5 +1,6 @@
 #include "cli/ListFormatter.h"
 
+#include "query/InvoiceColumns.h"
 #include "query/InvoiceListCsv.h"
 
 #include <QJsonDocument>
@@ -14,23 +15,12 @@ namespace {
 // Bytes held before they are handed to the output.
 constexpr qsizetype kPieceBytes = 64 * 1024;
 
-// The headers of the window's result list.
-const char* const kHeaders[] = {"序号", "发票代码", "发票号码", "金额", "开票日期", "入库日期", "发票类型", "备注", "校验码"};
-// Keys of the JSON objects, in the same order.
-const char* const kKeys[] = {"row", "code", "number", "value", "date", "opDate", "type", "backup", "checkCode"};
-
 QStringList Cells(int32_t rowNumber, const QueryRow& row)
 {
-    return {QString::number(rowNumber), row.Code,     row.Number, row.Value,    row.Date,
-            row.OpDate,                 row.TypeName, row.Backup, row.CheckCode};
-}
-
-QStringList Headers()
-{
-    QStringList headers;
-    for (const char* header : kHeaders)
-        headers << QString::fromUtf8(header);
-    return headers;
+    QStringList cells;
+    for (const InvoiceColumn& column : InvoiceColumns::All())
+        cells << InvoiceColumns::CommandLineText(column, rowNumber, row);
+    return cells;
 }
 
 // One object of the array, as an indented QJsonDocument writes it inside
@@ -38,9 +28,14 @@ QStringList Headers()
 QByteArray JsonObject(int32_t rowNumber, const QStringList& cells)
 {
     QJsonObject object;
-    object.insert(QLatin1String(kKeys[0]), rowNumber);
-    for (qsizetype i = 1; i < cells.size(); ++i)
-        object.insert(QLatin1String(kKeys[i]), cells.at(i));
+    const auto columns = InvoiceColumns::All();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const QLatin1String key(columns[i].key);
+        if (columns[i].kind == InvoiceColumn::Kind::RowNumber)
+            object.insert(key, rowNumber);
+        else
+            object.insert(key, cells.at(qsizetype(i)));
+    }
     QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
     text.chop(1); // its line end
     QByteArray indented = "    ";
@@ -132,7 +127,7 @@ bool ListFormatter::Add(int32_t rowNumber, const QueryRow& row)
         else if (m_format == Format::Csv)
             m_pending += InvoiceListCsv::Head().toUtf8();
         else
-            AddCells(Headers());
+            AddCells(InvoiceColumns::Headers());
     }
     const QStringList cells = Cells(rowNumber, row);
     if (m_format == Format::Json) {
@@ -187,7 +182,7 @@ bool ListFormatter::Finish()
         if (m_format == Format::Csv)
             m_pending += InvoiceListCsv::Head().toUtf8();
         else
-            AddCells(Headers());
+            AddCells(InvoiceColumns::Headers());
     }
     if (m_format == Format::Json)
         m_pending += "\n]\n";

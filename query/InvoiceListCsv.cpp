@@ -1,7 +1,7 @@
 #include "query/InvoiceListCsv.h"
 
 #include "query/AmountText.h"
-#include "query/InvoiceListExport.h"
+#include "query/InvoiceColumns.h"
 
 #include <QStringList>
 
@@ -52,21 +52,30 @@ QString DayField(const QDate& day, const QString& shown)
 
 QString InvoiceListCsv::Head()
 {
-    return QChar(0xFEFF) + InvoiceListExport::Headers().join(QLatin1Char(',')) + kLineEnd;
+    return QChar(0xFEFF) + InvoiceColumns::Headers().join(QLatin1Char(',')) + kLineEnd;
 }
 
 QString InvoiceListCsv::Line(int32_t rowNumber, const QueryRow& row)
 {
-    const QStringList fields = {QString::number(rowNumber),
-                                TextField(row.Code),
-                                TextField(row.Number),
-                                AmountField(row.Value),
-                                DayField(row.InvoiceDay, row.Date),
-                                DayField(row.RegisteredDay, row.OpDate),
-                                TextField(row.TypeName),
-                                TextField(row.Backup),
-                                TextField(row.CheckCode)};
+    QStringList fields;
+    for (const InvoiceColumn& column : InvoiceColumns::All())
+        fields << Field(column, rowNumber, row);
     return fields.join(QLatin1Char(',')) + kLineEnd;
+}
+
+QString InvoiceListCsv::Field(const InvoiceColumn& column, int32_t rowNumber, const QueryRow& row)
+{
+    switch (column.kind) {
+    case InvoiceColumn::Kind::RowNumber:
+        return QString::number(rowNumber);
+    case InvoiceColumn::Kind::Amount:
+        return AmountField(row.*column.text);
+    case InvoiceColumn::Kind::Day:
+        return DayField(row.*column.day, row.*column.text);
+    case InvoiceColumn::Kind::Text:
+        break;
+    }
+    return TextField(row.*column.text);
 }
 
 QString InvoiceListCsv::TextField(const QString& text)

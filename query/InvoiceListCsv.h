@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct InvoiceColumn;
+
 // The invoice list as CSV, one writer for the window's list export and the
 // command line, so a file opens the same in a spreadsheet program however it
 // was made: UTF-8 with a byte order mark (Excel and WPS read the Chinese
@@ -30,6 +32,8 @@ public:
     static QString Head();
     // One listed row, ending in CR LF.
     static QString Line(int32_t rowNumber, const QueryRow& row);
+    // One list column's field of a row.
+    static QString Field(const InvoiceColumn& column, int32_t rowNumber, const QueryRow& row);
     // One text field, guarded and quoted as above.
     static QString TextField(const QString& text);
     // An amount as a plain number; a text that is no amount as a text field.

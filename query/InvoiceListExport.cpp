@@ -1,6 +1,7 @@
 #include "query/InvoiceListExport.h"
 
 #include "query/AmountText.h"
+#include "query/InvoiceColumns.h"
 #include "query/InvoiceListCsv.h"
 
 #include <QDir>
@@ -154,9 +155,9 @@ InvoiceListExport::Result WriteXlsx(const QString& path, const InvoiceListExport
     format_set_num_format(totalMoney, "#,##0.00");
 
     // Widths in characters: a 20-digit number, a long type name, the remark.
-    const double widths[] = {8, 14, 24, 14, 12, 12, 28, 24, 10};
-    for (lxw_col_t column = 0; column < 9; ++column)
-        worksheet_set_column(sheet, column, column, widths[column], nullptr);
+    const auto columns = InvoiceColumns::All();
+    for (lxw_col_t column = 0; column < columns.size(); ++column)
+        worksheet_set_column(sheet, column, column, columns[column].workbookWidth, nullptr);
     worksheet_freeze_panes(sheet, 1, 0);
 
     const QStringList headers = InvoiceListExport::Headers();
@@ -171,27 +172,34 @@ InvoiceListExport::Result WriteXlsx(const QString& path, const InvoiceListExport
     lxw_row_t excelRow = 1;
     for (size_t i = 0; i < rows.count; ++i) {
         const auto [rowNumber, row] = rows.at(i);
-        worksheet_write_number(sheet, excelRow, 0, rowNumber, nullptr);
-        text(excelRow, 1, row.Code);
-        text(excelRow, 2, row.Number);
-        const std::optional<int64_t> fen = AmountText::ParseFen(row.Value);
-        total.Add(fen);
-        if (fen)
-            worksheet_write_number(sheet, excelRow, 3, double(*fen) / 100.0, money);
-        else
-            text(excelRow, 3, row.Value);
-        for (const auto& [column, date, shown] :
-             {std::tuple{lxw_col_t(4), row.InvoiceDay, row.Date}, std::tuple{lxw_col_t(5), row.RegisteredDay, row.OpDate}}) {
-            if (date.isValid()) {
-                lxw_datetime value = ExcelDay(date);
-                worksheet_write_datetime(sheet, excelRow, column, &value, day);
-            } else {
-                text(excelRow, column, shown);
+        for (lxw_col_t column = 0; column < columns.size(); ++column) {
+            const InvoiceColumn& at = columns[column];
+            switch (at.kind) {
+            case InvoiceColumn::Kind::RowNumber:
+                worksheet_write_number(sheet, excelRow, column, rowNumber, nullptr);
+                break;
+            case InvoiceColumn::Kind::Amount: {
+                const std::optional<int64_t> fen = AmountText::ParseFen(row.*at.text);
+                total.Add(fen);
+                if (fen)
+                    worksheet_write_number(sheet, excelRow, column, double(*fen) / 100.0, money);
+                else
+                    text(excelRow, column, row.*at.text);
+                break;
+            }
+            case InvoiceColumn::Kind::Day:
+                if (const QDate& date = row.*at.day; date.isValid()) {
+                    lxw_datetime value = ExcelDay(date);
+                    worksheet_write_datetime(sheet, excelRow, column, &value, day);
+                } else {
+                    text(excelRow, column, row.*at.text);
+                }
+                break;
+            case InvoiceColumn::Kind::Text:
+                text(excelRow, column, row.*at.text);
+                break;
             }
         }
-        text(excelRow, 6, row.TypeName);
-        text(excelRow, 7, row.Backup);
-        text(excelRow, 8, row.CheckCode);
         ++excelRow;
     }
     worksheet_write_string(sheet, excelRow, 0, Utf8(QStringLiteral("合计")).constData(), totalText);
@@ -235,7 +243,5 @@ InvoiceListExport::Format InvoiceListExport::FormatOfPath(const QString& path)
 
 QStringList InvoiceListExport::Headers()
 {
-    return {QStringLiteral("序号"),     QStringLiteral("发票代码"), QStringLiteral("发票号码"),
-            QStringLiteral("金额"),     QStringLiteral("开票日期"), QStringLiteral("入库日期"),
-            QStringLiteral("发票类型"), QStringLiteral("备注"),     QStringLiteral("校验码")};
+    return InvoiceColumns::Headers();
 }

@@ -97,7 +97,20 @@ InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, const RowSink& 
     }
 }
 
+InvoiceQuery::Deletion InvoiceQuery::Delete(const std::vector<InvoiceKey>& invoices)
+{
+    if (invoices.empty())
+        return {true, {}};
+    QStringList statements;
+    statements.reserve(qsizetype(invoices.size()));
+    for (const InvoiceKey& invoice : invoices)
+        statements << Statements::Format(Statements::DeleteInvoice, {invoice.code, invoice.number});
+    if (m_connection.ExecuteBatch(statements))
+        return {true, {}};
+    return {false, m_connection.LastError()};
+}
+
 bool InvoiceQuery::Delete(const QString& code, const QString& number)
 {
-    return m_connection.Execute(Statements::Format(Statements::DeleteInvoice, {code, number}));
+    return Delete(std::vector<InvoiceKey>{{code, number}}).ok;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class CAdoConnection;
 
@@ -47,8 +48,20 @@ public:
     using RowSink = std::function<bool(int32_t rowNumber, const QueryRow& row)>;
     Result Stream(const QueryCondition& condition, const RowSink& sink);
 
-    // Deletes every stored invoice with this code and number. True when the
-    // statement ran (also when there was nothing to delete); a failure has
+    // An invoice's identity: its code (empty for a fully digital one) and number.
+    struct InvoiceKey {
+        QString code;
+        QString number;
+    };
+    struct Deletion {
+        bool ok = false;
+        QString error; // the engine's description when it failed
+    };
+    // Deletes every stored invoice with one of these codes and numbers, in
+    // one transaction: all of them go, or none when any statement fails.
+    // Also ok when there was nothing to delete.
+    Deletion Delete(const std::vector<InvoiceKey>& invoices);
+    // The same for one invoice. True when the statement ran; a failure has
     // been reported by the connection.
     bool Delete(const QString& code, const QString& number);
 

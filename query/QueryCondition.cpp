@@ -1,5 +1,6 @@
 #include "query/QueryCondition.h"
 
+#include "query/InvoiceColumns.h"
 #include "query/InvoiceTypeName.h"
 #include "store/Statements.h"
 
@@ -60,9 +61,7 @@ QString QueryCondition::Statement(NumberMatch match, Dated dated) const
                                                                   : QStringLiteral("INV_DATE");
     // The columns the list shows, not all twelve: a long result is read
     // whole before it is listed, and the others would only take memory.
-    QString statement = QStringLiteral(
-        "Select INV_SUBTYPE, INV_CODE, INV_NUMBER, INV_VALUE, INV_DATE, INV_OPDATE, INV_BACKUP, INV_CHECKCODE "
-        "From INVOICE where INV_STATUS = '1'");
+    QString statement = QStringLiteral("Select %1 From INVOICE where INV_STATUS = '1'").arg(InvoiceColumns::SelectList());
     QVariantList values;
     if (!from.isEmpty()) {
         statement += QStringLiteral(" and %1 >= #%s#").arg(column);

@@ -1,5 +1,7 @@
 #include "query/QueryResultMap.h"
 
+#include "query/InvoiceColumns.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -33,14 +35,12 @@ bool QueryResultMap::Append(int32_t rowNumber, const QueryRow& row)
         m_texts.emplace_back(); // index 0: the empty text
     StoredRow stored{};
     stored.rowNumber = rowNumber;
-    stored.texts[Code] = Keep(row.Code, Code);
-    stored.texts[Number] = KeepChars(row.Number);
-    stored.texts[Value] = Keep(row.Value, Value);
-    stored.texts[Date] = Keep(row.Date, Date);
-    stored.texts[OpDate] = Keep(row.OpDate, OpDate);
-    stored.texts[TypeName] = Keep(row.TypeName, TypeName);
-    stored.texts[Backup] = Keep(row.Backup, Backup);
-    stored.texts[CheckCode] = KeepChars(row.CheckCode);
+    for (const InvoiceColumn& column : InvoiceColumns::All()) {
+        if (column.text == nullptr)
+            continue;
+        const QString& text = row.*column.text;
+        stored.texts[column.field] = Repeats(column.field) ? Keep(text, column.field) : KeepChars(text);
+    }
     stored.invoiceDay = JulianDay(row.InvoiceDay);
     stored.registeredDay = JulianDay(row.RegisteredDay);
     m_rows.push_back(stored);
@@ -118,17 +118,36 @@ void QueryResultMap::Erase(size_t index)
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+void QueryResultMap::Erase(const std::vector<size_t>& indexes)
+{
+    size_t kept = 0;
+    size_t next = 0;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        while (next < indexes.size() && indexes[next] < i)
+            ++next;
+        if (next < indexes.size() && indexes[next] == i)
+            continue;
+        m_rows[kept++] = m_rows[i];
+    }
+    m_rows.resize(kept);
+}
+
+QDate QueryResultMap::DayOf(size_t index, Column column) const
+{
+    if (column == Date)
+        return InvoiceDay(index);
+    if (column == OpDate)
+        return RegisteredDay(index);
+    return QDate();
+}
+
 QueryRow QueryResultMap::Row(size_t index) const
 {
     QueryRow row;
-    row.Code = Text(index, Code);
-    row.Number = Text(index, Number);
-    row.Value = Text(index, Value);
-    row.Date = Text(index, Date);
-    row.OpDate = Text(index, OpDate);
-    row.TypeName = Text(index, TypeName);
-    row.Backup = Text(index, Backup);
-    row.CheckCode = Text(index, CheckCode);
+    for (const InvoiceColumn& column : InvoiceColumns::All()) {
+        if (column.text != nullptr)
+            row.*column.text = Text(index, column.field);
+    }
     row.InvoiceDay = InvoiceDay(index);
     row.RegisteredDay = RegisteredDay(index);
     return row;

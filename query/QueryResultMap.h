@@ -61,6 +61,8 @@ public:
     std::optional<size_t> IndexOf(int32_t rowNumber) const;
     // Removes the row at `index`; the others keep their row numbers.
     void Erase(size_t index);
+    // Removes the rows at these places (ascending) in one pass.
+    void Erase(const std::vector<size_t>& indexes);
 
     // Puts the rows in the clerk's order, by invoice day (rows without one
     // last), then number, then code, and numbers them 0, 1, 2… in that
@@ -79,6 +81,8 @@ public:
     QString Text(size_t index, Column column) const;
     QDate InvoiceDay(size_t index) const { return Day(m_rows[index].invoiceDay); }
     QDate RegisteredDay(size_t index) const { return Day(m_rows[index].registeredDay); }
+    // The date of a day column's text (Date, OpDate); no date for the others.
+    QDate DayOf(size_t index, Column column) const;
     QueryRow Row(size_t index) const;
 
 private:

@@ -1,21 +1,12 @@
 #include "query/QueryRowReader.h"
 
-#include "query/InvoiceTypeName.h"
+#include "query/InvoiceColumns.h"
 #include "store/engine/Recordset.h"
 
 namespace {
 
 // Beyond this many distinct days (hostile data) a day is formatted anew.
 constexpr qsizetype kMaxDayTexts = 1 << 16;
-
-const QString kCode = QStringLiteral("INV_CODE");
-const QString kNumber = QStringLiteral("INV_NUMBER");
-const QString kValue = QStringLiteral("INV_VALUE");
-const QString kDate = QStringLiteral("INV_DATE");
-const QString kOpDate = QStringLiteral("INV_OPDATE");
-const QString kBackup = QStringLiteral("INV_BACKUP");
-const QString kCheckCode = QStringLiteral("INV_CHECKCODE");
-const QString kSubType = QStringLiteral("INV_SUBTYPE");
 
 // The record set reads one row at a time: the text it hands over is the
 // row's only copy once the set moves on.
@@ -48,21 +39,26 @@ QString QueryRowReader::DayText(const engine::Recordset& recordset, int column, 
 
 QueryRow QueryRowReader::Read(const engine::Recordset& recordset)
 {
-    if (!m_columns) {
-        m_columns = Columns{recordset.ColumnOrdinal(kCode),   recordset.ColumnOrdinal(kNumber),
-                            recordset.ColumnOrdinal(kValue),  recordset.ColumnOrdinal(kDate),
-                            recordset.ColumnOrdinal(kOpDate), recordset.ColumnOrdinal(kBackup),
-                            recordset.ColumnOrdinal(kCheckCode), recordset.ColumnOrdinal(kSubType)};
+    const auto columns = InvoiceColumns::All();
+    if (!m_ordinals) {
+        m_ordinals.emplace();
+        for (const InvoiceColumn& column : columns)
+            m_ordinals->push_back(column.storedColumn != nullptr
+                                      ? recordset.ColumnOrdinal(QLatin1String(column.storedColumn))
+                                      : -1);
     }
-    const Columns& at = *m_columns;
     QueryRow row;
-    row.Code = Text(recordset, at.code);
-    row.Number = Text(recordset, at.number);
-    row.Value = Text(recordset, at.value);
-    row.Date = DayText(recordset, at.date, row.InvoiceDay);
-    row.OpDate = DayText(recordset, at.opDate, row.RegisteredDay);
-    row.Backup = Text(recordset, at.backup);
-    row.CheckCode = Text(recordset, at.checkCode);
-    row.TypeName = InvoiceTypeName::ForSubType(Text(recordset, at.subType));
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const InvoiceColumn& column = columns[i];
+        if (column.text == nullptr)
+            continue;
+        const int at = (*m_ordinals)[i];
+        if (column.kind == InvoiceColumn::Kind::Day)
+            row.*column.text = DayText(recordset, at, row.*column.day);
+        else if (column.fromStored != nullptr)
+            row.*column.text = column.fromStored(Text(recordset, at));
+        else
+            row.*column.text = Text(recordset, at);
+    }
     return row;
 }

@@ -6,28 +6,26 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace engine {
 class Recordset;
 }
 
-// Reads the rows of a query as the result list shows them. A register holds
-// few distinct days: the reader formats each once, not once per row. One
-// reader reads the rows of one record set: it finds the columns at its
-// first row.
+// Reads the rows of a query as the result list shows them, column by column
+// of the list's table (InvoiceColumns). A register holds few distinct days:
+// the reader formats each once, not once per row. One reader reads the rows
+// of one record set: it finds the columns at its first row.
 class QueryRowReader {
 public:
     QueryRow Read(const engine::Recordset& recordset);
 
 private:
-    // Places of the columns read, in the record set.
-    struct Columns {
-        int code, number, value, date, opDate, backup, checkCode, subType;
-    };
-
     QString DayText(const engine::Recordset& recordset, int column, QDate& day);
 
-    std::optional<Columns> m_columns;
+    // Places of the list's stored columns in the record set, in table order
+    // (-1 for the row number, which is not stored).
+    std::optional<std::vector<int>> m_ordinals;
 
     QHash<qint64, QString> m_dayTexts;
 };

@@ -90,11 +90,11 @@ TEST(FileDeskTest, FilesAreRegisteredWithTheConfirmedRemarkAndShownOneByOne)
     ASSERT_TRUE(WriteFile(first, EInvoiceXml(kDigitalNumber, QStringLiteral("2024-12-05"), QStringLiteral("1130"),
                                              QStringLiteral("01"))));
 
-    desk.screen.answerYes = false;
+    desk.screen.batchAnswer = false;
     EXPECT_FALSE(desk.files.Register({first}, QString()).has_value());
     EXPECT_EQ(desk.Stored(), 0);
 
-    desk.screen.answerYes = true;
+    desk.screen.batchAnswer = true;
     desk.screen.editRemark = [](QString& remark) {
         EXPECT_EQ(remark, QStringLiteral("张三"));
         remark = QStringLiteral("差旅 张三");

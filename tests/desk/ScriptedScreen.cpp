@@ -1,6 +1,5 @@
 #include "tests/desk/ScriptedScreen.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 
 namespace {
@@ -49,20 +48,30 @@ private:
 
 void ScriptedScreen::Prompt(const QString& message, const QString& detail)
 {
-    prompts << (detail.isEmpty() ? message : message + u'\n' + detail);
+    prompts << (detail.isEmpty() ? message : message + QLatin1Char('\n') + detail);
 }
 
 bool ScriptedScreen::Ask(const Question& question)
 {
     questions.push_back(question);
-    return answerYes;
+    if (answers.empty())
+        return defaultAnswer;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
 }
 
 bool ScriptedScreen::AskBatchRemark(const QString&, QString& remark)
 {
-    if (editRemark)
+    if (batchAnswer && editRemark)
         editRemark(remark);
-    return answerYes;
+    return batchAnswer;
+}
+
+QString ScriptedScreen::PickSaveFile(const QString&, const QString& suggested, const QString&)
+{
+    suggestedSaves << suggested;
+    return saveFile;
 }
 
 std::unique_ptr<DeskScreen::Progress> ScriptedScreen::OpenProgress(const ProgressRequest& request)

@@ -5,32 +5,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
-// A screen that answers a desk from a script and records what it was
-// shown: prompts, errors, questions, waiting notes and progress.
+// A screen for desk tests: it records what a desk shows and asks, and
+// answers from a script. Questions are answered from `answers` in turn,
+// then with `defaultAnswer`; file pickers return the paths set here.
 class ScriptedScreen : public DeskScreen {
 public:
-    // Answers, set by the test before the desk asks.
-    bool answerYes = true;
-    QString folder;
-    QString openFile;
-    QStringList openFiles;
-    QString saveFile;
-    // Changes the batch remark as a clerk would, when set.
-    std::function<void(QString& remark)> editRemark;
-    // Runs once the progress is on the screen (e.g. to press 停止).
-    std::function<void(const ProgressRequest&)> whileProgress;
-
-    // What the desk showed.
-    QStringList prompts;
-    QStringList errors;
-    std::vector<Question> questions;
-    QStringList waiting;
-    std::vector<int> bar;
-    QStringList steps;
-
     void Prompt(const QString& message, const QString& detail = QString()) override;
     void ShowError(const QString& description) override { errors << description; }
     bool Ask(const Question& question) override;
@@ -39,6 +22,30 @@ public:
     QString PickFolder(const QString&, const QString&) override { return folder; }
     QString PickOpenFile(const QString&, const QString&) override { return openFile; }
     QStringList PickOpenFiles(const QString&, const QString&, const QString&) override { return openFiles; }
-    QString PickSaveFile(const QString&, const QString&, const QString&) override { return saveFile; }
+    QString PickSaveFile(const QString& title, const QString& suggested, const QString& filter) override;
     std::unique_ptr<Progress> OpenProgress(const ProgressRequest& request) override;
+
+    // What was shown, in order.
+    QStringList prompts;
+    QStringList errors;
+    QStringList waiting;
+    std::vector<Question> questions;
+    // Suggested names the save picker was offered.
+    QStringList suggestedSaves;
+    // The bar's values and the steps a progress showed.
+    std::vector<int> bar;
+    QStringList steps;
+
+    // The script.
+    std::deque<bool> answers;
+    bool defaultAnswer = true;
+    bool batchAnswer = true;
+    // Changes the batch remark as a clerk would, when set.
+    std::function<void(QString& remark)> editRemark;
+    // Runs once a progress is on the screen (e.g. to press 停止).
+    std::function<void(const ProgressRequest&)> whileProgress;
+    QString folder;
+    QString openFile;
+    QStringList openFiles;
+    QString saveFile;
 };

@@ -4,6 +4,7 @@
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/ListModel.h"
 
+#include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -30,6 +31,8 @@ CListUI::CListUI() : m_pModel(std::make_unique<kit::ListModel>(this)) {}
 
 CListUI::~CListUI()
 {
+    for (const QMetaObject::Connection& connection : m_rowModelConnections)
+        QObject::disconnect(connection);
     if (QWidget* widget = PeekWidget())
         if (auto* view = qobject_cast<QTableView*>(widget))
             view->setModel(nullptr);
@@ -49,8 +52,8 @@ bool CListUI::Add(CListTextElementUI* row)
 {
     if (!row)
         return false;
-    if (m_rowText)
-        RemoveAll(); // rows of its own end a row source
+    if (m_pRowModel)
+        RemoveAll(); // rows of its own end a row model
     if (row->m_pOwner) {
         if (row->m_pOwner != this)
             return false;
@@ -68,40 +71,68 @@ bool CListUI::Add(CListTextElementUI* row)
 
 void CListUI::RemoveAll()
 {
-    m_bSyncingSelection = true;
-    m_iCurSel = -1;
-    m_pModel->Reset([this] {
-        m_rows.clear();
-        m_rowText = nullptr;
-        m_nSourceRows = 0;
-    });
-    m_bSyncingSelection = false;
+    SetRowModel(nullptr);
 }
 
-void CListUI::SetRowSource(int count, RowText text)
+void CListUI::SetRowModel(QAbstractItemModel* model)
+{
+    for (const QMetaObject::Connection& connection : m_rowModelConnections)
+        QObject::disconnect(connection);
+    m_rowModelConnections.clear();
+    if (model != nullptr) {
+        // Any change of the rows or their order shows the model anew; a
+        // changed text is redrawn where it is.
+        const auto reset = [this, model] { ResetToRowModel(model); };
+        m_rowModelConnections.push_back(
+            QObject::connect(model, &QAbstractItemModel::modelReset, m_pModel.get(), reset));
+        m_rowModelConnections.push_back(
+            QObject::connect(model, &QAbstractItemModel::layoutChanged, m_pModel.get(), reset));
+        m_rowModelConnections.push_back(
+            QObject::connect(model, &QAbstractItemModel::rowsInserted, m_pModel.get(), reset));
+        m_rowModelConnections.push_back(
+            QObject::connect(model, &QAbstractItemModel::rowsRemoved, m_pModel.get(), reset));
+        m_rowModelConnections.push_back(QObject::connect(
+            model, &QAbstractItemModel::dataChanged, m_pModel.get(),
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                for (int row = from.row(); row <= to.row(); ++row)
+                    for (int column = from.column(); column <= to.column(); ++column)
+                        m_pModel->RowChanged(row, column);
+            }));
+        m_rowModelConnections.push_back(QObject::connect(model, &QObject::destroyed, m_pModel.get(),
+                                                         [this] { ResetToRowModel(nullptr); }));
+    }
+    ResetToRowModel(model);
+}
+
+void CListUI::ResetToRowModel(QAbstractItemModel* model)
 {
     m_bSyncingSelection = true;
     m_iCurSel = -1;
     m_pModel->Reset([&] {
         m_rows.clear();
-        m_rowText = text ? std::move(text) : nullptr;
-        m_nSourceRows = m_rowText ? std::max(0, count) : 0;
+        m_pRowModel = model;
+        m_nSourceRows = model != nullptr ? std::max(0, model->rowCount()) : 0;
     });
     m_bSyncingSelection = false;
     m_pModel->Announce(GetCount());
+}
+
+QString CListUI::RowModelText(int row, int column) const
+{
+    return m_pRowModel->data(m_pRowModel->index(row, column)).toString();
 }
 
 CListTextElementUI* CListUI::GetItemAt(int index) const
 {
     if (index < 0 || index >= GetCount())
         return nullptr;
-    if (!m_rowText)
+    if (!m_pRowModel)
         return m_rows[static_cast<size_t>(index)].get();
     if (!m_pSourceRow)
         m_pSourceRow = std::make_unique<CListTextElementUI>();
     m_pSourceRow->m_texts.clear();
     for (int column = 0; column < GetColumnCount(); ++column)
-        m_pSourceRow->m_texts.append(m_rowText(index, column));
+        m_pSourceRow->m_texts.append(RowModelText(index, column));
     m_pSourceRow->m_iIndex = index;
     return m_pSourceRow.get();
 }
@@ -110,7 +141,7 @@ QString CListUI::GetCellText(int row, int column) const
 {
     if (row < 0 || row >= GetCount())
         return QString();
-    return m_rowText ? m_rowText(row, column) : m_rows[static_cast<size_t>(row)]->GetText(column);
+    return m_pRowModel ? RowModelText(row, column) : m_rows[static_cast<size_t>(row)]->GetText(column);
 }
 
 bool CListUI::SelectItem(int index, bool takeFocus)

@@ -3,11 +3,14 @@
 #include "ui/kit/CControlUI.h"
 #include "ui/kit/CListTextElementUI.h"
 
+#include <QMetaObject>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QAbstractItemModel;
 
 namespace kit {
 class ListModel;
@@ -33,18 +36,19 @@ public:
     // Takes ownership of the row; false (and the row deleted) when null or
     // already in a list.
     bool Add(CListTextElementUI* row);
-    // Deletes every row (and ends a row source); no selection afterwards.
+    // Deletes every row (and lets a row model go); no selection afterwards.
     void RemoveAll();
-    // Rows drawn from the owner's data instead of held here, for results of
-    // a million rows: `count` rows whose texts text(row, column) gives when
-    // the view draws them. Replaces the rows held; no selection afterwards.
-    // The owner keeps the data alive until RemoveAll or the next source.
-    using RowText = std::function<QString(int row, int column)>;
-    void SetRowSource(int count, RowText text);
-    // With a row source, the row returned is filled for that index and
+    // Rows drawn from the owner's table model instead of held here, for
+    // results of a million rows: the model's rows, whose display texts the
+    // view asks for as it draws them. Replaces the rows held. Whenever the
+    // model is reset, re-laid out or gains or loses rows, the list shows it
+    // anew with no selection (the owner selects again by its own keys).
+    // The owner keeps the model alive until RemoveAll or the next model.
+    void SetRowModel(QAbstractItemModel* model);
+    // With a row model, the row returned is filled for that index and
     // stays valid until the next call.
     CListTextElementUI* GetItemAt(int index) const;
-    int GetCount() const { return m_rowText ? m_nSourceRows : static_cast<int>(m_rows.size()); }
+    int GetCount() const { return m_pRowModel ? m_nSourceRows : static_cast<int>(m_rows.size()); }
     // The text of one cell, held or from the source.
     QString GetCellText(int row, int column) const;
     // -1 when no row is selected.
@@ -86,9 +90,13 @@ protected:
 
 private:
     void ScheduleFlush();
+    // Shows the row model's rows anew (or none), with no selection.
+    void ResetToRowModel(QAbstractItemModel* model);
+    QString RowModelText(int row, int column) const;
 
     std::vector<std::unique_ptr<CListTextElementUI>> m_rows;
-    RowText m_rowText;
+    QAbstractItemModel* m_pRowModel = nullptr;
+    std::vector<QMetaObject::Connection> m_rowModelConnections;
     int m_nSourceRows = 0;
     mutable std::unique_ptr<CListTextElementUI> m_pSourceRow;
     std::unique_ptr<kit::ListModel> m_pModel;

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "desk/InvoiceListModel.h"
+#include "query/QueryCondition.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class CAdoConnection;
+class DeskScreen;
+class DeskWorker;
+
+// What the query page does, below the window: the query of the clerk's
+// conditions, the list's order, the look-up of a scanned invoice, the
+// summary, the list's export and the deletion of the selected invoices.
+// The database is read and written on the worker only. Each action returns
+// what the window is to show; prompts, questions and the file to write are
+// asked of the screen.
+class QueryDesk {
+public:
+    using RowKey = InvoiceListModel::RowKey;
+
+    // The page's state line.
+    struct State {
+        QString text;
+        bool error = false;
+    };
+    struct Outcome {
+        // The state line's new text; nothing leaves it as it is.
+        std::optional<State> state;
+        // The rows to select by key (none: no selection); nothing leaves
+        // the selection as it is.
+        std::optional<std::vector<RowKey>> select;
+        // The register changed: today's count is to be read again.
+        bool todayCountChanged = false;
+    };
+
+    QueryDesk(CAdoConnection& connection, DeskWorker& worker, DeskScreen& screen);
+
+    // The list the page shows.
+    InvoiceListModel& List() { return m_list; }
+    const InvoiceListModel& List() const { return m_list; }
+    // The list's order: a column (-1: the result's own) and its direction.
+    int SortColumn() const { return m_nSortColumn; }
+    bool SortDescending() const { return m_bSortDescending; }
+
+    // Queries, and lists the result in the current order; a refused or
+    // empty query leaves an empty list.
+    Outcome Query(const QueryCondition& condition);
+    // A header click: by that column, a second click the other way. A
+    // single selected row stays selected.
+    Outcome Sort(int column, const std::vector<RowKey>& selected);
+    // A scan on the query page: the invoice stored under the payload's code
+    // and number goes to the top of the list, selected.
+    Outcome LookUp(const QString& payload, const QDate& today);
+    // Asks, then deletes the selected invoices in one transaction: all of
+    // them, or none when the database refuses any.
+    Outcome Delete(const std::vector<RowKey>& selected);
+    // Empties the list; the result stays until the next query.
+    Outcome Clear();
+    // Asks where, and writes the listed rows in their order (a workbook or
+    // CSV) on the worker.
+    void Export(const QDate& today);
+
+    // "共 3 张，金额合计 ¥…" over the result, empty while nothing is listed.
+    QString Summary() const;
+
+private:
+    CAdoConnection& m_connection;
+    DeskWorker& m_worker;
+    DeskScreen& m_screen;
+    InvoiceListModel m_list;
+    int m_nSortColumn = -1;
+    bool m_bSortDescending = false;
+};
