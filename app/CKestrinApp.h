@@ -2,7 +2,6 @@
 
 #include "app/DataLocation.h"
 #include "store/CAdoConnection.h"
-#include "store/ErrorReporter.h"
 
 #include <QString>
 
@@ -40,7 +39,6 @@ public:
     CAdoConnection& Connection() { return m_connection; }
 
 private:
-    ErrorReporter m_previousReporter;
     CAdoConnection m_connection;
     DataLocation m_location;
 };

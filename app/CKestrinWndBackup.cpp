@@ -7,6 +7,8 @@
 #include "backup/InvoiceExporter.h"
 #include "backup/InvoiceImporter.h"
 #include "store/CAdoConnection.h"
+#include "store/InvoiceLookup.h"
+#include "ui/kit/MessageBox.h"
 #include "ui/CProgressDlg.h"
 #include "ui/kit/DesktopServices.h"
 
@@ -41,6 +43,7 @@ struct ImportOutcome {
     int32_t duplicates = 0;
     int32_t repeats = 0;
     QString problem;
+    QString error;
 };
 
 } // namespace
@@ -65,6 +68,8 @@ int CKestrinWnd::RunExport()
         QStringLiteral("数据导出进行中，请稍后……"), [&connection, path](const BackgroundTask::Progress& progress) {
             return InvoiceExporter::Export(connection, path, progress);
         });
+    if (result.outcome == InvoiceExporter::Outcome::QueryFailed)
+        kit::ShowMessageBox(result.error);
     const QString message = BackupMessage::ForExport(result);
     // The clerk is told where the file went, below the result.
     if (!message.isEmpty())
@@ -95,17 +100,18 @@ int CKestrinWnd::RunImport()
     const ImportOutcome outcome = RunBackupWorker<ImportOutcome>(
         QStringLiteral("数据导入进行中，请稍后……"),
         [importer, file, pause](const BackgroundTask::Progress& progress) {
-            // The importer's own lookup (InvoiceImporter::IsStored, as
-            // InvoiceExists): the worker calls nothing of the window.
+            // The importer's own look-up: the worker calls nothing of the window.
             int code = importer->ReadFile(file, progress);
             if (code == 0) {
                 std::this_thread::sleep_for(pause);
                 code = importer->Store({}, progress);
             }
             return ImportOutcome{code, importer->NewInvoices(), importer->Duplicates(), importer->Repeats(),
-                                 importer->Problem()};
+                                 importer->Problem(), importer->Error()};
         },
         [importer] { importer->RequestStop(); });
+    if (outcome.code == InvoiceImporter::kStoreFailed)
+        kit::ShowMessageBox(outcome.error);
     UpdateTodayCount();
     const QString message = BackupMessage::ForImport(outcome.code, outcome.newInvoices, outcome.duplicates,
                                                      outcome.repeats, outcome.problem);
@@ -116,7 +122,7 @@ int CKestrinWnd::RunImport()
 
 bool CKestrinWnd::InvoiceExists(QString code, QString number)
 {
-    return InvoiceImporter::IsStored(m_connection, code, number);
+    return InvoiceLookup::Find(m_connection, code, number).outcome == InvoiceLookup::Outcome::Found;
 }
 
 void CKestrinWnd::ShowImportResult(int code, int newInvoices, int duplicates)

@@ -4,6 +4,7 @@
 #include "registration/DailyCount.h"
 #include "store/CAdoConnection.h"
 #include "ui/kit/CControlUI.h"
+#include "ui/kit/MessageBox.h"
 
 #include <QDate>
 
@@ -48,10 +49,12 @@ void CKestrinWnd::UpdateTodayCount()
         return;
     CAdoConnection& connection = m_connection;
     const QDate today = QDate::currentDate();
-    const int count = RunDatabaseStep<int>([&connection, today] { return DailyCount::RegisteredOn(connection, today); },
-                                           [] {});
+    const DailyCount::Result count = RunDatabaseStep<DailyCount::Result>(
+        [&connection, today] { return DailyCount::RegisteredOn(connection, today); }, [] {});
+    if (!count.error.isEmpty())
+        kit::ShowMessageBox(count.error);
     if (CControlUI* label = FindControl(QStringLiteral("textToday")))
-        label->SetText(count < 0 ? QString() : ScanFeedback::TodayCountText(count));
+        label->SetText(count.count < 0 ? QString() : ScanFeedback::TodayCountText(count.count));
 }
 
 void CKestrinWnd::ToggleSounds()

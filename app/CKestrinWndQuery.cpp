@@ -2,7 +2,7 @@
 #include "app/ProcessHeap.h"
 
 #include "query/AmountText.h"
-#include "query/InvoiceLookup.h"
+#include "query/QueryLookup.h"
 #include "query/InvoiceQuery.h"
 #include "query/InvoiceTypeName.h"
 #include "query/QuerySort.h"
@@ -85,8 +85,6 @@ bool CKestrinWnd::QueryInvoices()
         Prompt(kNothingFound);
         break;
     case InvoiceQuery::Outcome::QueryFailed:
-        // The connection has shown why.
-        break;
     case InvoiceQuery::Outcome::ReadFailed:
         kit::ShowMessageBox(result.error);
         break;
@@ -301,10 +299,13 @@ void CKestrinWnd::DeleteSelectedInvoice()
         const std::optional<size_t> entry = m_mapQueryResult.IndexOf(shown.rowNumber);
         if (!entry)
             continue;
-        if (!InvoiceQuery(m_connection)
-                 .Delete(m_mapQueryResult.Text(*entry, QueryResultMap::Code),
-                         m_mapQueryResult.Text(*entry, QueryResultMap::Number)))
+        const InvoiceQuery::Deletion deletion = InvoiceQuery(m_connection)
+                                                    .Delete(m_mapQueryResult.Text(*entry, QueryResultMap::Code),
+                                                            m_mapQueryResult.Text(*entry, QueryResultMap::Number));
+        if (!deletion.done) {
+            kit::ShowMessageBox(deletion.error);
             break;
+        }
         // Only the first listed entry goes, even when several rows shared
         // the code and number and the statement deleted them all.
         for (size_t i = 0; i < m_mapQueryResult.size(); ++i) {
@@ -327,16 +328,15 @@ void CKestrinWnd::LookUpScannedInvoice(const QString& payload)
         return;
     }
     CAdoConnection& connection = m_connection;
-    const InvoiceLookup found = RunDatabaseStep<InvoiceLookup>(
-        [&connection, scanned] { return InvoiceLookup::Find(connection, scanned.Code, scanned.Number); },
+    const QueryLookup found = RunDatabaseStep<QueryLookup>(
+        [&connection, scanned] { return QueryLookup::Find(connection, scanned.Code, scanned.Number); },
         [this] { ShowQueryState(QStringLiteral("正在查找，请稍候…"), kStateSuccess); });
     switch (found.outcome) {
-    case InvoiceLookup::Outcome::Failed:
+    case QueryLookup::Outcome::Failed:
         ShowQueryState(kLookUpFailed, kStateError);
-        if (!found.error.isEmpty())
-            kit::ShowMessageBox(found.error);
+        kit::ShowMessageBox(found.error);
         return;
-    case InvoiceLookup::Outcome::NotFound:
+    case QueryLookup::Outcome::NotFound:
         ShowQueryState(kLookUpNotStored, kStateSuccess);
         // The row selected before is not the scanned invoice: nothing is
         // left selected for 删除所选 to act on.
@@ -344,7 +344,7 @@ void CKestrinWnd::LookUpScannedInvoice(const QString& payload)
             list->SelectItem(-1);
         UpdateDeleteButton();
         return;
-    case InvoiceLookup::Outcome::Found:
+    case QueryLookup::Outcome::Found:
         break;
     }
     ShowQueryState(kLookUpStored.arg(found.row.OpDate), kStateError);

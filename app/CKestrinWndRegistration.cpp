@@ -6,6 +6,7 @@
 #include "registration/ScanPayload.h"
 #include "ui/kit/CDateTimeUI.h"
 #include "ui/kit/CLabelUI.h"
+#include "ui/kit/MessageBox.h"
 #include "ui/kit/WindowApi.h"
 
 namespace {
@@ -150,6 +151,8 @@ void CKestrinWnd::Register(int autoScan)
         [this] { ShowState(QStringLiteral("正在登记，请稍候…"), kStateSuccess); });
     if (result.outcome == RegistrationResult::Outcome::AlreadyStored)
         m_invoice.OpDate = result.opDate;
+    if (result.outcome == RegistrationResult::Outcome::Failed && result.refusal.isEmpty())
+        kit::ShowMessageBox(result.error);
     ShowState(RegistrationMessage::For(result),
               RegistrationMessage::IsError(result) ? kStateError : kStateSuccess);
     ShowScanFeedback(ScanFeedback::ForRegistration(result, m_invoice));
@@ -157,5 +160,10 @@ void CKestrinWnd::Register(int autoScan)
 
 bool CKestrinWnd::InsertInvoice(int autoScan, bool* alreadyStored)
 {
-    return InvoiceRegistrar(m_connection).Insert(m_invoice, autoScan, alreadyStored);
+    const RegistrationResult result = InvoiceRegistrar(m_connection).Insert(m_invoice, autoScan);
+    if (alreadyStored != nullptr)
+        *alreadyStored = result.outcome == RegistrationResult::Outcome::AlreadyStored;
+    if (result.outcome == RegistrationResult::Outcome::Failed)
+        kit::ShowMessageBox(result.error);
+    return result.outcome == RegistrationResult::Outcome::Stored;
 }

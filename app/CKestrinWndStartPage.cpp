@@ -115,8 +115,10 @@ void CKestrinWnd::LoadStartPage()
 QString CKestrinWnd::GetStartPageUrl()
 {
     QString address;
-    if (!m_connection.OpenRecordset(Statements::SelectConfig))
+    if (!m_connection.OpenRecordset(Statements::SelectConfig)) {
+        kit::ShowMessageBox(m_connection.LastError());
         return address;
+    }
     const std::shared_ptr<engine::Recordset> recordset = m_connection.GetRecordset();
     if (!recordset)
         return address;

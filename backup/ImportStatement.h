@@ -1,16 +1,20 @@
 #pragma once
 
+#include "store/CAdoConnection.h"
+
 #include <QString>
 #include <QStringList>
 
-// The insert statement that stores the invoice of one backup line: the
-// catalogue's import statement with the line's eleven fields (BackupField
-// order) in its places, escaped so that no value changes its structure. A
-// date field left empty stores no date (Null): an empty date literal would
-// make the database refuse the whole import.
+#include <optional>
+
+// The values that store the invoice of one backup line with
+// Statements::InsertImportedInvoice: the line's eleven fields (BackupField
+// order), the dates as dates, and the remark. A date field left empty
+// stores no date (Null), and so does an empty remark, as in the Windows
+// program's import.
 class ImportStatement {
 public:
-    // A non-empty remark goes into INV_BACKUP; without one the column is
-    // left out, as in the Windows program's import.
-    static QString Build(const QStringList& fields, const QString& remark = QString());
+    // Nothing when a date field holds no date; `problem` then says which.
+    static std::optional<StatementValues> Values(const QStringList& fields, const QString& remark = QString(),
+                                                 QString* problem = nullptr);
 };

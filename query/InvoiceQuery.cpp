@@ -2,6 +2,7 @@
 
 #include "query/QueryRowReader.h"
 #include "store/CAdoConnection.h"
+#include "store/StatementValue.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 
@@ -37,6 +38,8 @@ InvoiceQuery::Result InvoiceQuery::Stream(const QueryCondition& condition, const
 {
     if (condition.IsReversed())
         return {Outcome::ReversedRange, {}};
+    if (const QString problem = condition.DateProblem(); !problem.isEmpty())
+        return {Outcome::QueryFailed, problem};
     if (condition.IsWholeNumber()) {
         const Result whole = Run(condition, QueryCondition::NumberMatch::Whole, sink);
         if (whole.outcome != Outcome::NothingFound)
@@ -61,18 +64,19 @@ InvoiceQuery::Result InvoiceQuery::Run(const QueryCondition& condition, QueryCon
     return undated;
 }
 
-InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, const RowSink& sink, int32_t& rowNumber)
+InvoiceQuery::Result InvoiceQuery::Run(const QueryCondition::Bound& statement, const RowSink& sink,
+                                       int32_t& rowNumber)
 {
     Result result;
     result.outcome = Outcome::QueryFailed;
-    if (!m_connection.OpenForwardRecordset(statement))
+    if (!m_connection.OpenForwardRecordset(statement.text, statement.values)) {
+        result.error = m_connection.LastError();
         return result;
+    }
     const std::shared_ptr<engine::Recordset> recordset = m_connection.GetRecordset();
     if (!recordset)
         return result;
 
-    // The connection reports errors of opening only; one raised while the
-    // rows are read is returned.
     try {
         if (recordset->IsEOF()) {
             recordset->Close();
@@ -97,7 +101,12 @@ InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, const RowSink& 
     }
 }
 
-bool InvoiceQuery::Delete(const QString& code, const QString& number)
+InvoiceQuery::Deletion InvoiceQuery::Delete(const QString& code, const QString& number)
 {
-    return m_connection.Execute(Statements::Format(Statements::DeleteInvoice, {code, number}));
+    Deletion deletion;
+    deletion.done =
+        m_connection.Execute(Statements::DeleteInvoice, {StatementValue::Text(code), StatementValue::Text(number)});
+    if (!deletion.done)
+        deletion.error = m_connection.LastError();
+    return deletion;
 }

@@ -19,8 +19,8 @@ public:
         Found,         // at least one row was read
         ReversedRange, // the start lies after the end; nothing was queried
         NothingFound,  // no invoice matches
-        QueryFailed,   // the query could not be opened; the connection reported why
-        ReadFailed     // a row could not be read (Error says why); no row is kept
+        QueryFailed,   // the query could not be opened (error says why)
+        ReadFailed     // a row could not be read (error says why); no row is kept
     };
 
     struct Result {
@@ -47,16 +47,18 @@ public:
     using RowSink = std::function<bool(int32_t rowNumber, const QueryRow& row)>;
     Result Stream(const QueryCondition& condition, const RowSink& sink);
 
-    // Deletes every stored invoice with this code and number. True when the
-    // statement ran (also when there was nothing to delete); a failure has
-    // been reported by the connection.
-    bool Delete(const QString& code, const QString& number);
+    struct Deletion {
+        bool done = false; // the statement ran (also when nothing matched)
+        QString error;     // else the engine's description
+    };
+    // Deletes every stored invoice with this code and number.
+    Deletion Delete(const QString& code, const QString& number);
 
 private:
     Result Run(const QueryCondition& condition, QueryCondition::NumberMatch match, const RowSink& sink);
     // Hands the statement's rows over numbered from `rowNumber` on, which
     // is left past the last.
-    Result Run(const QString& statement, const RowSink& sink, int32_t& rowNumber);
+    Result Run(const QueryCondition::Bound& statement, const RowSink& sink, int32_t& rowNumber);
 
     CAdoConnection& m_connection;
 };
