@@ -154,13 +154,26 @@ bool CAdoConnection::OpenRecordsetWith(const QString& query, const StatementValu
 
 bool CAdoConnection::ExecuteBatch(const QStringList& statements)
 {
-    const qsizetype count = statements.size();
+    return RunBatch(statements.size(), [&statements](engine::Connection& connection, qsizetype i) {
+        connection.Execute(statements.at(i), nullptr, engine::adCmdText);
+    });
+}
+
+bool CAdoConnection::ExecuteBatch(const QString& statement, const QList<StatementValues>& rows)
+{
+    return RunBatch(rows.size(), [&statement, &rows](engine::Connection& connection, qsizetype i) {
+        connection.Execute(statement, rows.at(i));
+    });
+}
+
+bool CAdoConnection::RunBatch(qsizetype count, const std::function<void(engine::Connection&, qsizetype)>& run)
+{
     try {
         engine::Connection& connection = Require(m_pConnection);
         connection.BeginTrans();
         try {
             for (qsizetype i = 0; i < count; ++i)
-                connection.Execute(statements.at(i), nullptr, engine::adCmdText);
+                run(connection, i);
             connection.CommitTrans();
         } catch (const engine::EngineError&) {
             try {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace engine {
@@ -57,6 +58,7 @@ public:
     // perhaps by another desk a moment ago) also sets `alreadyStored`, for
     // the caller to tell in its own words.
     bool ExecuteInsert(const QString& statement, const StatementValues& values, bool& alreadyStored);
+    bool ExecuteInsert(const QString& statement, bool& alreadyStored) { return ExecuteInsert(statement, {}, alreadyStored); }
     bool OpenRecordset(const QString& query, const StatementValues& values = {});
     // As OpenRecordset, for a long result read once from front to back: the
     // rows are read as MoveNext reaches them, one held at a time, and the
@@ -64,6 +66,8 @@ public:
     bool OpenForwardRecordset(const QString& query, const StatementValues& values = {});
     // All statements in one transaction: every one of them is stored, or none.
     bool ExecuteBatch(const QStringList& statements);
+    // One statement run once for each set of values, in one transaction.
+    bool ExecuteBatch(const QString& statement, const QList<StatementValues>& rows);
     std::shared_ptr<engine::Recordset> GetRecordset();
 
     // A transaction around several calls of the operations above. Begin
@@ -88,6 +92,7 @@ private:
     bool RunStatement(const QString& statement, const StatementValues& values, Rows rows, bool* alreadyStored);
     bool OpenRecordsetWith(const QString& query, const StatementValues& values, int cursorLocation, int cursorType,
                            int lockType);
+    bool RunBatch(qsizetype count, const std::function<void(engine::Connection&, qsizetype)>& run);
     void KeepError(const engine::EngineError& error);
 
     int32_t m_nRecordCount = 0;

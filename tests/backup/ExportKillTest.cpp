@@ -2,6 +2,7 @@
 // file-size limit: a file under a backup's name is always whole.
 
 #include "backup/ImportStatement.h"
+#include "store/Statements.h"
 #include "backup/InvoiceImporter.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
@@ -34,10 +35,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_database.IsValid()) << m_database.Error().toStdString();
-        QStringList statements;
+        QList<StatementValues> rows;
         for (int n = 1; n <= kInvoices; ++n)
-            statements << ImportStatement::Build(Invoice(n), n % 3 == 0 ? QStringLiteral("报销人%1").arg(n) : QString());
-        ASSERT_TRUE(m_database.Connection().ExecuteBatch(statements));
+            rows << *ImportStatement::Values(Invoice(n), n % 3 == 0 ? QStringLiteral("报销人%1").arg(n) : QString());
+        ASSERT_TRUE(m_database.Connection().ExecuteBatch(Statements::InsertImportedInvoice, rows));
     }
 
     // Files named like backups, and everything else, in the folder.

@@ -1,4 +1,5 @@
 #include "backup/ImportStatement.h"
+#include "store/Statements.h"
 #include "backup/InvoiceExporter.h"
 #include "backup/InvoiceImporter.h"
 #include "tests/backup/BackupTestFiles.h"
@@ -28,10 +29,10 @@ protected:
 
     void StoreInvoices(int count)
     {
-        QStringList statements;
+        QList<StatementValues> rows;
         for (int n = 1; n <= count; ++n)
-            statements << ImportStatement::Build(Invoice(n), QStringLiteral("备注%1").arg(n));
-        ASSERT_TRUE(m_database.Connection().ExecuteBatch(statements));
+            rows << *ImportStatement::Values(Invoice(n), QStringLiteral("备注%1").arg(n));
+        ASSERT_TRUE(m_database.Connection().ExecuteBatch(Statements::InsertImportedInvoice, rows));
     }
 
     QString Target() const { return QDir(m_folder.path()).filePath("Backup20240305140709.dat"); }
@@ -80,7 +81,7 @@ TEST_F(InvoiceExporterTest, ASecondExportUnderTheSameNameGetsItsOwnFile)
     const auto first = InvoiceExporter::Export(m_database.Connection(), Target(), {});
     ASSERT_EQ(first.path, Target());
     const QByteArray firstBytes = ReadBytes(first.path);
-    ASSERT_TRUE(m_database.Connection().Execute(ImportStatement::Build(Invoice(3))));
+    ASSERT_TRUE(m_database.Connection().Execute(Statements::InsertImportedInvoice, *ImportStatement::Values(Invoice(3))));
     const auto second = InvoiceExporter::Export(m_database.Connection(), Target(), {});
     EXPECT_EQ(QFileInfo(second.path).fileName(), "Backup20240305140709-2.dat");
     EXPECT_EQ(ReadBytes(first.path), firstBytes);
@@ -96,14 +97,14 @@ TEST_F(InvoiceExporterTest, RowsTheImportWouldRefuseAreLeftOutSoTheFileRestoresW
     dashedCode[3] = QStringLiteral("4400-123");
     QStringList wordAmount = Invoice(3);
     wordAmount[4] = QStringLiteral("abc");
-    const QStringList statements = {
-        ImportStatement::Build(Invoice(1), QStringLiteral("张三")),
-        ImportStatement::Build(dashedCode),
-        ImportStatement::Build(wordAmount),
-        ImportStatement::Build(Invoice(4), QStringLiteral("a\tb")),
-        ImportStatement::Build(Invoice(5), QString(501, QChar(0x4E00))),
+    const QList<StatementValues> stored = {
+        *ImportStatement::Values(Invoice(1), QStringLiteral("张三")),
+        *ImportStatement::Values(dashedCode),
+        *ImportStatement::Values(wordAmount),
+        *ImportStatement::Values(Invoice(4), QStringLiteral("a\tb")),
+        *ImportStatement::Values(Invoice(5), QString(501, QChar(0x4E00))),
     };
-    ASSERT_TRUE(m_database.Connection().ExecuteBatch(statements));
+    ASSERT_TRUE(m_database.Connection().ExecuteBatch(Statements::InsertImportedInvoice, stored));
 
     const auto result = InvoiceExporter::Export(m_database.Connection(), Target(), {});
     ASSERT_EQ(result.outcome, InvoiceExporter::Outcome::Done) << result.error.toStdString();

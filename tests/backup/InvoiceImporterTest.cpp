@@ -1,6 +1,7 @@
 #include "backup/BackupField.h"
 #include "backup/ImportResultText.h"
 #include "backup/ImportStatement.h"
+#include "store/Statements.h"
 #include "backup/InvoiceExporter.h"
 #include "backup/InvoiceImporter.h"
 #include "store/engine/Connection.h"
@@ -58,7 +59,7 @@ protected:
 
     void Store(const QStringList& fields, const QString& remark = QString())
     {
-        ASSERT_TRUE(m_database.Connection().Execute(ImportStatement::Build(fields, remark)));
+        ASSERT_TRUE(m_database.Connection().Execute(Statements::InsertImportedInvoice, *ImportStatement::Values(fields, remark)));
     }
 
     // Reads and stores as the program does; the code of the first step that

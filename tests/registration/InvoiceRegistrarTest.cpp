@@ -1,6 +1,7 @@
 #include "registration/InvoiceRegistrar.h"
 #include "registration/RegistrationMessage.h"
 #include "store/Statements.h"
+#include "tests/support/InvoiceValues.h"
 #include "store/engine/Connection.h"
 #include "store/engine/Variant.h"
 #include "tests/support/InsertDroppingTrigger.h"
@@ -34,8 +35,7 @@ InvoiceRecord Typed(const QString& code, const QString& number, const QString& d
 // A row registered on another day, before the case runs.
 QString StoredOn(const QString& code, const QString& number, const QString& opDate)
 {
-    return Statements::Format(Statements::InsertInvoiceWithDate,
-                              {"01", "10", code, number, "64.9", "2016-10-18", "380258", "", opDate, 1, ""});
+    return RegistrationText({"01", "10", code, number, "64.9", "2016-10-18", "380258", "", opDate, 1, ""});
 }
 
 QString LocaleDate(int year, int month, int day)
@@ -54,8 +54,9 @@ protected:
     int Rows(const QString& code, const QString& number) const
     {
         return static_cast<int>(m_database
-                                    ->ReadRows(Statements::Format(Statements::SelectInvoiceByNumberAndCode,
-                                                                  {number, code}))
+                                    ->ReadRows(QStringLiteral("select * from INVOICE where INV_CODE = '%1' and "
+                                                              "INV_NUMBER = '%2'")
+                                                   .arg(code, number))
                                     .size());
     }
 

@@ -1,5 +1,6 @@
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
+#include "tests/support/InvoiceValues.h"
 #include "tests/support/ProviderParameters.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
@@ -9,8 +10,7 @@ namespace {
 
 QString Insert(const QString& date)
 {
-    return Statements::Format(Statements::InsertInvoiceWithDate,
-                              {"01", "10", "011001605111", "80100798", "64.9", date, "380258", "",
+    return RegistrationText({"01", "10", "011001605111", "80100798", "64.9", date, "380258", "",
                                "2024-05-06", 1, ""});
 }
 

@@ -1,5 +1,6 @@
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
+#include "tests/support/InvoiceValues.h"
 #include "store/engine/Connection.h"
 #include "store/engine/EngineError.h"
 #include "tests/support/PostgreSqlServer.h"
@@ -22,8 +23,7 @@ namespace {
 
 QString InsertRow(const QString& code, const QString& number)
 {
-    return Statements::Format(Statements::InsertInvoiceWithDate,
-                              {QString(), QString(), code, number, QStringLiteral("10.00"),
+    return RegistrationText({QString(), QString(), code, number, QStringLiteral("10.00"),
                                QStringLiteral("2019-01-02"), QStringLiteral("123456"), QString(),
                                QStringLiteral("2019-03-04"), 0, QString()});
 }
@@ -142,8 +142,9 @@ TEST_P(CAdoConnectionTest, RecordsetProtocol)
     ASSERT_TRUE(database.IsValid()) << qPrintable(database.Error());
     CAdoConnection& connection = database.Connection();
 
-    ASSERT_TRUE(connection.OpenRecordset(Statements::Format(Statements::SelectInvoiceByNumberAndCode,
-                                                            {QStringLiteral("1"), QStringLiteral("2")})));
+    ASSERT_TRUE(connection.OpenRecordset(Statements::SelectInvoiceByCodeAndNumber,
+                                         {engine::Variant::FromText(QStringLiteral("2")),
+                                          engine::Variant::FromText(QStringLiteral("1"))}));
     EXPECT_EQ(connection.GetRecordCount(), 0);
     EXPECT_EQ(connection.GetFieldCount(), 12);
     auto recordset = connection.GetRecordset();

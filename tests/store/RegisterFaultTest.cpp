@@ -15,6 +15,7 @@
 
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
+#include "tests/support/InvoiceValues.h"
 #include "store/engine/Connection.h"
 #include "store/engine/EngineError.h"
 #include "store/engine/PostgreSqlProvider.h"
@@ -43,8 +44,7 @@ namespace {
 
 QString Insert(int n)
 {
-    return Statements::Format(Statements::InsertInvoiceWithDate,
-                              {"01", "04", "144031900111", QString::number(10000000 + n), "10.00", "2024-03-05",
+    return RegistrationText({"01", "04", "144031900111", QString::number(10000000 + n), "10.00", "2024-03-05",
                                "123456", "", "2024-04-01", 1, QString()});
 }
 
