@@ -163,10 +163,10 @@ TEST_P(StatementsTest, BoundValuesAreStoredAsTheLiteralsWereStored)
         {"", "", "A3", "100%", "9.90", "6/15/2019 3:04:05 PM", "%s %d", "", "2024-05-06", "1", "?"},
     };
     const QString columns = QStringLiteral(
-        "cast(INV_TOPTYPE as text) as A, cast(INV_SUBTYPE as text) as B, cast(INV_VALUE as text) as C, "
-        "cast(INV_DATE as text) as D, cast(INV_CHECKCODE as text) as E, cast(INV_CHECKBIT as text) as F, "
-        "cast(INV_OPDATE as text) as G, cast(INV_STATUS as text) as H, cast(IS_AUTOSCAN as text) as I, "
-        "cast(INV_BACKUP as text) as J, cast(INV_NUMBER as text) as K");
+        "cast(INV_TOPTYPE as text) as a, cast(INV_SUBTYPE as text) as b, cast(INV_VALUE as text) as c, "
+        "cast(INV_DATE as text) as d, cast(INV_CHECKCODE as text) as e, cast(INV_CHECKBIT as text) as f, "
+        "cast(INV_OPDATE as text) as g, cast(INV_STATUS as text) as h, cast(IS_AUTOSCAN as text) as i, "
+        "cast(INV_BACKUP as text) as j, cast(INV_NUMBER as text) as k");
     for (const QStringList& invoice : invoices) {
         SCOPED_TRACE(qPrintable(invoice.join(QLatin1Char('|'))));
         QVariantList asLiterals(invoice.begin(), invoice.end());
@@ -181,19 +181,20 @@ TEST_P(StatementsTest, BoundValuesAreStoredAsTheLiteralsWereStored)
             database.ReadRows(QStringLiteral("select %1 from invoice where INV_CODE = '%2'").arg(columns, invoice[2]));
         ASSERT_EQ(literal.size(), 1);
         ASSERT_EQ(bound.size(), 1);
+        ASSERT_EQ(literal.first().size(), 11);
         for (const QString& column : literal.first().keys())
             EXPECT_EQ(Text(bound.first().value(column)), Text(literal.first().value(column))) << qPrintable(column);
         // The remark and the number are stored verbatim.
-        EXPECT_EQ(Text(bound.first().value(QStringLiteral("J"))), invoice[10]);
-        EXPECT_EQ(Text(bound.first().value(QStringLiteral("K"))), invoice[3]);
+        EXPECT_EQ(Text(bound.first().value(QStringLiteral("j"))), invoice[10]);
+        EXPECT_EQ(Text(bound.first().value(QStringLiteral("k"))), invoice[3]);
     }
     if (GetParam() == engine::ProviderKind::SqlCipher) {
         // The file holds dates as "yyyy-mm-dd", a time of day only when there is one.
-        const auto dates = database.ReadRows(QStringLiteral("select INV_DATE || '' as D from invoice order by INV_CODE"));
+        const auto dates = database.ReadRows(QStringLiteral("select INV_DATE || '' as d from invoice order by INV_CODE"));
         ASSERT_EQ(dates.size(), 6);
-        EXPECT_EQ(Text(dates[0].value(QStringLiteral("D"))), QStringLiteral("2019-01-02"));
-        EXPECT_EQ(Text(dates[2].value(QStringLiteral("D"))), QStringLiteral("2019-01-05 10:30:00"));
-        EXPECT_EQ(Text(dates[4].value(QStringLiteral("D"))), QStringLiteral("2019-06-15 15:04:05"));
+        EXPECT_EQ(Text(dates[0].value(QStringLiteral("d"))), QStringLiteral("2019-01-02"));
+        EXPECT_EQ(Text(dates[2].value(QStringLiteral("d"))), QStringLiteral("2019-01-05 10:30:00"));
+        EXPECT_EQ(Text(dates[4].value(QStringLiteral("d"))), QStringLiteral("2019-06-15 15:04:05"));
     }
 }
 
@@ -382,8 +383,8 @@ TEST_P(StatementsTest, HostileDateValuesAreRefusedWithoutChangingAnything)
         // No value for the statements, the import refuses its line, and the
         // same text written as a literal is the engine's to refuse.
         EXPECT_FALSE(StatementValue::Date(date).has_value());
-        QString problem;
-        EXPECT_FALSE(ImportStatement::Values({QString(), QString(), QStringLiteral("1"), code, QStringLiteral("1"),
+        QString problem = date.isEmpty() ? QStringLiteral("an empty date is no date, not a bad one") : QString();
+        EXPECT_EQ(date.isEmpty(), ImportStatement::Values({QString(), QString(), QStringLiteral("1"), code, QStringLiteral("1"),
                                               QStringLiteral("2019-01-02"), QString(), QStringLiteral("1"), QString(),
                                               date, QStringLiteral("1")},
                                              QString(), &problem)
