@@ -2,6 +2,7 @@
 
 #include "backup/BackupField.h"
 #include "store/StatementValue.h"
+#include "store/Statements.h"
 
 std::optional<StatementValues> ImportStatement::Values(const QStringList& fields, const QString& remark,
                                                        QString* problem)
@@ -22,6 +23,13 @@ std::optional<StatementValues> ImportStatement::Values(const QStringList& fields
             return std::nullopt;
         }
     }
-    values.append(remark.isEmpty() ? engine::Variant() : StatementValue::Text(remark));
+    if (!remark.isEmpty())
+        values.append(StatementValue::Text(remark));
     return values;
+}
+
+const QString& ImportStatement::For(const StatementValues& values)
+{
+    return values.size() > BackupFieldCount ? Statements::InsertImportedInvoiceWithRemark
+                                            : Statements::InsertImportedInvoice;
 }

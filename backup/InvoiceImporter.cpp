@@ -173,7 +173,7 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
             const std::optional<StatementValues> values = ImportStatement::Values(fields, remark, &problem);
             if (!values)
                 return FailStore(problem);
-            if (!m_connection.ExecuteInsert(Statements::InsertImportedInvoice, *values))
+            if (!m_connection.ExecuteInsert(ImportStatement::For(*values), *values))
                 return FailStore(m_connection.LastError());
             ++m_nNew;
         }

@@ -90,7 +90,7 @@ void CheckImportValues(const QStringList& values)
     FUZZ_CHECK(bound.has_value() == datesValid);
     if (!bound)
         return;
-    FUZZ_CHECK(bound->size() == BackupFieldCount + 1);
+    FUZZ_CHECK(bound->size() == BackupFieldCount + (remark.isEmpty() ? 0 : 1));
     for (int i = 0; i < BackupFieldCount; ++i) {
         const Variant& value = bound->at(i);
         if (i == BackupDate || i == BackupOpDate)
@@ -98,7 +98,7 @@ void CheckImportValues(const QStringList& values)
         else
             FUZZ_CHECK(value.GetType() == Variant::Type::Text && value.ToText() == fields.at(i));
     }
-    CheckBound(Statements::InsertImportedInvoice, *bound);
+    CheckBound(ImportStatement::For(*bound), *bound);
 }
 
 } // namespace

@@ -34,9 +34,14 @@ public:
         QStringLiteral("Select count(*) as INV_COUNT from INVOICE where INV_OPDATE = ?");
     static inline const QString CountStored = QStringLiteral("Select count(*) as INV_COUNT from INVOICE");
     // Import: the eleven fields of a backup line, in the line's order (the
-    // two dates Null when the line has none), and the remark of its twelfth
-    // field (Null for none).
+    // two dates Null when the line has none); and with the remark of its
+    // twelfth field. Without a remark the column is left out, as in the
+    // Windows program's import.
     static inline const QString InsertImportedInvoice = QStringLiteral(
+        "INSERT INTO INVOICE(INV_TOPTYPE, INV_SUBTYPE, INV_NUMBER, INV_CODE, INV_VALUE, INV_DATE, INV_CHECKCODE, "
+        "INV_STATUS, INV_CHECKBIT, INV_OPDATE, IS_AUTOSCAN) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    static inline const QString InsertImportedInvoiceWithRemark = QStringLiteral(
         "INSERT INTO INVOICE(INV_TOPTYPE, INV_SUBTYPE, INV_NUMBER, INV_CODE, INV_VALUE, INV_DATE, INV_CHECKCODE, "
         "INV_STATUS, INV_CHECKBIT, INV_OPDATE, IS_AUTOSCAN, INV_BACKUP) "
         "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");

@@ -61,7 +61,7 @@ void BackupWindowFixture::Store(const QStringList& fields, const QString& remark
     // connection of its own per row would cost a key derivation each time.
     const auto values = ImportStatement::Values(fields, remark);
     ASSERT_TRUE(values.has_value());
-    const bool stored = Database().Connection().Execute(Statements::InsertImportedInvoice, *values);
+    const bool stored = Database().Connection().Execute(ImportStatement::For(*values), *values);
     ASSERT_TRUE(stored) << Database().Connection().LastError().toStdString();
 }
 

@@ -18,6 +18,21 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include "backup/BackupField.h"
+
+namespace {
+
+// A backup line's values for the import statement with the remark column,
+// Null when the line has no remark: one statement for a whole batch.
+StatementValues ImportedRow(const QStringList& fields, const QString& remark = QString())
+{
+    StatementValues values = ImportStatement::Values(fields, remark).value();
+    if (values.size() == BackupFieldCount)
+        values.append(engine::Variant());
+    return values;
+}
+
+} // namespace
 
 namespace {
 
@@ -37,8 +52,8 @@ protected:
         ASSERT_TRUE(m_database.IsValid()) << m_database.Error().toStdString();
         QList<StatementValues> rows;
         for (int n = 1; n <= kInvoices; ++n)
-            rows << *ImportStatement::Values(Invoice(n), n % 3 == 0 ? QStringLiteral("报销人%1").arg(n) : QString());
-        ASSERT_TRUE(m_database.Connection().ExecuteBatch(Statements::InsertImportedInvoice, rows));
+            rows << ImportedRow(Invoice(n), n % 3 == 0 ? QStringLiteral("报销人%1").arg(n) : QString());
+        ASSERT_TRUE(m_database.Connection().ExecuteBatch(Statements::InsertImportedInvoiceWithRemark, rows));
     }
 
     // Files named like backups, and everything else, in the folder.

@@ -9,6 +9,21 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "backup/BackupField.h"
+
+namespace {
+
+// A backup line's values for the import statement with the remark column,
+// Null when the line has no remark: one statement for a whole batch.
+StatementValues ImportedRow(const QStringList& fields, const QString& remark = QString())
+{
+    StatementValues values = ImportStatement::Values(fields, remark).value();
+    if (values.size() == BackupFieldCount)
+        values.append(engine::Variant());
+    return values;
+}
+
+} // namespace
 
 namespace {
 
@@ -31,8 +46,8 @@ protected:
     {
         QList<StatementValues> rows;
         for (int n = 1; n <= count; ++n)
-            rows << *ImportStatement::Values(Invoice(n), QStringLiteral("备注%1").arg(n));
-        ASSERT_TRUE(m_database.Connection().ExecuteBatch(Statements::InsertImportedInvoice, rows));
+            rows << ImportedRow(Invoice(n), QStringLiteral("备注%1").arg(n));
+        ASSERT_TRUE(m_database.Connection().ExecuteBatch(Statements::InsertImportedInvoiceWithRemark, rows));
     }
 
     QString Target() const { return QDir(m_folder.path()).filePath("Backup20240305140709.dat"); }
@@ -81,7 +96,7 @@ TEST_F(InvoiceExporterTest, ASecondExportUnderTheSameNameGetsItsOwnFile)
     const auto first = InvoiceExporter::Export(m_database.Connection(), Target(), {});
     ASSERT_EQ(first.path, Target());
     const QByteArray firstBytes = ReadBytes(first.path);
-    ASSERT_TRUE(m_database.Connection().Execute(Statements::InsertImportedInvoice, *ImportStatement::Values(Invoice(3))));
+    ASSERT_TRUE(m_database.Connection().Execute(Statements::InsertImportedInvoiceWithRemark, ImportedRow(Invoice(3))));
     const auto second = InvoiceExporter::Export(m_database.Connection(), Target(), {});
     EXPECT_EQ(QFileInfo(second.path).fileName(), "Backup20240305140709-2.dat");
     EXPECT_EQ(ReadBytes(first.path), firstBytes);
@@ -98,13 +113,13 @@ TEST_F(InvoiceExporterTest, RowsTheImportWouldRefuseAreLeftOutSoTheFileRestoresW
     QStringList wordAmount = Invoice(3);
     wordAmount[4] = QStringLiteral("abc");
     const QList<StatementValues> stored = {
-        *ImportStatement::Values(Invoice(1), QStringLiteral("张三")),
-        *ImportStatement::Values(dashedCode),
-        *ImportStatement::Values(wordAmount),
-        *ImportStatement::Values(Invoice(4), QStringLiteral("a\tb")),
-        *ImportStatement::Values(Invoice(5), QString(501, QChar(0x4E00))),
+        ImportedRow(Invoice(1), QStringLiteral("张三")),
+        ImportedRow(dashedCode),
+        ImportedRow(wordAmount),
+        ImportedRow(Invoice(4), QStringLiteral("a\tb")),
+        ImportedRow(Invoice(5), QString(501, QChar(0x4E00))),
     };
-    ASSERT_TRUE(m_database.Connection().ExecuteBatch(Statements::InsertImportedInvoice, stored));
+    ASSERT_TRUE(m_database.Connection().ExecuteBatch(Statements::InsertImportedInvoiceWithRemark, stored));
 
     const auto result = InvoiceExporter::Export(m_database.Connection(), Target(), {});
     ASSERT_EQ(result.outcome, InvoiceExporter::Outcome::Done) << result.error.toStdString();
