@@ -5,7 +5,6 @@
 #include "app/DatabaseProbe.h"
 #include "app/ResourceDirectory.h"
 #include "app/SingleWindowGuard.h"
-#include "store/ErrorReporter.h"
 #include "store/InvoiceSchema.h"
 #include "store/Statements.h"
 #include "ui/CConfirmDlg.h"
@@ -72,16 +71,11 @@ void CKestrinApp::ShowDatabaseError(const QString& detail) const
     ShowPrompt(QStringLiteral("数据库操作失败，本次操作未完成。"), detail);
 }
 
-CKestrinApp::CKestrinApp()
-{
-    // The database layer's errors reach the clerk in the program's message box.
-    m_previousReporter = SetErrorReporter([](const QString& text) { kit::ShowMessageBox(text); });
-}
+CKestrinApp::CKestrinApp() = default;
 
 CKestrinApp::~CKestrinApp()
 {
     m_connection.Close();
-    SetErrorReporter(std::move(m_previousReporter));
     // The handlers StartUp installed call into this object: the screen's
     // own come back before it goes.
     if (m_promptsInstalled) {
@@ -193,14 +187,14 @@ bool CKestrinApp::PrepareDatabase()
 bool CKestrinApp::ConnectDatabase()
 {
     // A data link file, when the location has one, names another database
-    // (a shared server); otherwise the encrypted file is used. A server that
-    // does not answer is reported by the connection.
+    // (a shared server); otherwise the encrypted file is used. Why a
+    // connection failed is shown in the program's message box.
     // Connecting runs on a worker, so that the window stays painted while
     // a server takes its time to answer (up to the connect timeout).
     CAdoConnection& connection = m_connection;
     const QString dataLinkFile = m_location.DataLinkFile();
     const QString connectionString = Statements::ConnectionString(m_location.DatabaseFile());
-    return DeskWorker().Run<bool>([&connection, dataLinkFile, connectionString](const DeskWorker::Task&) {
+    const bool opened = DeskWorker().Run<bool>([&connection, dataLinkFile, connectionString](const DeskWorker::Task&) {
         if (!connection.Open(QString(), QString(), dataLinkFile, -1, connectionString))
             return false;
         // A register of an earlier version gets what this one adds (the
@@ -208,4 +202,7 @@ bool CKestrinApp::ConnectDatabase()
         UpgradeInvoiceSchema(connection);
         return true;
     });
+    if (!opened)
+        kit::ShowMessageBox(connection.LastError());
+    return opened;
 }

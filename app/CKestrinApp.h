@@ -2,7 +2,6 @@
 
 #include "store/DataLocation.h"
 #include "store/CAdoConnection.h"
-#include "store/ErrorReporter.h"
 #include "ui/kit/MessageBox.h"
 #include "ui/kit/KitDefs.h"
 
@@ -51,7 +50,6 @@ private:
     // styled prompt: make a new one there, or quit.
     bool AskAtStart(const QString& question) const;
 
-    ErrorReporter m_previousReporter;
     // The window prompts and database errors are shown over, once there is one.
     HWND m_hwndMessageOwner = nullptr;
     // The desktop's own message box and question, replaced by the program's

@@ -6,6 +6,7 @@
 #include "ui/CGroupBoxUI.h"
 #include "ui/CJsAlertDlg.h"
 #include "ui/CMenuWnd.h"
+#include "ui/kit/MessageBox.h"
 #include "ui/kit/DropFiles.h"
 #include "ui/kit/CControlUI.h"
 #include "ui/kit/CTabLayoutUI.h"
@@ -202,10 +203,14 @@ void CKestrinWnd::ShowAboutBox()
     if (const QString location = m_location.Describe(); !location.isEmpty())
         about += u'\n' + location;
     CAdoConnection& connection = m_connection;
-    const int stored = connection.IsOpen() ? m_worker.Run<int>([&connection](const DeskWorker::Task&) {
-        return DailyCount::AllStored(connection);
-    })
-                                           : -1;
+    int stored = -1;
+    if (connection.IsOpen()) {
+        const DailyCount::Result all = m_worker.Run<DailyCount::Result>(
+            [&connection](const DeskWorker::Task&) { return DailyCount::AllStored(connection); });
+        if (!all.error.isEmpty())
+            m_screen.ShowError(all.error);
+        stored = all.count;
+    }
     const QString count = stored < 0 ? QStringLiteral("已存发票：无法读取") : QStringLiteral("已存发票 %1 张").arg(stored);
     dlg->SetMessage(about, count + QStringLiteral("\n© Kestrin 软件工作室"));
     dlg->SetTitle(QStringLiteral("关于 Kestrin"));

@@ -1,7 +1,6 @@
 #include "app/DatabaseProbe.h"
 
 #include "store/CAdoConnection.h"
-#include "store/ErrorReporter.h"
 #include "store/Statements.h"
 
 #include <QFileInfo>
@@ -26,27 +25,25 @@ DatabaseProbe::Result DatabaseProbe::Probe(const DataLocation& location)
         return result;
     }
 
-    // The engine's errors are collected here, not shown: the clerk gets one
-    // prompt that says what it means.
-    QStringList errors;
-    ErrorReporter previous = SetErrorReporter([&errors](const QString& text) { errors << text; });
+    // The engine's errors are not shown: the clerk gets one prompt that
+    // says what they mean.
     CAdoConnection connection;
     const bool opened = connection.Open(QString(), QString(), QString(), -1, Statements::ConnectionString(path));
     // A register always has its settings row: a file without it (an empty
     // file reads as an empty database) is no register of ours.
     const bool isRegister = opened && connection.OpenRecordset(Statements::SelectConfig);
+    const QString error = connection.LastError();
     connection.Close();
-    SetErrorReporter(std::move(previous));
 
     if (!opened) {
         result.state = State::Unopenable;
-        const bool notADatabase = errors.join(u' ').contains(QLatin1String("Not a valid password"));
+        const bool notADatabase = error.contains(QLatin1String("Not a valid password"));
         result.reason = notADatabase ? QStringLiteral("密钥不对，或者这个文件不是发票数据库。")
                                      : QStringLiteral("无法读取这个文件。");
     } else if (!isRegister) {
         result.state = State::Unopenable;
         result.reason = QStringLiteral("这个文件不是发票数据库（缺少发票数据表）。");
     }
-    result.detail = errors.join(u'\n');
+    result.detail = error;
     return result;
 }

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "store/CAdoConnection.h"
+
 #include <QString>
 #include <QStringList>
 
-// The insert statement that stores the invoice of one backup line: the
-// catalogue's import statement with the line's eleven fields (BackupField
-// order) in its places, escaped so that no value changes its structure. A
-// date field left empty stores no date (Null): an empty date literal would
-// make the database refuse the whole import.
+#include <optional>
+
+// The values that store the invoice of one backup line: the line's eleven
+// fields (BackupField order), the dates as dates, and a remark when there
+// is one. A date field left empty stores no date (Null).
 class ImportStatement {
 public:
-    // A non-empty remark goes into INV_BACKUP; without one the column is
-    // left out, as in the Windows program's import.
-    static QString Build(const QStringList& fields, const QString& remark = QString());
+    // The statement for `values`: with INV_BACKUP only when they carry a remark.
+    static const QString& For(const StatementValues& values);
+    // Nothing when a date field holds no date; `problem` then says which.
+    static std::optional<StatementValues> Values(const QStringList& fields, const QString& remark = QString(),
+                                                 QString* problem = nullptr);
 };

@@ -60,7 +60,7 @@ QString FieldText(const engine::Variant& value, const QLocale& locale, DateTexts
 }
 
 // How many invoices the export will read, for its progress: nothing when
-// the query failed (the connection has shown why), -1 when the count could
+// the query failed (the connection keeps why), -1 when the count could
 // not be read (the export then goes on without a bar).
 std::optional<qint64> CountInvoices(CAdoConnection& connection)
 {
@@ -106,6 +106,7 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
     const std::optional<qint64> total = CountInvoices(connection);
     if (!total || !connection.OpenForwardRecordset(Statements::SelectAllInvoices)) {
         result.outcome = Outcome::QueryFailed;
+        result.error = connection.LastError();
         return result;
     }
 

@@ -25,7 +25,7 @@ class InvoiceExporter {
 public:
     enum class Outcome {
         Done,        // every row was handled (written or skipped)
-        QueryFailed, // the query failed; the connection has shown why
+        QueryFailed, // the query failed (Error says why)
         ReadFailed,  // a row could not be read (Error says why)
         FileFailed   // the file could not be opened or written (Error says why)
     };

@@ -8,7 +8,6 @@
 #include "backup/ImportStatement.h"
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
-#include "store/engine/EngineError.h"
 #include "text/Clock.h"
 
 #include <QDate>
@@ -49,10 +48,19 @@ int InvoiceImporter::RefuseLine(int code, const QString& why)
     return code;
 }
 
+int InvoiceImporter::FailStore(const QString& error)
+{
+    m_connection.RollbackTrans();
+    m_nNew = 0;
+    m_strError = error;
+    return kStoreFailed;
+}
+
 int InvoiceImporter::ReadFile(const QString& path, const Progress& progress)
 {
     m_nLines = m_nNew = m_nDuplicates = m_nRepeats = 0;
     m_strProblem.clear();
+    m_strError.clear();
 
     m_reader = std::make_unique<BackupFileReader>();
     m_reader->SetMaxLineLength(kMaxLineLength);
@@ -125,8 +133,10 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
     // One transaction that holds the write lock from its start: every
     // look-up and insert below runs without waiting for anyone.
     bool busy = false;
-    if (!m_connection.BeginTrans(&busy))
+    if (!m_connection.BeginTrans(&busy)) {
+        m_strError = m_connection.LastError();
         return busy ? kBusy : kStoreFailed;
+    }
 
     BackupProgress share(size, 25);
     const QDate today = m_today;
@@ -153,14 +163,19 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
             break;
         const QString& code = fields.at(BackupCode);
         const QString& number = fields.at(BackupNumber);
-        if (isStored ? isStored(code, number) : IsStored(m_connection, code, number)) {
+        const InvoiceLookup::Result stored =
+            isStored ? isStored(code, number) : InvoiceLookup::Find(m_connection, code, number);
+        if (stored.outcome == InvoiceLookup::Outcome::Failed)
+            return FailStore(stored.error);
+        if (stored.outcome == InvoiceLookup::Outcome::Found) {
             ++found;
         } else {
-            if (!m_connection.ExecuteInsert(ImportStatement::Build(fields, remark))) {
-                m_connection.RollbackTrans();
-                m_nNew = 0;
-                return kStoreFailed;
-            }
+            QString problem;
+            const std::optional<StatementValues> values = ImportStatement::Values(fields, remark, &problem);
+            if (!values)
+                return FailStore(problem);
+            if (!m_connection.ExecuteInsert(ImportStatement::For(*values), *values))
+                return FailStore(m_connection.LastError());
             ++m_nNew;
         }
         if (const auto percent = share.Update(reader->CharactersRead()); percent && progress)
@@ -178,21 +193,8 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
     }
     if (!m_connection.CommitTrans()) {
         m_nNew = 0;
+        m_strError = m_connection.LastError();
         return kStoreFailed;
     }
     return kStored;
-}
-
-bool InvoiceImporter::IsStored(CAdoConnection& connection, const QString& code, const QString& number)
-{
-    if (!connection.OpenRecordset(Statements::Format(Statements::SelectInvoiceByCodeAndNumber, {code, number})))
-        return false;
-    try {
-        const auto recordset = connection.GetRecordset();
-        const bool found = !recordset->IsEOF();
-        recordset->Close();
-        return found;
-    } catch (const engine::EngineError&) {
-        return false;
-    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/InvoiceLookup.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -29,7 +31,7 @@ public:
     static constexpr int kNoLines = 2;     // the file holds no line at all
     static constexpr int kAllStored = 3;   // every invoice is stored already
     static constexpr int kStored = 4;      // the new invoices were stored
-    static constexpr int kStoreFailed = 5; // storing failed; nothing was stored
+    static constexpr int kStoreFailed = 5; // storing failed (Error says why); nothing was stored
     static constexpr int kOpenFailed = 6;  // the file cannot be opened or read
     static constexpr int kBadValue = 7;    // a line holds a value that is not valid
     static constexpr int kBusy = 8;        // another program holds the register
@@ -43,8 +45,9 @@ public:
     // time and memory stay bounded.
     static constexpr qint64 kMaxFileSize = 256LL * 1024 * 1024;
 
-    // True when an invoice with that code and number is stored.
-    using Lookup = std::function<bool(const QString& code, const QString& number)>;
+    // Whether an invoice with that code and number is stored; Failed ends
+    // the import (kStoreFailed) with the look-up's error.
+    using Lookup = std::function<InvoiceLookup::Result(const QString& code, const QString& number)>;
     // The share of the work done, 0 to 50 per cent, when it changes.
     using Progress = std::function<void(int percent)>;
 
@@ -61,8 +64,8 @@ public:
     // empty; it must run on this connection, inside the transaction, so that
     // it sees the invoices stored by earlier lines) and stores the new ones,
     // all in one transaction (the bar from 25 to 50 per cent): kStored,
-    // kBusy, kStoreFailed (the connection has shown why), or, with nothing
-    // new, kAllStored or kNoLines.
+    // kBusy, kStoreFailed (Error says why), or, with nothing new,
+    // kAllStored or kNoLines.
     int Store(const Lookup& isStored = {}, const Progress& progress = {});
 
     // Asks a running ReadFile or Store, from any thread, to stop at the next
@@ -77,13 +80,13 @@ public:
     int32_t Repeats() const { return m_nRepeats; }
     // For kFormatError and kBadValue: "第 12 行：开票日期 2019/13/45 无效".
     QString Problem() const { return m_strProblem; }
-
-    // The import's lookup: true when a stored row has this code and number.
-    // A failed query (shown by the connection) answers false.
-    static bool IsStored(CAdoConnection& connection, const QString& code, const QString& number);
+    // For kStoreFailed and kBusy: the engine's description.
+    QString Error() const { return m_strError; }
 
 private:
     int RefuseLine(int code, const QString& why);
+    // Undoes the transaction and keeps `error` for Error().
+    int FailStore(const QString& error);
 
     CAdoConnection& m_connection;
     std::atomic<bool> m_stopRequested{false};
@@ -94,4 +97,5 @@ private:
     int32_t m_nDuplicates = 0;
     int32_t m_nRepeats = 0;
     QString m_strProblem;
+    QString m_strError;
 };

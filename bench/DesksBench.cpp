@@ -13,13 +13,12 @@
 // The tests' cluster runs without flushing to disk; here it is set to flush
 // every commit, as a real server does and as the encrypted file does.
 #include "store/CAdoConnection.h"
-#include "store/ErrorReporter.h"
+#include "store/StatementValue.h"
 #include "store/Statements.h"
 #include "store/engine/Recordset.h"
 #include "store/engine/Variant.h"
 #include "tests/support/PostgreSqlServer.h"
 #include "tests/support/TempInvoiceDatabase.h"
-#include "ui/kit/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -40,7 +39,7 @@ constexpr int kDesks = 8;
 constexpr int kSharedPerDesk = 25;
 constexpr int kOwnPerDesk = 25;
 
-// Refusals shown by the connections (a desk that lost a race to the insert).
+// Refusals met by the connections (a desk that lost a race to the insert).
 std::atomic<int> g_messages = 0;
 
 const char* Name(ProviderKind kind)
@@ -52,8 +51,8 @@ const char* Name(ProviderKind kind)
 // when it is not stored. True when this call stored it.
 bool Register(CAdoConnection& connection, const QString& code, const QString& number)
 {
-    if (!connection.OpenRecordset(
-            Statements::Format(Statements::SelectInvoiceByNumberAndCode, {number, code})))
+    if (!connection.OpenRecordset(Statements::SelectInvoiceByCodeAndNumber,
+                                  {StatementValue::Text(code), StatementValue::Text(number)}))
         return false;
     const auto recordset = connection.GetRecordset();
     const bool found = !recordset->IsEOF();
@@ -62,10 +61,16 @@ bool Register(CAdoConnection& connection, const QString& code, const QString& nu
     recordset->Close();
     if (found)
         return false;
-    static const QString today = QDate::currentDate().toString(Qt::ISODate);
-    return connection.Execute(Statements::Format(
-        Statements::InsertInvoiceWithDate,
-        {"01", "04", code, number, "165106.00", "2016-05-01", "294433", "DBFE", today, 1, ""}));
+    static const QDate today = QDate::currentDate();
+    const bool stored = connection.Execute(
+        Statements::InsertInvoice,
+        {StatementValue::Text("01"), StatementValue::Text("04"), StatementValue::Text(code),
+         StatementValue::Text(number), StatementValue::Text("165106.00"), StatementValue::Day(QDate(2016, 5, 1)),
+         StatementValue::Text("294433"), StatementValue::Text("DBFE"), StatementValue::Day(today),
+         StatementValue::Text("1"), StatementValue::Text("")});
+    if (!stored)
+        ++g_messages;
+    return stored;
 }
 
 // One database per binding, made before any timing, with a connection per desk.
@@ -184,11 +189,8 @@ int main(int argc, char** argv)
         SharedRegister server(ProviderKind::PostgreSql);
         g_registers[0] = &file;
         g_registers[1] = &server;
-        // A desk that loses a race meets the unique key at its insert; the
-        // connection shows that refusal, counted here.
-        const kit::MessageBoxHandler previous =
-            kit::SetMessageBoxHandler([](const QString&) { ++g_messages; });
-        SetErrorReporter([](const QString& text) { kit::ShowMessageBox(text); });
+        // A desk that loses a race meets the unique key at its insert; that
+        // refusal is counted in Register.
 
         for (const ProviderKind kind : {ProviderKind::SqlCipher, ProviderKind::PostgreSql}) {
             benchmark::RegisterBenchmark((QStringLiteral("Register/") + Name(kind)).toUtf8().constData(),
@@ -209,7 +211,6 @@ int main(int argc, char** argv)
         }
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
-        kit::SetMessageBoxHandler(previous);
     }
     PostgreSqlServer::Instance().Stop();
     return 0;

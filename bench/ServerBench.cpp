@@ -20,7 +20,6 @@
 #include "bench/SampleInvoices.h"
 #include "query/InvoiceQuery.h"
 #include "store/CAdoConnection.h"
-#include "store/ErrorReporter.h"
 #include "store/InvoiceSchema.h"
 #include "store/Statements.h"
 #include "store/engine/Connection.h"
@@ -273,7 +272,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    SetErrorReporter([](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
     if (!Cluster().IsRunning())
         Fail("the PostgreSQL server: " + Cluster().Error());
     {

@@ -16,7 +16,6 @@
 #include "registration/InvoiceRules.h"
 #include "registration/RegistrationMessage.h"
 #include "registration/ScanPayload.h"
-#include "store/ErrorReporter.h"
 #include "store/InvoiceDatabaseKey.h"
 #include "text/DateText.h"
 
@@ -93,20 +92,19 @@ bool ReadInputLine(std::FILE* input, QByteArray& line, bool& tooLong)
 
 } // namespace
 
-InvoiceCommandLine::InvoiceCommandLine()
-{
-    // Engine errors go to standard error, one line each, and decide the exit code.
-    SetErrorReporter([this](const QString& description) {
-        m_bDatabaseError = true;
-        m_console.Err(description.isEmpty() ? QStringLiteral("数据库错误：操作失败")
-                                             : QStringLiteral("数据库错误：%1").arg(description));
-    });
-}
+InvoiceCommandLine::InvoiceCommandLine() = default;
 
 InvoiceCommandLine::~InvoiceCommandLine()
 {
     m_connection.Close();
-    SetErrorReporter({});
+}
+
+void InvoiceCommandLine::ReportDatabaseError(const QString& description)
+{
+    // Engine errors go to standard error, one line each, and decide the exit code.
+    m_bDatabaseError = true;
+    m_console.Err(description.isEmpty() ? QStringLiteral("数据库错误：操作失败")
+                                         : QStringLiteral("数据库错误：%1").arg(description));
 }
 
 int InvoiceCommandLine::Run(const QStringList& arguments)
@@ -195,7 +193,9 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
 
     QString openError;
     if (!CliDatabase::Open(m_connection, parser.value(database), openError)) {
-        // The engine's reason has been reported already when there is one.
+        // The engine's reason when there is one, then what it means here.
+        if (!m_connection.LastError().isEmpty() || openError.isEmpty())
+            ReportDatabaseError(m_connection.LastError());
         if (!openError.isEmpty())
             m_console.Err(openError);
         return kExitDatabaseError;
@@ -279,9 +279,10 @@ int InvoiceCommandLine::Export(const QString& folder)
     const QString message = BackupMessage::ForExport(result);
     switch (result.outcome) {
     case InvoiceExporter::Outcome::QueryFailed:
+        ReportDatabaseError(result.error);
+        return kExitDatabaseError;
     case InvoiceExporter::Outcome::ReadFailed:
-        if (!message.isEmpty())
-            m_console.Err(message);
+        m_console.Err(message);
         return kExitDatabaseError;
     case InvoiceExporter::Outcome::FileFailed:
         m_console.Err(message);
@@ -310,6 +311,8 @@ int InvoiceCommandLine::Import(const QString& path)
     if (code == 0)
         code = importer.Store({}, progress);
     m_console.Progress(label, 100);
+    if (code == InvoiceImporter::kStoreFailed)
+        ReportDatabaseError(importer.Error());
 
     const QString message = BackupMessage::ForImport(code, importer.NewInvoices(), importer.Duplicates(),
                                                      importer.Repeats(), importer.Problem());
@@ -355,6 +358,8 @@ int InvoiceCommandLine::RegisterOne(const QString& payload)
         return kExitRefused;
     }
     const RegistrationResult result = InvoiceRegistrar(m_connection).Register(invoice, 1);
+    if (result.outcome == RegistrationResult::Outcome::Failed && result.refusal.isEmpty())
+        ReportDatabaseError(result.error);
     m_console.Out(RegistrationMessage::For(result));
     switch (result.outcome) {
     case RegistrationResult::Outcome::Stored:
@@ -464,6 +469,7 @@ int InvoiceCommandLine::List(const QString& from, const QString& to, const QStri
         m_console.Err(QStringLiteral("日期有误，截止日期不能早于起始日期！"));
         return kExitBadInput;
     case InvoiceQuery::Outcome::QueryFailed:
+        ReportDatabaseError(result.error);
         return kExitDatabaseError;
     case InvoiceQuery::Outcome::ReadFailed:
         // The rows before the failure are out already; the text is not

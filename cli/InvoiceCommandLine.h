@@ -36,6 +36,9 @@ private:
     int RegisterOne(const QString& payload);
     // Payloads of standard input, one a line, each handed to RegisterOne.
     int RegisterStandardInput();
+    // Tells the engine's `description` on standard error, one line, and
+    // marks the run as one with a database error.
+    void ReportDatabaseError(const QString& description);
     // `code`, raised to the database error when one was reported meanwhile.
     int WithDatabaseErrors(int code) const;
 

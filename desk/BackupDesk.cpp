@@ -23,6 +23,7 @@ struct ImportOutcome {
     int32_t duplicates = 0;
     int32_t repeats = 0;
     QString problem;
+    QString error;
 };
 
 } // namespace
@@ -53,6 +54,8 @@ int BackupDesk::ExportTo(const QString& folder)
         m_screen, request, [&connection, path](const DeskWorker::Task& task) {
             return InvoiceExporter::Export(connection, path, [&task](int percent) { task.Report(percent); });
         });
+    if (result.outcome == InvoiceExporter::Outcome::QueryFailed)
+        m_screen.ShowError(result.error);
     const QString message = BackupMessage::ForExport(result);
     // The clerk is told where the file went, below the result.
     if (!message.isEmpty())
@@ -91,8 +94,10 @@ int BackupDesk::ImportFrom(const QString& file)
                 code = importer->Store({}, report);
             }
             return ImportOutcome{code, importer->NewInvoices(), importer->Duplicates(), importer->Repeats(),
-                                 importer->Problem()};
+                                 importer->Problem(), importer->Error()};
         });
+    if (outcome.code == InvoiceImporter::kStoreFailed)
+        m_screen.ShowError(outcome.error);
     const QString message = BackupMessage::ForImport(outcome.code, outcome.newInvoices, outcome.duplicates,
                                                      outcome.repeats, outcome.problem);
     if (!message.isEmpty())

@@ -5,7 +5,7 @@
 #include "desk/DeskWorker.h"
 #include "query/AmountText.h"
 #include "query/InvoiceListExport.h"
-#include "query/InvoiceLookup.h"
+#include "query/QueryLookup.h"
 #include "query/InvoiceQuery.h"
 #include "registration/RegistrationMessage.h"
 #include "registration/ScanPayload.h"
@@ -71,8 +71,6 @@ QueryDesk::Outcome QueryDesk::Query(const QueryCondition& condition)
         m_screen.Prompt(kNothingFound);
         break;
     case InvoiceQuery::Outcome::QueryFailed:
-        // The connection has shown why.
-        break;
     case InvoiceQuery::Outcome::ReadFailed:
         m_screen.ShowError(result.error);
         break;
@@ -103,24 +101,24 @@ QueryDesk::Outcome QueryDesk::LookUp(const QString& payload, const QDate& today)
         return outcome;
     }
     CAdoConnection& connection = m_connection;
-    const InvoiceLookup found = m_worker.Run<InvoiceLookup>(
+    const QueryLookup found = m_worker.Run<QueryLookup>(
         [&connection, scanned](const DeskWorker::Task&) {
-            return InvoiceLookup::Find(connection, scanned.Code, scanned.Number);
+            return QueryLookup::Find(connection, scanned.Code, scanned.Number);
         },
         [this] { m_screen.ShowWaiting(kLookingUp); });
     switch (found.outcome) {
-    case InvoiceLookup::Outcome::Failed:
+    case QueryLookup::Outcome::Failed:
         outcome.state = State{kLookUpFailed, true};
         if (!found.error.isEmpty())
             m_screen.ShowError(found.error);
         return outcome;
-    case InvoiceLookup::Outcome::NotFound:
+    case QueryLookup::Outcome::NotFound:
         outcome.state = State{kLookUpNotStored, false};
         // The row selected before is not the scanned invoice: nothing is
         // left selected for a deletion to act on.
         outcome.select = std::vector<RowKey>();
         return outcome;
-    case InvoiceLookup::Outcome::Found:
+    case QueryLookup::Outcome::Found:
         break;
     }
     outcome.state = State{kLookUpStored.arg(found.row.OpDate), true};
@@ -185,8 +183,9 @@ QueryDesk::Outcome QueryDesk::Delete(const std::vector<RowKey>& selected)
     const InvoiceQuery::Deletion deletion = m_worker.Run<InvoiceQuery::Deletion>(
         [&connection, invoices](const DeskWorker::Task&) { return InvoiceQuery(connection).Delete(invoices); });
     Outcome outcome;
-    if (!deletion.ok) {
-        // The connection has shown the engine's reason; nothing was deleted.
+    if (!deletion.done) {
+        // Nothing was deleted; the engine's reason comes first.
+        m_screen.ShowError(deletion.error);
         outcome.state = State{kDeleteFailed, true};
         return outcome;
     }

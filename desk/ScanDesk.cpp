@@ -86,6 +86,10 @@ ScanDesk::Outcome ScanDesk::Register(const InvoiceRecord& invoice, int autoScan)
         [this] { m_screen.ShowWaiting(QStringLiteral("正在登记，请稍候…")); });
     if (result.outcome == RegistrationResult::Outcome::AlreadyStored)
         m_invoice.OpDate = result.opDate;
+    // The database's own words come first; a refusal of the invoice is told
+    // in the state alone.
+    if (result.outcome == RegistrationResult::Outcome::Failed && result.refusal.isEmpty())
+        m_screen.ShowError(result.error);
     Outcome outcome;
     outcome.state = RegistrationMessage::For(result);
     outcome.error = RegistrationMessage::IsError(result);
@@ -130,9 +134,11 @@ std::optional<int> ScanDesk::TodayCount()
 {
     CAdoConnection& connection = m_connection;
     const QDate today = Clock::Today();
-    const int count = m_worker.Run<int>(
+    const DailyCount::Result count = m_worker.Run<DailyCount::Result>(
         [&connection, today](const DeskWorker::Task&) { return DailyCount::RegisteredOn(connection, today); });
-    return count < 0 ? std::nullopt : std::optional<int>(count);
+    if (!count.error.isEmpty())
+        m_screen.ShowError(count.error);
+    return count.count < 0 ? std::nullopt : std::optional<int>(count.count);
 }
 
 ScanDesk::Outcome ScanDesk::Shown(Outcome outcome)

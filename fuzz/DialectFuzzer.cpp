@@ -1,18 +1,18 @@
 // The engine's statement translation. Any text either translates or raises
-// EngineError; date literals round-trip through their stored form; and no
-// value put into a catalogue statement with Statements::Format changes the
-// statement's structure: it comes back as exactly one parameter holding the
-// value (or the statement is refused for a date that is not one).
+// EngineError; date literals round-trip through their stored form; no value
+// bound to a catalogue statement's ? markers changes the statement's SQL:
+// each comes back as exactly the parameter given; and a backup line's
+// fields become the import's values, or are refused for a date that is not one.
 #include "backup/BackupField.h"
 #include "backup/ImportStatement.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
+#include "store/StatementValue.h"
 #include "store/Statements.h"
 #include "store/engine/Dialect.h"
 #include "store/engine/EngineError.h"
 
 #include <QStringList>
-#include <QVariantList>
 
 #include <optional>
 
@@ -23,10 +23,10 @@ using engine::Variant;
 
 namespace {
 
-std::optional<TranslatedStatement> TryTranslate(const QString& statement)
+std::optional<TranslatedStatement> TryTranslate(const QString& statement, const QList<Variant>& values = {})
 {
     try {
-        return Dialect::Translate(statement);
+        return Dialect::Translate(statement, values);
     } catch (const EngineError&) {
         return std::nullopt;
     }
@@ -43,87 +43,62 @@ void CheckDateLiteral(const QString& text)
     FUZZ_CHECK(stored && *stored == *date);
 }
 
-// One place of a statement: a text value, or a date literal's contents.
-struct Place {
-    QString value;
-    bool date = false;
-};
-
-// Translates `statement` (formatted from `places`) and the same template filled
-// with harmless values; they must have the same SQL, and the parameters must
-// be the values themselves. A date that is not one refuses the statement.
-void CheckStructure(const QString& statement, const QString& reference, const QList<Place>& places)
+// Binds `values` to the markers of `statement` (one of the catalogue's):
+// the SQL must be that of the statement with harmless values, each marker's
+// parameter the value given, and the statement's own literals unchanged.
+void CheckBound(const QString& statement, const QList<Variant>& values)
 {
-    bool datesValid = true;
-    for (const Place& place : places)
-        datesValid = datesValid && (!place.date || Dialect::ParseDateLiteral(place.value).has_value());
-
-    const auto translated = TryTranslate(statement);
-    FUZZ_CHECK(translated.has_value() == datesValid);
-    if (!translated)
-        return;
-    const auto expected = TryTranslate(reference);
-    FUZZ_CHECK(expected.has_value());
-    FUZZ_CHECK(translated->Sql() == expected->Sql());
-    FUZZ_CHECK(translated->Parameters().size() == places.size());
-    for (qsizetype i = 0; i < places.size(); ++i) {
-        const Variant& parameter = translated->Parameters().at(i);
-        if (places[i].date)
-            FUZZ_CHECK(parameter.IsDate() && parameter.ToDateTime() == *Dialect::ParseDateLiteral(places[i].value));
+    // Whole numbers mark the markers' places: no literal becomes one.
+    QList<Variant> places;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        places.append(Variant::FromInteger(i));
+    const auto reference = TryTranslate(statement, places);
+    FUZZ_CHECK(reference.has_value());
+    const auto translated = TryTranslate(statement, values);
+    FUZZ_CHECK(translated.has_value());
+    FUZZ_CHECK(translated->Sql() == reference->Sql());
+    FUZZ_CHECK(translated->Parameters().size() == reference->Parameters().size());
+    for (qsizetype i = 0; i < reference->Parameters().size(); ++i) {
+        const Variant& place = reference->Parameters().at(i);
+        if (place.GetType() == Variant::Type::Integer)
+            FUZZ_CHECK(translated->Parameters().at(i) == values.at(place.ToInteger()));
         else
-            FUZZ_CHECK(parameter.GetType() == Variant::Type::Text && parameter.ToText() == places[i].value);
+            FUZZ_CHECK(translated->Parameters().at(i) == place);
     }
 }
 
-void CheckLookup(const QStringList& values)
+QList<Variant> Texts(const QStringList& values, qsizetype count)
 {
-    const QString number = values.value(0);
-    const QString code = values.value(1);
-    CheckStructure(Statements::Format(Statements::SelectInvoiceByNumberAndCode, {number, code}),
-                   Statements::Format(Statements::SelectInvoiceByNumberAndCode, {QString(), QString()}),
-                   {{number}, {code}});
+    QList<Variant> texts;
+    for (qsizetype i = 0; i < count; ++i)
+        texts.append(StatementValue::Text(values.value(i)));
+    return texts;
 }
 
-void CheckRegistrationInsert(const QStringList& values)
-{
-    // Top type, sub type, code, number, amount, invoice date, check code,
-    // check bit, registration date, auto-scan flag, remark.
-    QVariantList arguments;
-    QVariantList harmless;
-    QList<Place> places;
-    for (int i = 0; i < 11; ++i) {
-        const bool date = i == 5 || i == 8;
-        if (i == 9) {
-            // The statement's own status literal '1' comes first.
-            places.append({QStringLiteral("1")});
-            arguments.append(1);
-            harmless.append(1);
-            places.append({QStringLiteral("1")});
-            continue;
-        }
-        arguments.append(values.value(i));
-        harmless.append(date ? QStringLiteral("2000-01-01") : QString());
-        places.append({values.value(i), date});
-    }
-    CheckStructure(Statements::Format(Statements::InsertInvoiceWithDate, arguments),
-                   Statements::Format(Statements::InsertInvoiceWithDate, harmless), places);
-}
-
-void CheckImportInsert(const QStringList& values)
+void CheckImportValues(const QStringList& values)
 {
     QStringList fields;
-    QStringList harmless;
-    QList<Place> places;
+    bool datesValid = true;
     for (int i = 0; i < BackupFieldCount; ++i) {
         const QString value = values.value(i);
         fields.append(value);
-        const bool date = i == BackupDate || i == BackupOpDate;
-        // An empty date is stored as no date: it is no parameter at all.
-        harmless.append(date && !value.isEmpty() ? QStringLiteral("2000-01-01") : QString());
-        if (!(date && value.isEmpty()))
-            places.append({value, date});
+        if ((i == BackupDate || i == BackupOpDate) && !value.isEmpty())
+            datesValid = datesValid && StatementValue::Date(value).has_value();
     }
-    CheckStructure(ImportStatement::Build(fields), ImportStatement::Build(harmless), places);
+    const QString remark = values.value(BackupFieldCount);
+    const auto bound = ImportStatement::Values(fields, remark);
+    FUZZ_CHECK(bound.has_value() == datesValid);
+    if (!bound)
+        return;
+    FUZZ_CHECK(bound->size() == BackupFieldCount + (remark.isEmpty() ? 0 : 1));
+    for (int i = 0; i < BackupFieldCount; ++i) {
+        const Variant& value = bound->at(i);
+        if (i == BackupDate || i == BackupOpDate)
+            FUZZ_CHECK(fields.at(i).isEmpty() ? value.IsNull() : value.IsDate());
+        else
+            FUZZ_CHECK(value.GetType() == Variant::Type::Text && value.ToText() == fields.at(i));
+    }
+    CheckBound(ImportStatement::For(*bound), *bound);
 }
 
 } // namespace
@@ -142,10 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CheckDateLiteral(text);
 
-    // '|' separates the values put into the catalogue's statements.
+    // '|' separates the values bound to the catalogue's statements.
     const QStringList values = text.split(QLatin1Char('|'));
-    CheckLookup(values);
-    CheckRegistrationInsert(values);
-    CheckImportInsert(values);
+    CheckBound(Statements::SelectInvoiceByCodeAndNumber, Texts(values, 2));
+    CheckBound(Statements::DeleteInvoice, Texts(values, 2));
+    QList<Variant> insert = Texts(values, 11);
+    insert[5] = StatementValue::Date(values.value(5)).value_or(Variant());
+    insert[8] = Variant::FromDate(QDate(2024, 3, 1));
+    CheckBound(Statements::InsertInvoice, insert);
+    CheckImportValues(values);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "query/QueryRowReader.h"
 #include "store/CAdoConnection.h"
+#include "store/StatementValue.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 
@@ -37,6 +38,8 @@ InvoiceQuery::Result InvoiceQuery::Stream(const QueryCondition& condition, const
 {
     if (condition.IsReversed())
         return {Outcome::ReversedRange, {}};
+    if (const QString problem = condition.DateProblem(); !problem.isEmpty())
+        return {Outcome::QueryFailed, problem};
     if (condition.IsWholeNumber()) {
         const Result whole = Run(condition, QueryCondition::NumberMatch::Whole, sink);
         if (whole.outcome != Outcome::NothingFound)
@@ -61,18 +64,19 @@ InvoiceQuery::Result InvoiceQuery::Run(const QueryCondition& condition, QueryCon
     return undated;
 }
 
-InvoiceQuery::Result InvoiceQuery::Run(const QString& statement, const RowSink& sink, int32_t& rowNumber)
+InvoiceQuery::Result InvoiceQuery::Run(const QueryCondition::Bound& statement, const RowSink& sink,
+                                       int32_t& rowNumber)
 {
     Result result;
     result.outcome = Outcome::QueryFailed;
-    if (!m_connection.OpenForwardRecordset(statement))
+    if (!m_connection.OpenForwardRecordset(statement.text, statement.values)) {
+        result.error = m_connection.LastError();
         return result;
+    }
     const std::shared_ptr<engine::Recordset> recordset = m_connection.GetRecordset();
     if (!recordset)
         return result;
 
-    // The connection reports errors of opening only; one raised while the
-    // rows are read is returned.
     try {
         if (recordset->IsEOF()) {
             recordset->Close();
@@ -101,16 +105,16 @@ InvoiceQuery::Deletion InvoiceQuery::Delete(const std::vector<InvoiceKey>& invoi
 {
     if (invoices.empty())
         return {true, {}};
-    QStringList statements;
-    statements.reserve(qsizetype(invoices.size()));
+    QList<StatementValues> rows;
+    rows.reserve(qsizetype(invoices.size()));
     for (const InvoiceKey& invoice : invoices)
-        statements << Statements::Format(Statements::DeleteInvoice, {invoice.code, invoice.number});
-    if (m_connection.ExecuteBatch(statements))
+        rows.append({StatementValue::Text(invoice.code), StatementValue::Text(invoice.number)});
+    if (m_connection.ExecuteBatch(Statements::DeleteInvoice, rows))
         return {true, {}};
     return {false, m_connection.LastError()};
 }
 
-bool InvoiceQuery::Delete(const QString& code, const QString& number)
+InvoiceQuery::Deletion InvoiceQuery::Delete(const QString& code, const QString& number)
 {
-    return Delete(std::vector<InvoiceKey>{{code, number}}).ok;
+    return Delete(std::vector<InvoiceKey>{{code, number}});
 }

@@ -20,8 +20,8 @@ public:
         Found,         // at least one row was read
         ReversedRange, // the start lies after the end; nothing was queried
         NothingFound,  // no invoice matches
-        QueryFailed,   // the query could not be opened; the connection reported why
-        ReadFailed     // a row could not be read (Error says why); no row is kept
+        QueryFailed,   // the query could not be opened (error says why)
+        ReadFailed     // a row could not be read (error says why); no row is kept
     };
 
     struct Result {
@@ -54,22 +54,20 @@ public:
         QString number;
     };
     struct Deletion {
-        bool ok = false;
-        QString error; // the engine's description when it failed
+        bool done = false; // the statements ran (also when nothing matched)
+        QString error;     // else the engine's description
     };
     // Deletes every stored invoice with one of these codes and numbers, in
     // one transaction: all of them go, or none when any statement fails.
-    // Also ok when there was nothing to delete.
     Deletion Delete(const std::vector<InvoiceKey>& invoices);
-    // The same for one invoice. True when the statement ran; a failure has
-    // been reported by the connection.
-    bool Delete(const QString& code, const QString& number);
+    // The same for one invoice.
+    Deletion Delete(const QString& code, const QString& number);
 
 private:
     Result Run(const QueryCondition& condition, QueryCondition::NumberMatch match, const RowSink& sink);
     // Hands the statement's rows over numbered from `rowNumber` on, which
     // is left past the last.
-    Result Run(const QString& statement, const RowSink& sink, int32_t& rowNumber);
+    Result Run(const QueryCondition::Bound& statement, const RowSink& sink, int32_t& rowNumber);
 
     CAdoConnection& m_connection;
 };

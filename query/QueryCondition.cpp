@@ -2,10 +2,9 @@
 
 #include "query/InvoiceColumns.h"
 #include "query/InvoiceTypeName.h"
-#include "store/Statements.h"
+#include "store/StatementValue.h"
 
 #include <QDate>
-#include <QVariantList>
 
 #include <string_view>
 
@@ -55,36 +54,45 @@ bool QueryCondition::IsWholeNumber() const
     return (digits.size() == 8 || digits.size() == 20) && AllDigits(digits);
 }
 
-QString QueryCondition::Statement(NumberMatch match, Dated dated) const
+QString QueryCondition::DateProblem() const
+{
+    for (const QString* date : {&from, &to}) {
+        if (!date->isEmpty() && !StatementValue::Date(*date))
+            return StatementValue::NotADate(*date);
+    }
+    return QString();
+}
+
+QueryCondition::Bound QueryCondition::Statement(NumberMatch match, Dated dated) const
 {
     const QString column = dateKind == DateKind::RegistrationDate ? QStringLiteral("INV_OPDATE")
                                                                   : QStringLiteral("INV_DATE");
     // The columns the list shows, not all twelve: a long result is read
     // whole before it is listed, and the others would only take memory.
     QString statement = QStringLiteral("Select %1 From INVOICE where INV_STATUS = '1'").arg(InvoiceColumns::SelectList());
-    QVariantList values;
-    if (!from.isEmpty()) {
-        statement += QStringLiteral(" and %1 >= #%s#").arg(column);
-        values << from;
+    StatementValues values;
+    if (const auto first = StatementValue::Date(from)) {
+        statement += QStringLiteral(" and %1 >= ?").arg(column);
+        values << *first;
     }
-    if (!to.isEmpty()) {
+    if (const auto last = StatementValue::Date(to)) {
         // A stored date may carry a time of day (an imported one can): the
-        // whole last day belongs to the range.
-        const QDate last = QDate::fromString(to, Qt::ISODate);
-        if (last.isValid()) {
-            statement += QStringLiteral(" and %1 < #%s#").arg(column);
-            values << last.addDays(1).toString(Qt::ISODate);
+        // whole last day belongs to the range, unless a time of day was asked.
+        const QDateTime until = last->ToDateTime();
+        if (until.time() == QTime(0, 0)) {
+            statement += QStringLiteral(" and %1 < ?").arg(column);
+            values << StatementValue::Day(until.date().addDays(1));
         } else {
-            statement += QStringLiteral(" and %1 <= #%s#").arg(column);
-            values << to;
+            statement += QStringLiteral(" and %1 <= ?").arg(column);
+            values << *last;
         }
     }
     switch (type) {
     case Type::All:
         break;
     case Type::Code:
-        statement += QStringLiteral(" and INV_SUBTYPE = '%s'");
-        values << typeCode;
+        statement += QStringLiteral(" and INV_SUBTYPE = ?");
+        values << StatementValue::Text(typeCode);
         break;
     case Type::HandTyped:
         statement += QStringLiteral(" and (INV_SUBTYPE is null or INV_SUBTYPE = '')");
@@ -93,8 +101,8 @@ QString QueryCondition::Statement(NumberMatch match, Dated dated) const
         statement += QStringLiteral(" and INV_SUBTYPE <> '' and INV_SUBTYPE not in (");
         bool first = true;
         for (const auto& [code, name] : InvoiceTypeName::Known()) {
-            statement += first ? QStringLiteral("'%s'") : QStringLiteral(", '%s'");
-            values << code;
+            statement += first ? QStringLiteral("?") : QStringLiteral(", ?");
+            values << StatementValue::Text(code);
             first = false;
         }
         statement += QLatin1Char(')');
@@ -104,22 +112,23 @@ QString QueryCondition::Statement(NumberMatch match, Dated dated) const
     const QString digits = number.trimmed();
     if (!digits.isEmpty()) {
         if (match == NumberMatch::Whole) {
-            statement += QStringLiteral(" and INV_NUMBER = '%s'");
-            values << digits;
+            statement += QStringLiteral(" and INV_NUMBER = ?");
+            values << StatementValue::Text(digits);
         } else {
-            statement += QStringLiteral(" and (INV_NUMBER like '%s' escape '!' or INV_CODE like '%s' escape '!')");
-            values << ContainsPattern(digits) << ContainsPattern(digits);
+            statement += QStringLiteral(" and (INV_NUMBER like ? escape '!' or INV_CODE like ? escape '!')");
+            const engine::Variant pattern = StatementValue::Text(ContainsPattern(digits));
+            values << pattern << pattern;
         }
     }
     const QString part = remark.trimmed();
     if (!part.isEmpty()) {
         // Lower case on both sides: "zhang" finds "Zhang" on either database.
-        statement += QStringLiteral(" and lower(INV_BACKUP) like lower('%s') escape '!'");
-        values << ContainsPattern(part);
+        statement += QStringLiteral(" and lower(INV_BACKUP) like lower(?) escape '!'");
+        values << StatementValue::Text(ContainsPattern(part));
     }
     if (inInvoiceDayOrder)
         statement += dated == Dated::Yes
                          ? QStringLiteral(" and INV_DATE is not null Order By INV_DATE, INV_NUMBER, INV_CODE")
                          : QStringLiteral(" and INV_DATE is null Order By INV_NUMBER, INV_CODE");
-    return Statements::Format(statement, values);
+    return {statement, values};
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "store/CAdoConnection.h"
+
 #include <QString>
 
 // What the clerk asks the query page for: a range of invoice dates or of
 // registration dates, a kind of invoice, a part of a number or code, a part
 // of the remark. Empty texts ask for nothing. Statement() turns it into one
-// statement of the program's dialect, every condition a value between
-// apostrophes or # signs, which the engine binds as a parameter.
+// statement of the program's dialect with a ? marker for every value, and
+// the values, which the engine binds as they are.
 struct QueryCondition {
     enum class DateKind { InvoiceDate, RegistrationDate };
     enum class Type { All, Code, HandTyped, Other };
@@ -38,5 +40,13 @@ struct QueryCondition {
     // older electronic invoices) or 20 (fully digital ones).
     bool IsWholeNumber() const;
 
-    QString Statement(NumberMatch match, Dated dated = Dated::Yes) const;
+    // Why `from` or `to` cannot be compared as a date; empty when both can.
+    QString DateProblem() const;
+
+    struct Bound {
+        QString text;
+        StatementValues values;
+    };
+    // The statement; a date that is no date (see DateProblem) is left out.
+    Bound Statement(NumberMatch match, Dated dated = Dated::Yes) const;
 };

@@ -1,42 +1,39 @@
 #include "registration/DailyCount.h"
 
 #include "store/CAdoConnection.h"
-#include "store/ErrorReporter.h"
+#include "store/StatementValue.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 
 namespace {
 
-const QString kCountRegisteredOn =
-    QStringLiteral("Select count(*) as INV_COUNT from INVOICE where INV_OPDATE = #%s#");
-const QString kCountAll = QStringLiteral("Select count(*) as INV_COUNT from INVOICE");
-
-int Count(CAdoConnection& connection, const QString& statement)
+DailyCount::Result Count(CAdoConnection& connection, const QString& statement, const StatementValues& values)
 {
-    if (!connection.OpenRecordset(statement))
-        return -1;
-    int count = -1;
-    try {
-        const auto recordset = connection.GetRecordset();
-        if (recordset && !recordset->IsEOF())
-            count = static_cast<int>(recordset->Collect(QStringLiteral("INV_COUNT")).ToInteger());
-        if (recordset)
-            recordset->Close();
-    } catch (const engine::EngineError& error) {
-        ReportEngineError(error.Description());
+    DailyCount::Result result;
+    if (!connection.OpenRecordset(statement, values)) {
+        result.error = connection.LastError();
+        return result;
     }
-    return count;
+    const auto recordset = connection.GetRecordset();
+    try {
+        if (recordset && !recordset->IsEOF())
+            result.count = static_cast<int>(recordset->Collect(QStringLiteral("INV_COUNT")).ToInteger());
+    } catch (const engine::EngineError& error) {
+        result.error = error.Description();
+    }
+    if (recordset)
+        recordset->Close();
+    return result;
 }
 
 } // namespace
 
-int DailyCount::RegisteredOn(CAdoConnection& connection, const QDate& day)
+DailyCount::Result DailyCount::RegisteredOn(CAdoConnection& connection, const QDate& day)
 {
-    return Count(connection,
-                 Statements::Format(kCountRegisteredOn, {day.toString(QStringLiteral("yyyy-MM-dd"))}));
+    return Count(connection, Statements::CountRegisteredOn, {StatementValue::Day(day)});
 }
 
-int DailyCount::AllStored(CAdoConnection& connection)
+DailyCount::Result DailyCount::AllStored(CAdoConnection& connection)
 {
-    return Count(connection, kCountAll);
+    return Count(connection, Statements::CountStored, {});
 }

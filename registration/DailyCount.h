@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 
 class CAdoConnection;
 
@@ -8,8 +9,12 @@ class CAdoConnection;
 // the database, so that every desk and a restarted program agree.
 class DailyCount {
 public:
-    // -1 when the count could not be read (the engine has reported why).
-    static int RegisteredOn(CAdoConnection& connection, const QDate& day);
-    // Every stored invoice, whatever its status; -1 when unreadable.
-    static int AllStored(CAdoConnection& connection);
+    struct Result {
+        int count = -1; // -1 when the count could not be read
+        QString error;  // then the engine's description
+    };
+
+    static Result RegisteredOn(CAdoConnection& connection, const QDate& day);
+    // Every stored invoice, whatever its status.
+    static Result AllStored(CAdoConnection& connection);
 };

@@ -2,10 +2,12 @@
 
 #include "registration/InvoiceRules.h"
 #include "store/CAdoConnection.h"
-#include "store/ErrorReporter.h"
+#include "store/InvoiceLookup.h"
+#include "store/StatementValue.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 #include "text/Clock.h"
+#include "store/engine/Recordset.h"
 
 #include <QDate>
 
@@ -15,6 +17,37 @@ namespace {
 
 // A date of one blank stands for an invoice without a date.
 const QString kNoInvoiceDate = QStringLiteral(" ");
+
+// The registration day of a found row; empty when it has none.
+QString OpDateOf(const engine::Recordset& row)
+{
+    const engine::Variant stored = row.Collect(QStringLiteral("INV_OPDATE"));
+    return stored.IsNull() ? QString() : stored.ToText();
+}
+
+// Reads the look-up's answer into `result`: true when the invoice was
+// found or the look-up failed, both of which end the registration.
+bool TakeLookup(const InvoiceLookup::Result& found, RegistrationResult& result)
+{
+    switch (found.outcome) {
+    case InvoiceLookup::Outcome::NotFound:
+        return false;
+    case InvoiceLookup::Outcome::Failed:
+        result.outcome = RegistrationResult::Outcome::Failed;
+        result.error = found.error;
+        return true;
+    case InvoiceLookup::Outcome::Found:
+        break;
+    }
+    result.outcome = RegistrationResult::Outcome::AlreadyStored;
+    try {
+        result.opDate = OpDateOf(*found.row);
+    } catch (const engine::EngineError& error) {
+        // A register without the column: the invoice is stored all the same.
+        result.error = error.Description();
+    }
+    return true;
+}
 
 } // namespace
 
@@ -32,32 +65,19 @@ RegistrationResult InvoiceRegistrar::Register(const InvoiceRecord& invoice, int 
         result.error = result.refusal;
         return result;
     }
-    bool lookedUp = false;
-    if (FindStored(invoice.Code, invoice.Number, result.opDate, &lookedUp)) {
-        result.outcome = RegistrationResult::Outcome::AlreadyStored;
+    // A look-up the database did not answer ends here: an insert now would
+    // fail the same way after another full wait.
+    if (TakeLookup(InvoiceLookup::Find(m_connection, invoice.Code, invoice.Number), result))
         return result;
-    }
-    if (!lookedUp) {
-        // The database did not answer the lookup (its error has been
-        // reported): an insert now would fail the same way after another
-        // full wait and a second message.
-        result.outcome = RegistrationResult::Outcome::Failed;
-        result.error = m_connection.LastError();
-        return result;
-    }
 
-    bool alreadyStored = false;
-    if (Insert(invoice, autoScan, &alreadyStored)) {
-        result.outcome = RegistrationResult::Outcome::Stored;
-    } else if (alreadyStored) {
-        // Another desk stored it between the lookup and the insert: it is a
-        // duplicate all the same, registered on that desk's date.
-        result.outcome = RegistrationResult::Outcome::AlreadyStored;
-        result.opDate.clear();
-        FindStored(invoice.Code, invoice.Number, result.opDate);
-    } else {
-        result.outcome = RegistrationResult::Outcome::Failed;
-        result.error = m_connection.LastError();
+    result = Insert(invoice, autoScan);
+    if (result.outcome == RegistrationResult::Outcome::AlreadyStored) {
+        // Another desk stored it between the look-up and the insert: it is
+        // a duplicate all the same, registered on that desk's date.
+        RegistrationResult stored;
+        if (TakeLookup(InvoiceLookup::Find(m_connection, invoice.Code, invoice.Number), stored)
+            && stored.outcome == RegistrationResult::Outcome::AlreadyStored)
+            result.opDate = stored.opDate;
     }
     return result;
 }
@@ -75,45 +95,33 @@ QString InvoiceRegistrar::RefusalOf(const InvoiceRecord& invoice)
     return QString();
 }
 
-bool InvoiceRegistrar::FindStored(const QString& code, const QString& number, QString& opDate, bool* lookedUp)
+RegistrationResult InvoiceRegistrar::Insert(const InvoiceRecord& r, int autoScan)
 {
-    const QString lookup = Statements::Format(Statements::SelectInvoiceByNumberAndCode, {number, code});
-    const bool answered = m_connection.OpenRecordset(lookup);
-    if (lookedUp != nullptr)
-        *lookedUp = answered;
-    if (!answered)
-        return false;
-    bool found = false;
-    try {
-        const auto recordset = m_connection.GetRecordset();
-        if (recordset && !recordset->IsEOF()) {
-            found = true;
-            const engine::Variant stored = recordset->Collect(QStringLiteral("INV_OPDATE"));
-            if (!stored.IsNull())
-                opDate = stored.ToText();
+    RegistrationResult result;
+    engine::Variant invoiceDate;
+    if (r.Date != kNoInvoiceDate) {
+        const std::optional<engine::Variant> date = StatementValue::Date(r.Date);
+        if (!date) {
+            result.error = StatementValue::NotADate(r.Date);
+            return result;
         }
-        if (recordset)
-            recordset->Close();
-    } catch (const engine::EngineError& error) {
-        // Reading the found row failed: reported like any engine error; the
-        // insert still refuses a stored invoice through the unique key.
-        ReportEngineError(error.Description());
+        invoiceDate = *date;
     }
-    return found;
-}
-
-bool InvoiceRegistrar::Insert(const InvoiceRecord& r, int autoScan, bool* alreadyStored)
-{
-    const QString today = Clock::Today().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString statement =
-        r.Date == kNoInvoiceDate
-            ? Statements::Format(Statements::InsertInvoiceWithoutDate,
-                                 {r.TopType, r.SubType, r.Code, r.Number, r.Value, r.CheckCode, r.CheckBit,
-                                  today, autoScan, r.Backup})
-            : Statements::Format(Statements::InsertInvoiceWithDate,
-                                 {r.TopType, r.SubType, r.Code, r.Number, r.Value, r.Date, r.CheckCode,
-                                  r.CheckBit, today, autoScan, r.Backup});
-    if (alreadyStored == nullptr)
-        return m_connection.ExecuteInsert(statement);
-    return m_connection.ExecuteInsert(statement, *alreadyStored);
+    const StatementValues values = {StatementValue::Text(r.TopType),   StatementValue::Text(r.SubType),
+                                    StatementValue::Text(r.Code),      StatementValue::Text(r.Number),
+                                    StatementValue::Text(r.Value),     invoiceDate,
+                                    StatementValue::Text(r.CheckCode), StatementValue::Text(r.CheckBit),
+                                    StatementValue::Day(Clock::Today()),
+                                    StatementValue::Text(QString::number(autoScan)),
+                                    StatementValue::Text(r.Backup)};
+    bool alreadyStored = false;
+    if (m_connection.ExecuteInsert(Statements::InsertInvoice, values, alreadyStored)) {
+        result.outcome = RegistrationResult::Outcome::Stored;
+    } else if (alreadyStored) {
+        result.outcome = RegistrationResult::Outcome::AlreadyStored;
+    } else {
+        result.outcome = RegistrationResult::Outcome::Failed;
+        result.error = m_connection.LastError();
+    }
+    return result;
 }

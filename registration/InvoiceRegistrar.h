@@ -26,12 +26,12 @@ struct RegistrationResult {
     QString refusal;
 };
 
-// Registers invoice records exactly once: looks the invoice up by number and
-// code and stores it with today's date unless it is there already. Another
-// desk may store the same invoice between the lookup and the insert; the
-// unique key then refuses the insert and the invoice counts as already
-// stored, with that desk's date. Engine errors are also reported through the
-// connection, once each, as every database operation does.
+// Registers invoice records exactly once: looks the invoice up by code and
+// number (InvoiceLookup) and stores it with today's date unless it is there
+// already. Another desk may store the same invoice between the look-up and
+// the insert; the unique key then refuses the insert and the invoice counts
+// as already stored, with that desk's date. An engine error is handed back
+// in the result (RegistrationResult::error), never shown here.
 class InvoiceRegistrar {
 public:
     explicit InvoiceRegistrar(CAdoConnection& connection);
@@ -39,21 +39,16 @@ public:
     // `autoScan` is 1 for a scanned invoice, 0 for a typed one. An invoice
     // whose remark, check code or check bit the register could not carry
     // into a backup unchanged is refused (RegistrationResult::refusal),
-    // whichever way it came in.
+    // whichever way it came in. Nothing is inserted after a look-up the
+    // database did not answer.
     RegistrationResult Register(const InvoiceRecord& invoice, int autoScan);
     // Why `invoice` must not be stored as it is; empty when it may.
     static QString RefusalOf(const InvoiceRecord& invoice);
 
-    // The lookup alone: true when an invoice with this number and code is
-    // stored, its registration day then in `opDate`. A failed lookup counts
-    // as not found; `lookedUp`, when given, says whether the database
-    // answered the lookup at all. Register does not insert after a lookup
-    // the database did not answer.
-    bool FindStored(const QString& code, const QString& number, QString& opDate, bool* lookedUp = nullptr);
-
-    // The insert alone, dated today. With `alreadyStored`, a unique key's
-    // refusal is reported there and not through the connection.
-    bool Insert(const InvoiceRecord& invoice, int autoScan, bool* alreadyStored);
+    // The insert alone, dated today: Stored; AlreadyStored when the unique
+    // key refused it (opDate is then not looked up); or Failed with the
+    // engine's reason.
+    RegistrationResult Insert(const InvoiceRecord& invoice, int autoScan);
 
 private:
     CAdoConnection& m_connection;

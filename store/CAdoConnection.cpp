@@ -3,7 +3,6 @@
 #include "store/engine/Command.h"
 #include "store/engine/Connection.h"
 #include "store/engine/EngineError.h"
-#include "store/ErrorReporter.h"
 
 #include <QFileInfo>
 
@@ -20,10 +19,9 @@ T& Require(const std::shared_ptr<T>& object)
 
 } // namespace
 
-void CAdoConnection::ShowError(const engine::EngineError& error)
+void CAdoConnection::KeepError(const engine::EngineError& error)
 {
     m_strLastError = error.Description();
-    ReportEngineError(m_strLastError);
 }
 
 CAdoConnection::CAdoConnection() = default;
@@ -54,7 +52,6 @@ bool CAdoConnection::Open(const QString& userId, const QString& password, const 
         }
         if (m_pConnection->State() == engine::adStateClosed) {
             m_strLastError = QStringLiteral("连接失败!");
-            ReportEngineError(m_strLastError);
             return false;
         }
 
@@ -62,7 +59,7 @@ bool CAdoConnection::Open(const QString& userId, const QString& password, const 
         m_pCommand = std::make_shared<engine::Command>();
         return true;
     } catch (const engine::EngineError& error) {
-        ShowError(error);
+        KeepError(error);
         return false;
     }
 }
@@ -88,28 +85,30 @@ void CAdoConnection::Close()
     m_pConnection.reset();
 }
 
-bool CAdoConnection::Execute(const QString& statement)
+bool CAdoConnection::Execute(const QString& statement, const StatementValues& values)
 {
-    return RunStatement(statement, Rows::Any, nullptr);
+    return RunStatement(statement, values, Rows::Any, nullptr);
 }
 
-bool CAdoConnection::ExecuteInsert(const QString& statement)
+bool CAdoConnection::ExecuteInsert(const QString& statement, const StatementValues& values)
 {
-    return RunStatement(statement, Rows::AtLeastOne, nullptr);
+    return RunStatement(statement, values, Rows::AtLeastOne, nullptr);
 }
 
-bool CAdoConnection::ExecuteInsert(const QString& statement, bool& alreadyStored)
+bool CAdoConnection::ExecuteInsert(const QString& statement, const StatementValues& values, bool& alreadyStored)
 {
     alreadyStored = false;
-    return RunStatement(statement, Rows::AtLeastOne, &alreadyStored);
+    return RunStatement(statement, values, Rows::AtLeastOne, &alreadyStored);
 }
 
-bool CAdoConnection::RunStatement(const QString& statement, Rows rows, bool* alreadyStored)
+bool CAdoConnection::RunStatement(const QString& statement, const StatementValues& values, Rows rows,
+                                  bool* alreadyStored)
 {
     try {
         engine::Command& command = Require(m_pCommand);
         command.SetActiveConnection(m_pConnection);
         command.SetCommandText(statement);
+        command.SetParameters(values);
         qint64 affected = 0;
         m_pRecordset = command.Execute(&affected, engine::adCmdText);
         m_nRecordCount = static_cast<int32_t>(affected);
@@ -118,65 +117,76 @@ bool CAdoConnection::RunStatement(const QString& statement, Rows rows, bool* alr
         return true;
     } catch (const engine::EngineError& error) {
         m_nRecordCount = 0;
-        if (alreadyStored != nullptr && error.IsUniqueViolation()) {
-            m_strLastError = error.Description();
+        if (alreadyStored != nullptr && error.IsUniqueViolation())
             *alreadyStored = true;
-        }
-        else
-            ShowError(error);
+        KeepError(error);
         return false;
     }
 }
 
-bool CAdoConnection::OpenRecordset(const QString& query)
+bool CAdoConnection::OpenRecordset(const QString& query, const StatementValues& values)
 {
-    return OpenRecordsetWith(query, engine::adUseClient, engine::adOpenDynamic, engine::adLockOptimistic);
+    return OpenRecordsetWith(query, values, engine::adUseClient, engine::adOpenDynamic, engine::adLockOptimistic);
 }
 
-bool CAdoConnection::OpenForwardRecordset(const QString& query)
+bool CAdoConnection::OpenForwardRecordset(const QString& query, const StatementValues& values)
 {
-    return OpenRecordsetWith(query, engine::adUseServer, engine::adOpenForwardOnly, engine::adLockReadOnly);
+    return OpenRecordsetWith(query, values, engine::adUseServer, engine::adOpenForwardOnly, engine::adLockReadOnly);
 }
 
-bool CAdoConnection::OpenRecordsetWith(const QString& query, int cursorLocation, int cursorType, int lockType)
+bool CAdoConnection::OpenRecordsetWith(const QString& query, const StatementValues& values, int cursorLocation,
+                                       int cursorType, int lockType)
 {
     m_nFieldCount = 0;
     m_nRecordCount = 0;
     try {
         engine::Recordset& recordset = Require(m_pRecordset);
         recordset.SetCursorLocation(cursorLocation);
-        recordset.Open(query, m_pConnection, cursorType, lockType, engine::adCmdText);
+        recordset.Open(query, values, m_pConnection, cursorType, lockType);
         m_nFieldCount = recordset.FieldCount();
         m_nRecordCount = static_cast<int32_t>(recordset.RecordCount());
         return true;
     } catch (const engine::EngineError& error) {
-        ShowError(error);
+        KeepError(error);
         return false;
     }
 }
 
 bool CAdoConnection::ExecuteBatch(const QStringList& statements)
 {
-    const qsizetype count = statements.size();
+    return RunBatch(statements.size(), [&statements](engine::Connection& connection, qsizetype i) {
+        connection.Execute(statements.at(i), nullptr, engine::adCmdText);
+    });
+}
+
+bool CAdoConnection::ExecuteBatch(const QString& statement, const QList<StatementValues>& rows)
+{
+    return RunBatch(rows.size(), [&statement, &rows](engine::Connection& connection, qsizetype i) {
+        connection.Execute(statement, rows.at(i));
+    });
+}
+
+bool CAdoConnection::RunBatch(qsizetype count, const std::function<void(engine::Connection&, qsizetype)>& run)
+{
     try {
         engine::Connection& connection = Require(m_pConnection);
         connection.BeginTrans();
         try {
             for (qsizetype i = 0; i < count; ++i)
-                connection.Execute(statements.at(i), nullptr, engine::adCmdText);
+                run(connection, i);
             connection.CommitTrans();
         } catch (const engine::EngineError&) {
             try {
                 connection.RollbackTrans();
             } catch (const engine::EngineError&) {
                 // A transaction that could not be undone was never begun, or
-                // the engine has already undone it; the first error is the one to show.
+                // the engine has already undone it; the first error is the one to keep.
             }
             throw;
         }
         return true;
     } catch (const engine::EngineError& error) {
-        ShowError(error);
+        KeepError(error);
         return false;
     }
 }
@@ -196,8 +206,7 @@ bool CAdoConnection::BeginTrans(bool* busy)
     } catch (const engine::EngineError& error) {
         if (busy != nullptr && error.IsBusy())
             *busy = true;
-        else
-            ShowError(error);
+        KeepError(error);
         return false;
     }
 }
@@ -209,7 +218,7 @@ bool CAdoConnection::CommitTrans()
         return true;
     } catch (const engine::EngineError& error) {
         RollbackTrans();
-        ShowError(error);
+        KeepError(error);
         return false;
     }
 }

@@ -1,7 +1,6 @@
 #include "store/InvoiceSchema.h"
 
 #include "store/CAdoConnection.h"
-#include "store/ErrorReporter.h"
 #include "store/Statements.h"
 #include "store/engine/Connection.h"
 #include "store/engine/ConnectionString.h"
@@ -51,8 +50,6 @@ QStringList InvoiceSchemaUpgradeStatements()
 
 bool UpgradeInvoiceSchema(CAdoConnection& connection, QString* error)
 {
-    // The connection shows what fails; here a failure is only noted.
-    const ErrorReporter shown = SetErrorReporter([](const QString&) {});
     bool upgraded = true;
     for (const QString& statement : InvoiceSchemaUpgradeStatements()) {
         if (!connection.Execute(statement)) {
@@ -63,7 +60,6 @@ bool UpgradeInvoiceSchema(CAdoConnection& connection, QString* error)
             break;
         }
     }
-    SetErrorReporter(shown);
     return upgraded;
 }
 

@@ -121,16 +121,16 @@ Provider& Connection::OpenProvider()
     return *m_provider;
 }
 
-StatementResult Connection::Run(const QString& statement)
+StatementResult Connection::Run(const QString& statement, const QList<Variant>& values)
 {
-    const TranslatedStatement translated = Dialect::Translate(statement);
+    const TranslatedStatement translated = Dialect::Translate(statement, values);
     std::lock_guard lock(m_mutex);
     return OpenProvider().Run(translated);
 }
 
-std::unique_ptr<RowCursor> Connection::OpenCursor(const QString& statement)
+std::unique_ptr<RowCursor> Connection::OpenCursor(const QString& statement, const QList<Variant>& values)
 {
-    const TranslatedStatement translated = Dialect::Translate(statement);
+    const TranslatedStatement translated = Dialect::Translate(statement, values);
     std::lock_guard lock(m_mutex);
     return OpenProvider().OpenCursor(translated);
 }
@@ -138,7 +138,13 @@ std::unique_ptr<RowCursor> Connection::OpenCursor(const QString& statement)
 std::shared_ptr<Recordset> Connection::Execute(const QString& statement, qint64* recordsAffected,
                                                int /*options*/)
 {
-    StatementResult result = Run(statement);
+    return Execute(statement, QList<Variant>(), recordsAffected);
+}
+
+std::shared_ptr<Recordset> Connection::Execute(const QString& statement, const QList<Variant>& values,
+                                               qint64* recordsAffected)
+{
+    StatementResult result = Run(statement, values);
     if (recordsAffected)
         *recordsAffected = result.RowsAffected;
     return Recordset::FromResult(std::move(result));

@@ -3,7 +3,9 @@
 #include "store/engine/EngineConstants.h"
 #include "store/engine/ProviderKind.h"
 #include "store/engine/StatementResult.h"
+#include "store/engine/Variant.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -45,14 +47,17 @@ public:
     ProviderKind GetProviderKind() const; // of the open database; throws when closed
 
     // Runs one statement. Returns an open record set holding its rows when
-    // the statement returns rows, else a closed one.
+    // the statement returns rows, else a closed one. `values` are bound, in
+    // order, to the statement's ? markers (see Dialect).
     std::shared_ptr<Recordset> Execute(const QString& statement, qint64* recordsAffected = nullptr,
                                        int options = adCmdText);
-    StatementResult Run(const QString& statement);
+    std::shared_ptr<Recordset> Execute(const QString& statement, const QList<Variant>& values,
+                                       qint64* recordsAffected = nullptr);
+    StatementResult Run(const QString& statement, const QList<Variant>& values = {});
     // Runs a statement that returns rows, handing them over one at a time
     // (see RowCursor). The rows are read outside the connection's turn:
     // only a binding that serializes its own calls streams them.
-    std::unique_ptr<RowCursor> OpenCursor(const QString& statement);
+    std::unique_ptr<RowCursor> OpenCursor(const QString& statement, const QList<Variant>& values = {});
 
     void BeginTrans();
     void CommitTrans();

@@ -37,7 +37,8 @@ qsizetype ReadDelimited(const QString& text, qsizetype start, QChar delimiter, Q
 
 bool IsSpecial(QChar c)
 {
-    return c == QLatin1Char('\'') || c == QLatin1Char('#') || c == QLatin1Char('"') || c == QLatin1Char('[');
+    return c == QLatin1Char('\'') || c == QLatin1Char('#') || c == QLatin1Char('"') || c == QLatin1Char('[')
+        || c == QLatin1Char('?');
 }
 
 // Whether `sql` may open with "Delete * from": its first word starts with D.
@@ -66,8 +67,9 @@ int Number(const QRegularExpressionMatch& match, int group)
 
 } // namespace
 
-TranslatedStatement Dialect::Translate(const QString& statement)
+TranslatedStatement Dialect::Translate(const QString& statement, const QList<Variant>& values)
 {
+    qsizetype nextValue = 0;
     TranslatedStatement result;
     QString sql;
     const qsizetype n = statement.size();
@@ -95,6 +97,13 @@ TranslatedStatement Dialect::Translate(const QString& statement)
             sql.clear();
             result.AppendParameter(Variant::FromDateTime(*date));
             i = next;
+        } else if (c == QLatin1Char('?')) {
+            if (nextValue >= values.size())
+                throw EngineError(QStringLiteral("No value given for one or more required parameters."));
+            result.AppendSql(sql);
+            sql.clear();
+            result.AppendParameter(values.at(nextValue++));
+            ++i;
         } else if (c == QLatin1Char('"')) {
             i = CopyQuotedName(statement, i, c, &sql);
         } else if (c == QLatin1Char('[')) {
@@ -108,6 +117,8 @@ TranslatedStatement Dialect::Translate(const QString& statement)
         }
     }
     result.AppendSql(sql);
+    if (nextValue != values.size())
+        throw EngineError(QStringLiteral("%1 values given for %2 parameter markers.").arg(values.size()).arg(nextValue));
 
     static const QRegularExpression deleteAll(QStringLiteral("^\\s*DELETE\\s+\\*\\s*FROM\\b"),
                                               QRegularExpression::CaseInsensitiveOption);

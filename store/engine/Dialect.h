@@ -1,8 +1,10 @@
 #pragma once
 
 #include "store/engine/TranslatedStatement.h"
+#include "store/engine/Variant.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -15,14 +17,18 @@ namespace engine {
 //   yyyy/m/d, m/d/yyyy and d.m.yyyy, each optionally followed by a time of day
 //   h:mm or h:mm:ss (with AM/PM allowed). "##" inside stands for one '#',
 //   which no date holds, so such a literal is simply not a date;
-// - "Delete * from" becomes "DELETE FROM".
+// - "Delete * from" becomes "DELETE FROM";
+// - a ? marker takes the next of the values given with the statement, as it
+//   is: the program's own statements carry every value that way, so no
+//   value is ever written into the text and read back out of it.
 // Double-quoted and [bracketed] names pass through untouched. Identifiers keep
 // their case; the bindings compare names without regard to case.
 class Dialect {
 public:
-    // Throws EngineError for an unterminated literal and for a date literal
-    // that is empty or not a date.
-    static TranslatedStatement Translate(const QString& statement);
+    // Throws EngineError for an unterminated literal, for a date literal
+    // that is empty or not a date, and when the ? markers and `values`
+    // differ in number.
+    static TranslatedStatement Translate(const QString& statement, const QList<Variant>& values = {});
 
     // The contents of a date literal (between the # signs) as a date and time.
     static std::optional<QDateTime> ParseDateLiteral(const QString& text);

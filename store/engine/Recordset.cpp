@@ -38,7 +38,13 @@ void Recordset::Load(StatementResult result)
 }
 
 void Recordset::Open(const QString& source, const std::shared_ptr<Connection>& connection,
-                     int cursorType, int /*lockType*/, int /*options*/)
+                     int cursorType, int lockType, int /*options*/)
+{
+    Open(source, QList<Variant>(), connection, cursorType, lockType);
+}
+
+void Recordset::Open(const QString& source, const QList<Variant>& values,
+                     const std::shared_ptr<Connection>& connection, int cursorType, int /*lockType*/)
 {
     if (m_open)
         throw EngineError(QStringLiteral("Operation is not allowed when the object is open."));
@@ -46,7 +52,7 @@ void Recordset::Open(const QString& source, const std::shared_ptr<Connection>& c
         throw EngineError(QStringLiteral(
             "The connection cannot be used to perform this operation. It is either closed or invalid in this context."));
     if (m_cursorLocation == adUseServer && cursorType == adOpenForwardOnly) {
-        std::unique_ptr<RowCursor> cursor = connection->OpenCursor(source);
+        std::unique_ptr<RowCursor> cursor = connection->OpenCursor(source, values);
         if (cursor->Columns().isEmpty())
             return;
         std::vector<Variant> row;
@@ -57,7 +63,7 @@ void Recordset::Open(const QString& source, const std::shared_ptr<Connection>& c
         m_open = true;
         return;
     }
-    StatementResult result = connection->Run(source);
+    StatementResult result = connection->Run(source, values);
     if (result.ReturnsRows)
         Load(std::move(result));
 }

@@ -37,6 +37,9 @@ public:
     void Open(const QString& source, const std::shared_ptr<Connection>& connection,
               int cursorType = adOptionUnspecified, int lockType = adOptionUnspecified,
               int options = adCmdText);
+    // The same with `values` bound to the source's ? markers, in order.
+    void Open(const QString& source, const QList<Variant>& values, const std::shared_ptr<Connection>& connection,
+              int cursorType = adOptionUnspecified, int lockType = adOptionUnspecified);
     void Close() noexcept; // closing a closed set does nothing
     int State() const { return m_open ? adStateOpen : adStateClosed; }
 

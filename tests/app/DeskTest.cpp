@@ -7,6 +7,7 @@
 #include "desk/DeskSettings.h"
 #include "app/ScanSoundPlayer.h"
 #include "store/Statements.h"
+#include "tests/support/InvoiceValues.h"
 #include "tests/support/KitTestSupport.h"
 #include "ui/CJsAlertDlg.h"
 #include "ui/kit/CControlUI.h"
@@ -54,8 +55,7 @@ protected:
     // A row registered on `day` (yyyy-mm-dd), as another desk or an earlier day stored it.
     void StoreRegisteredOn(const QString& number, const QString& day)
     {
-        Database().Run(Statements::Format(Statements::InsertInvoiceWithDate,
-                                          {QStringLiteral("01"), QStringLiteral("04"), QStringLiteral("144031900111"),
+        Database().Run(Statements::InsertInvoice, RegistrationValues({QStringLiteral("01"), QStringLiteral("04"), QStringLiteral("144031900111"),
                                            number, QStringLiteral("10.00"), QStringLiteral("2024-01-05"),
                                            QStringLiteral("123456"), QString(), day, 1, QString()}));
     }

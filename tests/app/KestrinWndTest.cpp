@@ -193,8 +193,9 @@ TEST(KestrinWndWithoutDatabase, OneDatabaseMessageThenTheWindowWorks)
     CAdoConnection connection;
     EXPECT_FALSE(connection.Open(QString(), QString(), QString(), -1,
                                  Statements::ConnectionString(QStringLiteral("/nonexistent/invoice.ss"))));
-    ASSERT_EQ(messages.Messages().size(), 1);
-    EXPECT_FALSE(messages.Messages().first().isEmpty());
+    // The application object shows why; the connection keeps it.
+    EXPECT_FALSE(connection.LastError().isEmpty());
+    EXPECT_TRUE(messages.Messages().isEmpty());
 
     CPaintManagerUI::SetResourcePath(QStringLiteral(KESTRIN_SKIN_DIR));
     CKestrinWnd window(connection);

@@ -1,6 +1,7 @@
 #include "tests/backup/BackupWindowFixture.h"
 
 #include "backup/BackupField.h"
+#include "backup/ImportStatement.h"
 #include "store/Statements.h"
 #include "tests/backup/BackupTestFiles.h"
 #include "ui/CProgressDlg.h"
@@ -55,22 +56,13 @@ void BackupWindowFixture::TearDown()
 
 void BackupWindowFixture::Store(const QStringList& fields, const QString& remark)
 {
-    // Dates go in as date literals, or as Null when there is none.
-    auto date = [](const QString& text) {
-        return text.isEmpty() ? QStringLiteral("Null") : QStringLiteral("#%1#").arg(text);
-    };
-    const QString statement =
-        QStringLiteral("INSERT INTO INVOICE(INV_TOPTYPE, INV_SUBTYPE, INV_NUMBER, INV_CODE, INV_VALUE, "
-                       "INV_DATE, INV_CHECKCODE, INV_STATUS, INV_CHECKBIT, INV_OPDATE, IS_AUTOSCAN, "
-                       "INV_BACKUP) VALUES('%s','%s','%s','%s','%s',")
-        + date(fields.value(5))
-        + QStringLiteral(",'%s','%s','%s',") + date(fields.value(9)) + QStringLiteral(",'%s','%s')");
+    // Dates go in as dates, or as Null when there is none.
     // Through the window's connection (idle between commands): opening a
     // connection of its own per row would cost a key derivation each time.
-    const bool stored = Database().Connection().Execute(Statements::Format(
-        statement, {fields.value(0), fields.value(1), fields.value(2), fields.value(3), fields.value(4),
-                    fields.value(6), fields.value(7), fields.value(8), fields.value(10), remark}));
-    ASSERT_TRUE(stored) << Database().Messages().join(QLatin1Char('\n')).toStdString();
+    const auto values = ImportStatement::Values(fields, remark);
+    ASSERT_TRUE(values.has_value());
+    const bool stored = Database().Connection().Execute(ImportStatement::For(*values), *values);
+    ASSERT_TRUE(stored) << Database().Connection().LastError().toStdString();
 }
 
 void SendMenuItem(CKestrinWnd& window, const QString& item)

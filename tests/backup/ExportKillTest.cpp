@@ -2,6 +2,7 @@
 // file-size limit: a file under a backup's name is always whole.
 
 #include "backup/ImportStatement.h"
+#include "store/Statements.h"
 #include "backup/InvoiceImporter.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
@@ -17,6 +18,21 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include "backup/BackupField.h"
+
+namespace {
+
+// A backup line's values for the import statement with the remark column,
+// Null when the line has no remark: one statement for a whole batch.
+StatementValues ImportedRow(const QStringList& fields, const QString& remark = QString())
+{
+    StatementValues values = ImportStatement::Values(fields, remark).value();
+    if (values.size() == BackupFieldCount)
+        values.append(engine::Variant());
+    return values;
+}
+
+} // namespace
 
 namespace {
 
@@ -34,10 +50,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_database.IsValid()) << m_database.Error().toStdString();
-        QStringList statements;
+        QList<StatementValues> rows;
         for (int n = 1; n <= kInvoices; ++n)
-            statements << ImportStatement::Build(Invoice(n), n % 3 == 0 ? QStringLiteral("报销人%1").arg(n) : QString());
-        ASSERT_TRUE(m_database.Connection().ExecuteBatch(statements));
+            rows << ImportedRow(Invoice(n), n % 3 == 0 ? QStringLiteral("报销人%1").arg(n) : QString());
+        ASSERT_TRUE(m_database.Connection().ExecuteBatch(Statements::InsertImportedInvoiceWithRemark, rows));
     }
 
     // Files named like backups, and everything else, in the folder.

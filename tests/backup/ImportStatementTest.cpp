@@ -1,5 +1,6 @@
 #include "backup/BackupField.h"
 #include "backup/ImportStatement.h"
+#include "store/Statements.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,11 @@ TEST(ImportStatementTest, StoresEveryFieldAndNoDateForAnEmptyDateField)
     ASSERT_TRUE(database.IsValid()) << database.Error().toStdString();
     const QList<QStringList> lines = {Fields("1", "2024-03-05", "2024-04-01"), Fields("2", "", "2024-04-01"),
                                       Fields("3", "2024-03-05", ""), Fields("4", "", "")};
-    QStringList statements;
+    QList<StatementValues> values;
     for (const QStringList& fields : lines)
-        statements << ImportStatement::Build(fields);
-    ASSERT_TRUE(database.Connection().ExecuteBatch(statements)) << database.Messages().join('\n').toStdString();
+        values << *ImportStatement::Values(fields);
+    ASSERT_TRUE(database.Connection().ExecuteBatch(Statements::InsertImportedInvoice, values))
+        << database.Connection().LastError().toStdString();
 
     const auto rows = database.ReadRows(QStringLiteral("select * from INVOICE order by INV_NUMBER"));
     ASSERT_EQ(rows.size(), lines.size());

@@ -1,5 +1,6 @@
 #include "backup/BackupFileName.h"
 #include "backup/ImportStatement.h"
+#include "store/Statements.h"
 #include "backup/InvoiceExporter.h"
 #include "backup/InvoiceImporter.h"
 #include "tests/backup/BackupTestFiles.h"
@@ -10,6 +11,21 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "backup/BackupField.h"
+
+namespace {
+
+// A backup line's values for the import statement with the remark column,
+// Null when the line has no remark: one statement for a whole batch.
+StatementValues ImportedRow(const QStringList& fields, const QString& remark = QString())
+{
+    StatementValues values = ImportStatement::Values(fields, remark).value();
+    if (values.size() == BackupFieldCount)
+        values.append(engine::Variant());
+    return values;
+}
+
+} // namespace
 
 namespace {
 
@@ -30,10 +46,10 @@ protected:
 
     void StoreInvoices(int count)
     {
-        QStringList statements;
+        QList<StatementValues> rows;
         for (int n = 1; n <= count; ++n)
-            statements << ImportStatement::Build(Invoice(n), QStringLiteral("备注%1").arg(n));
-        ASSERT_TRUE(m_database.Connection().ExecuteBatch(statements));
+            rows << ImportedRow(Invoice(n), QStringLiteral("备注%1").arg(n));
+        ASSERT_TRUE(m_database.Connection().ExecuteBatch(Statements::InsertImportedInvoiceWithRemark, rows));
     }
 
     QString Target() const { return QDir(m_folder.path()).filePath("Backup20240305140709.dat"); }
@@ -82,7 +98,7 @@ TEST_F(InvoiceExporterTest, ASecondExportUnderTheSameNameGetsItsOwnFile)
     const auto first = InvoiceExporter::Export(m_database.Connection(), Target(), {});
     ASSERT_EQ(first.path, Target());
     const QByteArray firstBytes = ReadBytes(first.path);
-    ASSERT_TRUE(m_database.Connection().Execute(ImportStatement::Build(Invoice(3))));
+    ASSERT_TRUE(m_database.Connection().Execute(Statements::InsertImportedInvoiceWithRemark, ImportedRow(Invoice(3))));
     const auto second = InvoiceExporter::Export(m_database.Connection(), Target(), {});
     EXPECT_EQ(QFileInfo(second.path).fileName(), "Backup20240305140709-2.dat");
     EXPECT_EQ(ReadBytes(first.path), firstBytes);
@@ -98,14 +114,14 @@ TEST_F(InvoiceExporterTest, RowsTheImportWouldRefuseAreLeftOutSoTheFileRestoresW
     dashedCode[3] = QStringLiteral("4400-123");
     QStringList wordAmount = Invoice(3);
     wordAmount[4] = QStringLiteral("abc");
-    const QStringList statements = {
-        ImportStatement::Build(Invoice(1), QStringLiteral("张三")),
-        ImportStatement::Build(dashedCode),
-        ImportStatement::Build(wordAmount),
-        ImportStatement::Build(Invoice(4), QStringLiteral("a\tb")),
-        ImportStatement::Build(Invoice(5), QString(501, QChar(0x4E00))),
+    const QList<StatementValues> stored = {
+        ImportedRow(Invoice(1), QStringLiteral("张三")),
+        ImportedRow(dashedCode),
+        ImportedRow(wordAmount),
+        ImportedRow(Invoice(4), QStringLiteral("a\tb")),
+        ImportedRow(Invoice(5), QString(501, QChar(0x4E00))),
     };
-    ASSERT_TRUE(m_database.Connection().ExecuteBatch(statements));
+    ASSERT_TRUE(m_database.Connection().ExecuteBatch(Statements::InsertImportedInvoiceWithRemark, stored));
 
     const auto result = InvoiceExporter::Export(m_database.Connection(), Target(), {});
     ASSERT_EQ(result.outcome, InvoiceExporter::Outcome::Done) << result.error.toStdString();
@@ -135,8 +151,8 @@ TEST_F(InvoiceExporterTest, TheProgramsClockNamesTheBackupAndDatesItsCheck)
 {
     QStringList dayAfterTomorrow = Invoice(2);
     dayAfterTomorrow[5] = QStringLiteral("2024-03-06");
-    ASSERT_TRUE(m_database.Connection().ExecuteBatch(
-        {ImportStatement::Build(Invoice(1)), ImportStatement::Build(dayAfterTomorrow)}));
+    ASSERT_TRUE(m_database.Connection().ExecuteBatch(Statements::InsertImportedInvoiceWithRemark,
+                                                     {ImportedRow(Invoice(1)), ImportedRow(dayAfterTomorrow)}));
 
     const Clock::Fixed clock(QDateTime(QDate(2024, 3, 4), QTime(23, 59, 58)));
     const auto result = InvoiceExporter::Export(m_database.Connection(), BackupFileName::NewPathIn(m_folder.path()), {});

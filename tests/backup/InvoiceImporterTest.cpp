@@ -1,6 +1,7 @@
 #include "backup/BackupField.h"
 #include "backup/ImportResultText.h"
 #include "backup/ImportStatement.h"
+#include "store/Statements.h"
 #include "backup/InvoiceExporter.h"
 #include "backup/InvoiceImporter.h"
 #include "store/engine/Connection.h"
@@ -58,7 +59,7 @@ protected:
 
     void Store(const QStringList& fields, const QString& remark = QString())
     {
-        ASSERT_TRUE(m_database.Connection().Execute(ImportStatement::Build(fields, remark)));
+        ASSERT_TRUE(m_database.Connection().Execute(ImportStatement::For(*ImportStatement::Values(fields, remark)), *ImportStatement::Values(fields, remark)));
     }
 
     // Reads and stores as the program does; the code of the first step that
@@ -255,7 +256,7 @@ TEST_F(InvoiceImporterTest, ARowTheDatabaseDropsSilentlyStoresNothingOfTheFile)
         const int code = importer.ReadFile(path, {});
         EXPECT_EQ(code != 0 ? code : importer.Store(), InvoiceImporter::kStoreFailed);
         EXPECT_EQ(database.ReadRows("select * from INVOICE").size(), 0);
-        EXPECT_EQ(database.Messages().size(), 1) << "the database's own error";
+        EXPECT_FALSE(importer.Error().isEmpty()) << "the database's own error";
     }
 }
 
@@ -271,7 +272,7 @@ TEST_F(InvoiceImporterTest, ARefusalPartWayStoresNothingOfTheFile)
     InvoiceImporter importer(m_database.Connection());
     EXPECT_EQ(Import(importer, File(Lines(1, 2) + remarked + Lines(4, 5))), InvoiceImporter::kStoreFailed);
     EXPECT_EQ(Count(), 0);
-    EXPECT_EQ(m_database.Messages().size(), 1) << "the database's own error";
+    EXPECT_FALSE(importer.Error().isEmpty()) << "the database's own error";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "store/InvoiceDatabaseKey.h"
 #include "store/InvoiceSchema.h"
 #include "store/Statements.h"
+#include "tests/support/InvoiceValues.h"
 #include "tests/backup/BackupTestFiles.h"
 #include "tests/einvoice/InvoiceFixtures.h"
 #include "tests/support/TempInvoiceDatabase.h"
@@ -245,8 +246,7 @@ protected:
 
     void Store(const QString& code, const QString& number, const QString& date, const QString& backup) const
     {
-        m_database.Run(Statements::Format(Statements::InsertInvoiceWithDate,
-                                          {"01", "10", code, number, "12.50", date, "654321", "", "2024-06-30", 0,
+        m_database.Run(Statements::InsertInvoice, RegistrationValues({"01", "10", code, number, "12.50", date, "654321", "", "2024-06-30", 0,
                                            backup}));
     }
 

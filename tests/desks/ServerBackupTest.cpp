@@ -3,6 +3,7 @@
 
 #include "backup/BackupField.h"
 #include "store/Statements.h"
+#include "tests/support/InvoiceValues.h"
 #include "store/engine/Connection.h"
 #include "store/engine/Variant.h"
 #include "tests/support/KitTestSupport.h"
@@ -70,9 +71,7 @@ TEST_F(ServerBackupTest, AnInvoiceAnotherDeskRegistersDuringTheImportStoresNothi
     engine::Connection otherDesk;
     otherDesk.Open(Database().ConnectionString());
     otherDesk.BeginTrans();
-    otherDesk.Execute(Statements::Format(
-        Statements::InsertInvoiceWithDate,
-        {first[BackupTopType], first[BackupSubType], first[BackupCode], first[BackupNumber], first[BackupValue],
+    otherDesk.Execute(Statements::InsertInvoice, RegistrationValues({first[BackupTopType], first[BackupSubType], first[BackupCode], first[BackupNumber], first[BackupValue],
          first[BackupDate], first[BackupCheckCode], first[BackupCheckBit], QStringLiteral("2024-06-01"), 1,
          QStringLiteral("another desk")}));
     // The other desk commits once the import has checked the file and is

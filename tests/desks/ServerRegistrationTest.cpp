@@ -2,6 +2,7 @@
 #include "tests/desks/ServerDeskFixture.h"
 
 #include "store/Statements.h"
+#include "tests/support/InvoiceValues.h"
 #include "store/engine/Connection.h"
 #include "store/engine/Variant.h"
 
@@ -105,8 +106,7 @@ TEST_F(ServerRegistrationTest, ARaceWithAnotherDeskEndsInOneRowAndTheDuplicateMe
         engine::Connection other;
         other.Open(Database().ConnectionString());
         other.BeginTrans();
-        other.Execute(Statements::Format(Statements::InsertInvoiceWithDate,
-                                         {"01", "10", "011001605111", "80100798", "64.9", "2016-10-18", "380258",
+        other.Execute(Statements::InsertInvoice, RegistrationValues({"01", "10", "011001605111", "80100798", "64.9", "2016-10-18", "380258",
                                           "", otherDay.toString(Qt::ISODate), 1, "other desk"}));
         std::atomic<bool> ended = false;
         std::thread otherDesk([&] {

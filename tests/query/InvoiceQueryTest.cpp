@@ -123,33 +123,33 @@ TEST_P(InvoiceQueryTest, RowsCarryTheListedTexts)
 TEST_P(InvoiceQueryTest, DeletesEveryRowOfACodeAndNumber)
 {
     InvoiceQuery query(m_database->Connection());
-    ASSERT_TRUE(query.Delete("A2", "0002"));
+    ASSERT_TRUE(query.Delete("A2", "0002").done);
     QueryResultMap rows;
     query.Find("", "", rows);
     EXPECT_EQ(Codes(rows), QStringList({"A1", "A3"}));
     // Already gone, or never there: the statement runs and deletes nothing.
-    EXPECT_TRUE(query.Delete("A2", "0002"));
+    EXPECT_TRUE(query.Delete("A2", "0002").done);
     // A value cannot change the statement: nothing else goes.
-    EXPECT_TRUE(query.Delete("A1' or '1'='1", "0001"));
+    EXPECT_TRUE(query.Delete("A1' or '1'='1", "0001").done);
     query.Find("", "", rows);
     EXPECT_EQ(Codes(rows), QStringList({"A1", "A3"}));
     // The status is not looked at.
-    EXPECT_TRUE(query.Delete("A4", "0004"));
+    EXPECT_TRUE(query.Delete("A4", "0004").done);
     EXPECT_TRUE(m_database->ReadRows(QStringLiteral("select * from INVOICE where INV_CODE = 'A4'")).isEmpty());
     EXPECT_TRUE(m_database->Messages().isEmpty()) << m_database->Messages().join('\n').toStdString();
 }
 
 TEST(InvoiceQueryWithoutDatabase, QueryAndDeleteFailAndAreReported)
 {
-    MessageBoxCapture messages;
     CAdoConnection closed;
     InvoiceQuery query(closed);
     QueryResultMap rows;
     rows.Append(0, QueryRow{});
-    EXPECT_EQ(query.Find("", "", rows).outcome, Outcome::QueryFailed);
+    const InvoiceQuery::Result found = query.Find("", "", rows);
+    EXPECT_EQ(found.outcome, Outcome::QueryFailed);
     EXPECT_TRUE(rows.empty());
-    EXPECT_FALSE(query.Delete("A1", "0001"));
-    EXPECT_EQ(messages.Messages().size(), 2);
+    const InvoiceQuery::Deletion deletion = query.Delete("A1", "0001");
+    EXPECT_FALSE(deletion.done);
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, InvoiceQueryTest, kBothProviders, ProviderName);

@@ -2,6 +2,7 @@
 #include "registration/InvoiceRegistrar.h"
 #include "registration/RegistrationMessage.h"
 #include "store/Statements.h"
+#include "tests/support/InvoiceValues.h"
 #include "store/engine/Connection.h"
 #include "store/engine/Variant.h"
 #include "tests/support/InsertDroppingTrigger.h"
@@ -36,8 +37,7 @@ InvoiceRecord Typed(const QString& code, const QString& number, const QString& d
 // A row registered on another day, before the case runs.
 QString StoredOn(const QString& code, const QString& number, const QString& opDate)
 {
-    return Statements::Format(Statements::InsertInvoiceWithDate,
-                              {"01", "10", code, number, "64.9", "2016-10-18", "380258", "", opDate, 1, ""});
+    return RegistrationText({"01", "10", code, number, "64.9", "2016-10-18", "380258", "", opDate, 1, ""});
 }
 
 QString LocaleDate(int year, int month, int day)
@@ -56,8 +56,9 @@ protected:
     int Rows(const QString& code, const QString& number) const
     {
         return static_cast<int>(m_database
-                                    ->ReadRows(Statements::Format(Statements::SelectInvoiceByNumberAndCode,
-                                                                  {number, code}))
+                                    ->ReadRows(QStringLiteral("select * from INVOICE where INV_CODE = '%1' and "
+                                                              "INV_NUMBER = '%2'")
+                                                   .arg(code, number))
                                     .size());
     }
 
@@ -92,7 +93,7 @@ TEST_P(InvoiceRegistrarTest, RegistersEachInvoiceOnce)
          Outcome::AlreadyStored, QString(), 1, 0, QStringLiteral("发票已存在,入库日期【】")},
         {"no invoice date (one blank)", Typed("", "24442000000012345678", " "), Outcome::Stored, QString(), 1, 0,
          QStringLiteral("报销入库成功！")},
-        // An empty date literal is refused by the engine, with its reason.
+        // An empty date is no date: refused with its reason, nothing asked of the engine.
         {"engine failure", Typed("044001900333", "87654321", ""), Outcome::Failed, QString(), 0, 1,
          QStringLiteral("入库失败，请重新操作！")},
     };
@@ -107,12 +108,9 @@ TEST_P(InvoiceRegistrarTest, RegistersEachInvoiceOnce)
         }
         EXPECT_EQ(Rows(c.invoice.Code, c.invoice.Number), c.rowsAfter);
         EXPECT_EQ(RegistrationMessage::For(result), c.clerkText);
-        const QStringList messages = m_database->Messages();
-        ASSERT_EQ(messages.size(), c.messages) << messages.join('\n').toStdString();
-        if (c.outcome == Outcome::Failed) {
-            EXPECT_FALSE(result.error.isEmpty());
-            EXPECT_EQ(result.error, messages.first());
-        }
+        // The reason is handed back, never shown from here.
+        EXPECT_TRUE(m_database->Messages().isEmpty()) << m_database->Messages().join('\n').toStdString();
+        EXPECT_EQ(result.error.isEmpty(), c.messages == 0) << result.error.toStdString();
         // Registering it again is always refused as a duplicate of today's or the earlier row.
         if (c.outcome == Outcome::Stored) {
             const RegistrationResult again = registrar.Register(c.invoice, 1);
@@ -210,18 +208,13 @@ TEST_P(InvoiceRegistrarTest, AnInsertThatStoresNoRowIsAFailure)
     EXPECT_EQ(result.outcome, Outcome::Failed);
     EXPECT_EQ(RegistrationMessage::For(result), QStringLiteral("入库失败，请重新操作！"));
     EXPECT_EQ(Rows(invoice.Code, invoice.Number), 0);
-    ASSERT_EQ(m_database->Messages().size(), 1);
-    EXPECT_TRUE(m_database->Messages().first().contains(QStringLiteral("插入了 0 行")))
-        << m_database->Messages().first().toStdString();
+    EXPECT_TRUE(result.error.contains(QStringLiteral("插入了 0 行"))) << result.error.toStdString();
 
     // Other invoices are stored as before.
     const InvoiceRecord other = Typed(QStringLiteral("044001900111"), QStringLiteral("12345679"), QStringLiteral("2019-03-04"));
     EXPECT_EQ(InvoiceRegistrar(m_database->Connection()).Register(other, 1).outcome, Outcome::Stored);
 }
 
-// A connection that never opened: the lookup reports its (empty) engine
-// error, and the result is a failure without an insert that would only
-// report the same again.
 // The day an invoice is registered on, and the latest invoice date the form
 // takes, are the program's clock's: a clock fixed a second before midnight
 // gives that day, on both engines.
@@ -242,13 +235,16 @@ TEST_P(InvoiceRegistrarTest, TheProgramsClockGivesTheRegistrationDay)
     EXPECT_EQ(InvoiceFormCheck::Check(form).field, InvoiceFormCheck::Field::Date);
 }
 
+// A connection that never opened: the look-up fails, and the result is a
+// failure that the front end tells; nothing is shown from here.
 TEST(InvoiceRegistrarWithoutDatabase, FailsWithOneReport)
 {
     MessageBoxCapture messages;
     CAdoConnection closed;
     const RegistrationResult result = InvoiceRegistrar(closed).Register(Typed("1", "2", "2019-01-01"), 0);
     EXPECT_EQ(result.outcome, Outcome::Failed);
-    EXPECT_EQ(messages.Messages(), QStringList({QString()}));
+    EXPECT_TRUE(result.refusal.isEmpty());
+    EXPECT_TRUE(messages.Messages().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, InvoiceRegistrarTest, kBothProviders, ProviderName);

@@ -1,4 +1,5 @@
 #include "store/Statements.h"
+#include "tests/support/InvoiceValues.h"
 #include "store/engine/Connection.h"
 #include "store/engine/Variant.h"
 #include "tests/support/DeskProcess.h"
@@ -96,8 +97,7 @@ TEST_F(CrashTest, AKilledImportStoresAllOrNoneOfTheNewInvoices)
         connection.Open(m_database->ConnectionString());
         connection.BeginTrans();
         for (int n = 0; n < kStored; ++n)
-            connection.Execute(Statements::Format(Statements::InsertInvoiceWithDate,
-                                                  {"01", "04", kCode, Number(n), "1.00", "2024-03-05", "123456",
+            connection.Execute(Statements::InsertInvoice, RegistrationValues({"01", "04", kCode, Number(n), "1.00", "2024-03-05", "123456",
                                                    "", "2024-04-01", 1, ""}));
         connection.CommitTrans();
     }

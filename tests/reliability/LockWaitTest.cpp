@@ -1,5 +1,6 @@
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
+#include "tests/support/InvoiceValues.h"
 #include "store/engine/Connection.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
@@ -16,8 +17,7 @@ using std::chrono::milliseconds;
 
 QString Insert(const QString& code, int number)
 {
-    return Statements::Format(Statements::InsertInvoiceWithDate,
-                              {"01", "04", code, QString::number(number), "1.00", "2024-01-05", "123456", "",
+    return RegistrationText({"01", "04", code, QString::number(number), "1.00", "2024-01-05", "123456", "",
                                "2024-05-06", 1, ""});
 }
 

@@ -1,4 +1,5 @@
 #include "store/Statements.h"
+#include "tests/support/InvoiceValues.h"
 #include "store/engine/Connection.h"
 #include "store/engine/Variant.h"
 #include "tests/support/MainWindowFixture.h"
@@ -24,8 +25,7 @@ TEST_F(RegistrationRaceTest, TheDeskThatLosesTheRaceSeesTheDuplicateMessage)
     engine::Connection other;
     other.Open(Database().ConnectionString());
     other.BeginTrans();
-    other.Execute(Statements::Format(Statements::InsertInvoiceWithDate,
-                                     {"01", "10", "011001605111", "80100798", "64.9", "2016-10-18", "380258", "",
+    other.Execute(Statements::InsertInvoice, RegistrationValues({"01", "10", "011001605111", "80100798", "64.9", "2016-10-18", "380258", "",
                                       "2020-01-02", 1, ""}));
     std::atomic<bool> committed = false;
     std::thread otherDesk([&] {

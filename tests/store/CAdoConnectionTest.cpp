@@ -1,5 +1,6 @@
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
+#include "tests/support/InvoiceValues.h"
 #include "store/engine/Connection.h"
 #include "store/engine/EngineError.h"
 #include "tests/support/PostgreSqlServer.h"
@@ -22,8 +23,7 @@ namespace {
 
 QString InsertRow(const QString& code, const QString& number)
 {
-    return Statements::Format(Statements::InsertInvoiceWithDate,
-                              {QString(), QString(), code, number, QStringLiteral("10.00"),
+    return RegistrationText({QString(), QString(), code, number, QStringLiteral("10.00"),
                                QStringLiteral("2019-01-02"), QStringLiteral("123456"), QString(),
                                QStringLiteral("2019-03-04"), 0, QString()});
 }
@@ -90,23 +90,21 @@ TEST_P(CAdoConnectionTest, FailedOpenShowsOneMessageThenEveryOperationAnEmptyOne
 
     for (const auto& c : FailedOpenCases(database)) {
         SCOPED_TRACE(c.name);
-        database.MessageBoxes().Clear();
         CAdoConnection connection;
         EXPECT_FALSE(connection.Open(QString(), QString(), QString(), -1, c.connectionString));
-        const QStringList openMessages = database.MessageBoxes().Take();
-        ASSERT_EQ(openMessages.size(), 1);
-        EXPECT_FALSE(openMessages.first().isEmpty());
-        EXPECT_TRUE(openMessages.first().contains(c.serverSays)) << qPrintable(openMessages.first());
-        EXPECT_FALSE(openMessages.first().contains(PostgreSqlServer::ClerkPassword)) << "no password is shown";
+        const QString openError = connection.LastError();
+        EXPECT_FALSE(openError.isEmpty());
+        EXPECT_TRUE(openError.contains(c.serverSays)) << qPrintable(openError);
+        EXPECT_FALSE(openError.contains(PostgreSqlServer::ClerkPassword)) << "no password is shown";
 
         EXPECT_FALSE(connection.Execute(InsertRow(QStringLiteral("1"), QStringLiteral("1"))));
         EXPECT_EQ(connection.GetRecordCount(), 0);
+        EXPECT_EQ(connection.LastError(), QString()) << "the engine's error has no description";
         EXPECT_FALSE(connection.OpenRecordset(Statements::SelectAllInvoices));
         EXPECT_FALSE(connection.Execute(Statements::SelectConfig));
-        EXPECT_EQ(database.MessageBoxes().Take(), QStringList({QString(), QString(), QString()}));
         EXPECT_FALSE(connection.ExecuteBatch({InsertRow(QStringLiteral("1"), QStringLiteral("1"))}));
-        EXPECT_EQ(database.MessageBoxes().Take().size(), 1);
         EXPECT_EQ(connection.GetRecordset(), nullptr);
+        EXPECT_TRUE(database.Messages().isEmpty()) << "the connection shows nothing itself";
     }
     EXPECT_FALSE(QFileInfo::exists(database.Directory() + QStringLiteral("/missing.ss")));
 }
@@ -122,17 +120,15 @@ TEST_P(CAdoConnectionTest, ExecuteCountsTheRowsItChangedAndReportsRejections)
     EXPECT_TRUE(connection.Execute(InsertRow(QStringLiteral("044001"), QStringLiteral("0002"))));
     EXPECT_TRUE(connection.Execute(QStringLiteral("update INVOICE set INV_STATUS = '0'")));
     EXPECT_EQ(connection.GetRecordCount(), 2);
-    EXPECT_TRUE(database.Messages().isEmpty());
 
     EXPECT_FALSE(connection.Execute(QStringLiteral("INSERT INTO NOSUCHTABLE VALUES('1')")));
     EXPECT_EQ(connection.GetRecordCount(), 0);
+    EXPECT_TRUE(connection.LastError().contains(QStringLiteral("NOSUCHTABLE"), Qt::CaseInsensitive))
+        << qPrintable(connection.LastError());
     // The same code and number again: the unique index refuses it.
     EXPECT_FALSE(connection.Execute(InsertRow(QStringLiteral("044001"), QStringLiteral("0001"))));
-    const QStringList messages = database.Messages();
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("NOSUCHTABLE"), Qt::CaseInsensitive))
-        << qPrintable(messages.at(0));
-    EXPECT_FALSE(messages.at(1).isEmpty());
+    EXPECT_FALSE(connection.LastError().contains(QStringLiteral("NOSUCHTABLE"), Qt::CaseInsensitive))
+        << qPrintable(connection.LastError());
     EXPECT_EQ(CountInvoices(database), 2);
 }
 
@@ -142,8 +138,9 @@ TEST_P(CAdoConnectionTest, RecordsetProtocol)
     ASSERT_TRUE(database.IsValid()) << qPrintable(database.Error());
     CAdoConnection& connection = database.Connection();
 
-    ASSERT_TRUE(connection.OpenRecordset(Statements::Format(Statements::SelectInvoiceByNumberAndCode,
-                                                            {QStringLiteral("1"), QStringLiteral("2")})));
+    ASSERT_TRUE(connection.OpenRecordset(Statements::SelectInvoiceByCodeAndNumber,
+                                         {engine::Variant::FromText(QStringLiteral("2")),
+                                          engine::Variant::FromText(QStringLiteral("1"))}));
     EXPECT_EQ(connection.GetRecordCount(), 0);
     EXPECT_EQ(connection.GetFieldCount(), 12);
     auto recordset = connection.GetRecordset();
@@ -164,8 +161,7 @@ TEST_P(CAdoConnectionTest, RecordsetProtocol)
 
     // Still open: the next query is refused with the engine's message.
     EXPECT_FALSE(connection.OpenRecordset(Statements::SelectConfig));
-    ASSERT_EQ(database.Messages().size(), 1);
-    EXPECT_FALSE(database.Messages().first().isEmpty());
+    EXPECT_FALSE(connection.LastError().isEmpty());
     recordset->Close();
     EXPECT_EQ(recordset->State(), engine::adStateClosed);
     ASSERT_TRUE(connection.OpenRecordset(Statements::SelectConfig));
@@ -187,8 +183,7 @@ TEST_P(CAdoConnectionTest, BatchIsAllOrNothing)
         QStringLiteral("INSERT INTO INVOICE(INV_CODE, INV_DATE) VALUES('A', #2019-02-30#)"),
         InsertRow(QStringLiteral("A"), QStringLiteral("4")),
     }));
-    ASSERT_EQ(database.Messages().size(), 1);
-    EXPECT_FALSE(database.Messages().first().isEmpty());
+    EXPECT_FALSE(connection.LastError().isEmpty());
     EXPECT_EQ(CountInvoices(database), 0);
 
     // A failure inside the database (a duplicate) is rolled back as well.
@@ -204,7 +199,6 @@ TEST_P(CAdoConnectionTest, BatchIsAllOrNothing)
         InsertRow(QStringLiteral("C"), QStringLiteral("2")),
     }));
     EXPECT_EQ(CountInvoices(database), 2);
-    EXPECT_EQ(database.Messages().size(), 2);
     // The connection is usable after a rolled back batch.
     EXPECT_TRUE(connection.Execute(InsertRow(QStringLiteral("D"), QStringLiteral("1"))));
 }
@@ -288,7 +282,7 @@ TEST_P(CAdoConnectionTest, UsableFromAWorkerThreadWhileTheMainThreadWaits)
     EXPECT_TRUE(batchStored);
     EXPECT_FALSE(rejected);
     EXPECT_EQ(found, 50);
-    EXPECT_EQ(database.Messages().size(), 1) << "the worker's error is shown once";
+    EXPECT_FALSE(connection.LastError().isEmpty()) << "the worker's error is kept";
     EXPECT_TRUE(connection.OpenRecordset(Statements::SelectConfig));
 }
 

@@ -35,16 +35,15 @@ ProgramRun RunInitDb(const QStringList& arguments, const QByteArray& input)
 }
 
 // Opens as start-up does: the data link file when it exists, else the
-// program's own string with its built-in key. The first message, if any.
+// program's own string with its built-in key. The engine's error, if any.
 QString OpenAsStartUp(const QString& dataLinkFile, const QString& databasePath, bool* opened = nullptr)
 {
-    MessageBoxCapture messages;
     CAdoConnection connection;
     const bool ok = connection.Open(QString(), QString(), dataLinkFile, -1, Statements::ConnectionString(databasePath))
         && connection.OpenRecordset(Statements::SelectConfig);
     if (opened)
         *opened = ok;
-    return messages.Messages().value(0);
+    return connection.LastError();
 }
 
 TEST(OfficeKeyTest, AFileMadeWithAnOfficeKeyOpensWithItsDataLinkFileAndNotWithout)

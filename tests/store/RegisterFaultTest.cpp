@@ -15,6 +15,7 @@
 
 #include "store/CAdoConnection.h"
 #include "store/Statements.h"
+#include "tests/support/InvoiceValues.h"
 #include "store/engine/Connection.h"
 #include "store/engine/EngineError.h"
 #include "store/engine/PostgreSqlProvider.h"
@@ -43,8 +44,7 @@ namespace {
 
 QString Insert(int n)
 {
-    return Statements::Format(Statements::InsertInvoiceWithDate,
-                              {"01", "04", "144031900111", QString::number(10000000 + n), "10.00", "2024-03-05",
+    return RegistrationText({"01", "04", "144031900111", QString::number(10000000 + n), "10.00", "2024-03-05",
                                "123456", "", "2024-04-01", 1, QString()});
 }
 
@@ -69,9 +69,8 @@ TEST(RegisterFaultTest, AScanAgainstAHeldLockWaitsTheLockTimeAndSaysSoInChinese)
     std::printf("scan against a held lock: one message after %lld ms (lock time %d ms)\n",
                 static_cast<long long>(waited), engine::SqlCipherProvider::BusyTimeoutMilliseconds);
     EXPECT_FALSE(alreadyStored);
-    ASSERT_EQ(database.Messages().size(), 1);
-    EXPECT_TRUE(database.Messages().at(0).startsWith(QStringLiteral("另一个程序正在使用发票库")))
-        << database.Messages().at(0).toStdString();
+    EXPECT_TRUE(database.Connection().LastError().startsWith(QStringLiteral("另一个程序正在使用发票库")))
+        << database.Connection().LastError().toStdString();
 
     other.Run("ROLLBACK");
     EXPECT_TRUE(database.Connection().ExecuteInsert(Insert(1), alreadyStored));
@@ -93,16 +92,19 @@ TEST(RegisterFaultTest, AFileSizeLimitFailsTheScanWithAMessageAndLosesNothing)
         FileSizeLimit limit(QFileInfo(database.Path()).size());
         ASSERT_TRUE(limit.IsActive());
         // Each insert may still fit in the file's free pages; soon one does not.
-        for (int n = 21; n <= 5000 && database.Messages().isEmpty(); ++n) {
+        bool refused = false;
+        for (int n = 21; n <= 5000 && !refused; ++n) {
             if (database.Connection().ExecuteInsert(Insert(n), alreadyStored))
                 ++stored;
+            else
+                refused = true;
         }
+        ASSERT_TRUE(refused) << "the limit was never reached";
     }
+    const QString message = database.Connection().LastError();
     std::printf("scan under a file-size limit: %d rows stored before the first refusal, message \"%s\"\n",
-                stored, qUtf8Printable(database.Messages().value(0)));
-    ASSERT_EQ(database.Messages().size(), 1) << "the limit was never reached";
-    EXPECT_TRUE(database.Messages().at(0).startsWith(QStringLiteral("发票库文件写不下了")))
-        << database.Messages().at(0).toStdString();
+                stored, qUtf8Printable(message));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("发票库文件写不下了"))) << message.toStdString();
     EXPECT_EQ(Count(database), stored);
     EXPECT_EQ(database.ReadRows("PRAGMA integrity_check").value(0).first().ToText(), "ok");
     EXPECT_TRUE(database.Connection().ExecuteInsert(Insert(9999), alreadyStored));
@@ -146,11 +148,10 @@ TEST(RegisterFaultTest, AStoppedServerEndsTheScanWithinTheTimeoutsAndTheNextScan
     EXPECT_FALSE(scan.get());
     std::printf("scan against a stopped server: message after %lld ms (statement timeout 1 s + %d s)\n",
                 static_cast<long long>(waited), engine::PostgreSqlProvider::AnswerGraceSeconds);
-    ASSERT_EQ(messages.Messages().size(), 1);
-    EXPECT_TRUE(messages.Messages().at(0).contains(QStringLiteral("没有应答"))) << messages.Messages().at(0).toStdString();
+    EXPECT_TRUE(desk->LastError().contains(QStringLiteral("没有应答"))) << desk->LastError().toStdString();
 
     // Resumed: the next scan connects anew and stores, once.
-    ASSERT_TRUE(desk->ExecuteInsert(Insert(3), alreadyStored)) << messages.Messages().join('\n').toStdString();
+    ASSERT_TRUE(desk->ExecuteInsert(Insert(3), alreadyStored)) << desk->LastError().toStdString();
     const auto rows = database.ReadRows("select INV_NUMBER from INVOICE order by INV_NUMBER");
     ASSERT_GE(rows.size(), 2);
     EXPECT_EQ(rows.first().value("INV_NUMBER").ToText(), "10000001");
@@ -225,9 +226,8 @@ TEST(RegisterFaultTest, OpeningOnAServerThatNeverAnswersEndsAtTheConnectTimeout)
         });
         ASSERT_EQ(opened.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         EXPECT_FALSE(opened.get());
-        ASSERT_EQ(messages.Messages().size(), 1);
-        EXPECT_TRUE(messages.Messages().at(0).contains(QStringLiteral("%1 秒内没有应答").arg(c.seconds)))
-            << messages.Messages().at(0).toStdString();
+        EXPECT_TRUE(desk.LastError().contains(QStringLiteral("%1 秒内没有应答").arg(c.seconds)))
+            << desk.LastError().toStdString();
     }
 }
 

@@ -1,5 +1,11 @@
+#include "backup/ImportStatement.h"
+#include "store/InvoiceLookup.h"
+#include "store/StatementValue.h"
 #include "store/Statements.h"
+#include "store/engine/Dialect.h"
+#include "store/engine/EngineError.h"
 #include "store/engine/Recordset.h"
+#include "tests/support/InvoiceValues.h"
 #include "tests/support/ProviderParameters.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
@@ -32,30 +38,42 @@ QString Text(const engine::Variant& value)
     return value.ToText(QLocale::c());
 }
 
-// The stored row of an invoice, read through the catalogue's import lookup.
+// The stored row of an invoice, read through the register's look-up.
 QMap<QString, QString> Lookup(CAdoConnection& connection, const QString& code, const QString& number)
 {
     QMap<QString, QString> row;
-    if (!connection.OpenRecordset(Statements::Format(Statements::SelectInvoiceByCodeAndNumber, {code, number})))
+    const InvoiceLookup::Result found = InvoiceLookup::Find(connection, code, number);
+    EXPECT_NE(found.outcome, InvoiceLookup::Outcome::Failed) << qPrintable(found.error);
+    if (found.outcome != InvoiceLookup::Outcome::Found)
         return row;
-    auto recordset = connection.GetRecordset();
-    if (!recordset->IsEOF()) {
-        for (const QString& column : recordset->FieldNames()) {
-            const auto value = recordset->Collect(column);
-            row.insert(TempInvoiceDatabase::ProgramColumnName(column),
-                       value.IsNull() ? QStringLiteral("<null>") : Text(value));
-        }
-        recordset->MoveNext();
-        EXPECT_TRUE(recordset->IsEOF()) << "one row per code and number";
+    for (const QString& column : found.row->FieldNames()) {
+        const auto value = found.row->Collect(column);
+        row.insert(TempInvoiceDatabase::ProgramColumnName(column),
+                   value.IsNull() ? QStringLiteral("<null>") : Text(value));
     }
-    recordset->Close();
     return row;
 }
 
-QStringList Codes(CAdoConnection& connection, const QString& query)
+StatementValues Texts(const QStringList& texts)
+{
+    StatementValues values;
+    for (const QString& text : texts)
+        values << StatementValue::Text(text);
+    return values;
+}
+
+// The values of an imported line (BackupField order), dates read as dates.
+StatementValues Imported(const QStringList& fields, const QString& remark = QString())
+{
+    const auto values = ImportStatement::Values(fields, remark);
+    EXPECT_TRUE(values.has_value()) << qPrintable(fields.join(QLatin1Char('|')));
+    return values.value_or(StatementValues());
+}
+
+QStringList Codes(CAdoConnection& connection, const QString& query, const StatementValues& values = {})
 {
     QStringList codes;
-    if (!connection.OpenRecordset(query))
+    if (!connection.OpenRecordset(query, values))
         return {QStringLiteral("<failed>")};
     auto recordset = connection.GetRecordset();
     for (; !recordset->IsEOF(); recordset->MoveNext())
@@ -80,19 +98,24 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Providers, StatementsTest, kBothProviders, ProviderName);
 
-TEST(StatementsFormatTest, FillsPlaceholdersInOrderAndEscapesByLiteral)
+TEST(BoundStatementTest, MarkersTakeTheValuesAsTheyAreAndOnlyThem)
 {
-    EXPECT_EQ(Statements::Format(QStringLiteral("%s-%d-%%-%s"), {QStringLiteral("a"), 7, QStringLiteral("%d")}),
-              QStringLiteral("a-7-%-%d"));
-    EXPECT_EQ(Statements::Format(QStringLiteral("'%s' #%s# %s '%d'"),
-                                 {QStringLiteral("a'#b"), QStringLiteral("c#'d"), QStringLiteral("e'#"), 1}),
-              QStringLiteral("'a''#b' #c##'d# e'# '1'"));
-    // The template's own doubled apostrophes keep the following value in context.
-    EXPECT_EQ(Statements::Format(QStringLiteral("'it''s %s'"), {QStringLiteral("O'K")}),
-              QStringLiteral("'it''s O''K'"));
-    EXPECT_EQ(Statements::Format(QStringLiteral("'%s' and %d"), {}), QStringLiteral("'' and 0"));
-    EXPECT_EQ(Statements::Format(Statements::AndInvoiceDateFrom, {QStringLiteral("2019-01-01")}),
-              QStringLiteral(" and INV_DATE >= #2019-01-01#"));
+    using engine::Dialect;
+    using engine::Variant;
+    const QList<Variant> values = {Variant::FromText(QStringLiteral("O'Brien #1# ?")), Variant::FromInteger(7),
+                                   Variant::FromDate(QDate(2019, 1, 2)), Variant()};
+    const auto translated =
+        Dialect::Translate(QStringLiteral("select * from t where a = ? and b = ? and s = '1' and d >= ? and e = ?"),
+                           values);
+    EXPECT_EQ(translated.Sql(), QStringLiteral("select * from t where a = ? and b = ? and s = ? and d >= ? and e = ?"));
+    EXPECT_EQ(translated.Parameters(),
+              QList<Variant>({values[0], values[1], Variant::FromText(QStringLiteral("1")), values[2], values[3]}));
+    // Markers inside literals and quoted names are text, not markers.
+    EXPECT_EQ(Dialect::Translate(QStringLiteral("select \"a?\" from t where x = '?'")).Parameters().size(), 1);
+    // A marker without a value, or a value without a marker, refuses the statement.
+    EXPECT_THROW(Dialect::Translate(QStringLiteral("select * from t where a = ?")), engine::EngineError);
+    EXPECT_THROW(Dialect::Translate(QStringLiteral("select * from t"), {Variant::FromInteger(1)}),
+                 engine::EngineError);
 }
 
 TEST_P(StatementsTest, RegistrationInsertsAcceptEveryDateForm)
@@ -111,9 +134,7 @@ TEST_P(StatementsTest, RegistrationInsertsAcceptEveryDateForm)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.literal);
         const QString code = QStringLiteral("D%1").arg(++number);
-        ASSERT_TRUE(connection.Execute(Statements::Format(
-            Statements::InsertInvoiceWithDate,
-            {QStringLiteral("01"), QStringLiteral("10"), code, QStringLiteral("12345678"), QStringLiteral("1234.50"),
+        ASSERT_TRUE(connection.Execute(Statements::InsertInvoice, RegistrationValues({QStringLiteral("01"), QStringLiteral("10"), code, QStringLiteral("12345678"), QStringLiteral("1234.50"),
              QString::fromUtf8(c.literal), QStringLiteral("654321"), QStringLiteral("ab"),
              QStringLiteral("2024-05-06"), 1, QString()})));
         const auto row = Lookup(connection, code, QStringLiteral("12345678"));
@@ -128,17 +149,64 @@ TEST_P(StatementsTest, RegistrationInsertsAcceptEveryDateForm)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows.first().value(QStringLiteral("INV_DATE")).IsDate());
     EXPECT_EQ(rows.first().value(QStringLiteral("INV_DATE")).ToDateTime().date(), QDate(2019, 1, 4));
-    EXPECT_TRUE(database.Messages().isEmpty()) << qPrintable(database.Messages().join(QLatin1Char('\n')));
+}
+
+// What the program stored before its values were bound: the same invoice
+// written as a statement of literals. Both rows must hold the same text in
+// every column, so that a register written by either reads the same.
+TEST_P(StatementsTest, BoundValuesAreStoredAsTheLiteralsWereStored)
+{
+    const QList<QStringList> invoices = {
+        {"01", "10", "A1", "12345678", "1234.50", "2019-01-02", "654321", "ab", "2024-05-06", "1", ""},
+        {"01", "04", "A2", "O'Brien%#1#", "1.00", "2019-01-05 10:30:00", "12''34", "#", "2024-05-06", "0",
+         "备注 it's 50% #1# ''"},
+        {"", "", "A3", "100%", "9.90", "6/15/2019 3:04:05 PM", "%s %d", "", "2024-05-06", "1", "?"},
+    };
+    const QString columns = QStringLiteral(
+        "cast(INV_TOPTYPE as text) as a, cast(INV_SUBTYPE as text) as b, cast(INV_VALUE as text) as c, "
+        "cast(INV_DATE as text) as d, cast(INV_CHECKCODE as text) as e, cast(INV_CHECKBIT as text) as f, "
+        "cast(INV_OPDATE as text) as g, cast(INV_STATUS as text) as h, cast(IS_AUTOSCAN as text) as i, "
+        "cast(INV_BACKUP as text) as j, cast(INV_NUMBER as text) as k");
+    for (const QStringList& invoice : invoices) {
+        SCOPED_TRACE(qPrintable(invoice.join(QLatin1Char('|'))));
+        QVariantList asLiterals(invoice.begin(), invoice.end());
+        asLiterals[2] = invoice[2] + QStringLiteral("-literal");
+        ASSERT_TRUE(connection.Execute(RegistrationText(asLiterals))) << qPrintable(connection.LastError());
+        ASSERT_TRUE(connection.ExecuteInsert(Statements::InsertInvoice,
+                                             RegistrationValues(QVariantList(invoice.begin(), invoice.end()))))
+            << qPrintable(connection.LastError());
+        const auto literal = database.ReadRows(QStringLiteral("select %1 from invoice where INV_CODE = '%2-literal'")
+                                                   .arg(columns, invoice[2]));
+        const auto bound =
+            database.ReadRows(QStringLiteral("select %1 from invoice where INV_CODE = '%2'").arg(columns, invoice[2]));
+        ASSERT_EQ(literal.size(), 1);
+        ASSERT_EQ(bound.size(), 1);
+        ASSERT_EQ(literal.first().size(), 11);
+        for (const QString& column : literal.first().keys())
+            EXPECT_EQ(Text(bound.first().value(column)), Text(literal.first().value(column))) << qPrintable(column);
+        // The remark and the number are stored verbatim.
+        EXPECT_EQ(Text(bound.first().value(QStringLiteral("j"))), invoice[10]);
+        EXPECT_EQ(Text(bound.first().value(QStringLiteral("k"))), invoice[3]);
+    }
+    if (GetParam() == engine::ProviderKind::SqlCipher) {
+        // The file holds dates as "yyyy-mm-dd", a time of day only when there is one.
+        const auto dates = database.ReadRows(QStringLiteral("select INV_DATE || '' as d from invoice order by INV_CODE"));
+        ASSERT_EQ(dates.size(), 6);
+        EXPECT_EQ(Text(dates[0].value(QStringLiteral("d"))), QStringLiteral("2019-01-02"));
+        EXPECT_EQ(Text(dates[2].value(QStringLiteral("d"))), QStringLiteral("2019-01-05 10:30:00"));
+        EXPECT_EQ(Text(dates[4].value(QStringLiteral("d"))), QStringLiteral("2019-06-15 15:04:05"));
+    }
 }
 
 TEST_P(StatementsTest, InsertWithoutDateLeavesTheDateNull)
 {
-    ASSERT_TRUE(connection.Execute(Statements::Format(
-        Statements::InsertInvoiceWithoutDate,
-        {QString(), QString(), QStringLiteral("C1"), QStringLiteral("N1"), QStringLiteral("9.90"),
-         QStringLiteral("123456"), QString(), QStringLiteral("2024-05-06"), 0, QStringLiteral("remark")})));
-    ASSERT_TRUE(connection.OpenRecordset(
-        Statements::Format(Statements::SelectInvoiceByNumberAndCode, {QStringLiteral("N1"), QStringLiteral("C1")})));
+    ASSERT_TRUE(connection.Execute(Statements::InsertInvoice,
+                                   RegistrationValues({QString(), QString(), QStringLiteral("C1"), QStringLiteral("N1"),
+                                                       QStringLiteral("9.90"), QStringLiteral(" "),
+                                                       QStringLiteral("123456"), QString(),
+                                                       QStringLiteral("2024-05-06"), 0, QStringLiteral("remark")})));
+    ASSERT_TRUE(connection.OpenRecordset(Statements::SelectInvoiceByCodeAndNumber,
+                                         Texts({QStringLiteral("C1"), QStringLiteral("N1")})));
     auto recordset = connection.GetRecordset();
     ASSERT_FALSE(recordset->IsEOF());
     EXPECT_TRUE(recordset->Collect(QStringLiteral("INV_DATE")).IsNull());
@@ -150,51 +218,51 @@ TEST_P(StatementsTest, InsertWithoutDateLeavesTheDateNull)
 
 TEST_P(StatementsTest, EmptyDateLiteralIsRefusedAndNothingStored)
 {
-    EXPECT_FALSE(connection.Execute(Statements::Format(
-        Statements::InsertInvoiceWithDate,
-        {QString(), QString(), QStringLiteral("C1"), QStringLiteral("N1"), QStringLiteral("1"), QString(),
-         QString(), QString(), QStringLiteral("2024-05-06"), 1, QString()})));
-    ASSERT_EQ(database.Messages().size(), 1);
-    EXPECT_FALSE(database.Messages().first().isEmpty());
+    EXPECT_FALSE(connection.Execute(RegistrationText({QString(), QString(), QStringLiteral("C1"), QStringLiteral("N1"),
+                                                      QStringLiteral("1"), QString(), QString(), QString(),
+                                                      QStringLiteral("2024-05-06"), 1, QString()})));
+    EXPECT_FALSE(connection.LastError().isEmpty());
     EXPECT_EQ(InvoiceCount(), 0);
 }
 
 TEST_P(StatementsTest, QueryDeleteExportAndImportStatementsRunAsWritten)
 {
     const auto import = [&](const QString& code, const QString& date, const QString& status) {
-        return Statements::Format(Statements::InsertImportedInvoice,
-                                  {QStringLiteral("01"), QStringLiteral("10"), QStringLiteral("N"), code,
-                                   QStringLiteral("1.00"), date, QStringLiteral("123456"), status, QString(),
-                                   QStringLiteral("1/2/2024"), QStringLiteral("1")});
+        return connection.ExecuteInsert(Statements::InsertImportedInvoice,
+                                        Imported({QStringLiteral("01"), QStringLiteral("10"), QStringLiteral("N"), code,
+                                                  QStringLiteral("1.00"), date, QStringLiteral("123456"), status,
+                                                  QString(), QStringLiteral("1/2/2024"), QStringLiteral("1")}));
     };
-    ASSERT_TRUE(connection.ExecuteBatch({
-        import(QStringLiteral("JAN"), QStringLiteral("2019-01-01"), QStringLiteral("1")),
-        import(QStringLiteral("JUN"), QStringLiteral("2019/6/15"), QStringLiteral("1")),
-        import(QStringLiteral("JUNPM"), QStringLiteral("6/15/2019 10:00:00"), QStringLiteral("1")),
-        import(QStringLiteral("DEC"), QStringLiteral("2019-12-31"), QStringLiteral("1")),
-        import(QStringLiteral("OFF"), QStringLiteral("2019-06-15"), QStringLiteral("0")),
-    }));
-    ASSERT_TRUE(connection.Execute(Statements::Format(
-        Statements::InsertInvoiceWithoutDate,
-        {QString(), QString(), QStringLiteral("NODATE"), QStringLiteral("N"), QStringLiteral("1"), QString(),
-         QString(), QStringLiteral("2024-01-02"), 0, QString()})));
+    ASSERT_TRUE(connection.BeginTrans());
+    ASSERT_TRUE(import(QStringLiteral("JAN"), QStringLiteral("2019-01-01"), QStringLiteral("1")));
+    ASSERT_TRUE(import(QStringLiteral("JUN"), QStringLiteral("2019/6/15"), QStringLiteral("1")));
+    ASSERT_TRUE(import(QStringLiteral("JUNPM"), QStringLiteral("6/15/2019 10:00:00"), QStringLiteral("1")));
+    ASSERT_TRUE(import(QStringLiteral("DEC"), QStringLiteral("2019-12-31"), QStringLiteral("1")));
+    ASSERT_TRUE(import(QStringLiteral("OFF"), QStringLiteral("2019-06-15"), QStringLiteral("0")));
+    ASSERT_TRUE(connection.CommitTrans());
+    ASSERT_TRUE(connection.Execute(Statements::InsertInvoice,
+                                   RegistrationValues({QString(), QString(), QStringLiteral("NODATE"),
+                                                       QStringLiteral("N"), QStringLiteral("1"), QString(), QString(),
+                                                       QString(), QStringLiteral("2024-01-02"), 0, QString()})));
 
-    const auto query = [](const QString& from, const QString& to) {
+    const auto query = [&](const QString& from, const QString& to) {
         QString statement = Statements::SelectRegisteredInvoices;
-        if (!from.isEmpty())
-            statement += Statements::Format(Statements::AndInvoiceDateFrom, {from});
-        if (!to.isEmpty())
-            statement += Statements::Format(Statements::AndInvoiceDateTo, {to});
-        return statement;
+        StatementValues values;
+        if (!from.isEmpty()) {
+            statement += QStringLiteral(" and INV_DATE >= ?");
+            values << StatementValue::Date(from).value();
+        }
+        if (!to.isEmpty()) {
+            statement += QStringLiteral(" and INV_DATE <= ?");
+            values << StatementValue::Date(to).value();
+        }
+        return Codes(connection, statement, values);
     };
-    EXPECT_EQ(Codes(connection, query({}, {})),
-              QStringList({"DEC", "JAN", "JUN", "JUNPM", "NODATE"}));
-    EXPECT_EQ(Codes(connection, query(QStringLiteral("2019-06-15"), {})),
-              QStringList({"DEC", "JUN", "JUNPM"}));
-    EXPECT_EQ(Codes(connection, query({}, QStringLiteral("2019-06-15"))), QStringList({"JAN", "JUN"}));
-    EXPECT_EQ(Codes(connection, query(QStringLiteral("2019-06-15"), QStringLiteral("2019-06-15"))),
-              QStringList({"JUN"}));
-    EXPECT_EQ(Codes(connection, query(QStringLiteral("2019-1-1"), QStringLiteral("12/31/2019"))),
+    EXPECT_EQ(query({}, {}), QStringList({"DEC", "JAN", "JUN", "JUNPM", "NODATE"}));
+    EXPECT_EQ(query(QStringLiteral("2019-06-15"), {}), QStringList({"DEC", "JUN", "JUNPM"}));
+    EXPECT_EQ(query({}, QStringLiteral("2019-06-15")), QStringList({"JAN", "JUN"}));
+    EXPECT_EQ(query(QStringLiteral("2019-06-15"), QStringLiteral("2019-06-15")), QStringList({"JUN"}));
+    EXPECT_EQ(query(QStringLiteral("2019-1-1"), QStringLiteral("12/31/2019")),
               QStringList({"DEC", "JAN", "JUN", "JUNPM"}));
 
     // The import lookup finds a row whatever its status; export lists every row.
@@ -204,8 +272,7 @@ TEST_P(StatementsTest, QueryDeleteExportAndImportStatementsRunAsWritten)
               QStringLiteral("<null>"));
     EXPECT_EQ(Codes(connection, Statements::SelectAllInvoices).size(), 6);
 
-    ASSERT_TRUE(connection.Execute(
-        Statements::Format(Statements::DeleteInvoice, {QStringLiteral("JUN"), QStringLiteral("N")})));
+    ASSERT_TRUE(connection.Execute(Statements::DeleteInvoice, Texts({QStringLiteral("JUN"), QStringLiteral("N")})));
     EXPECT_EQ(connection.GetRecordCount(), 1);
     EXPECT_EQ(Codes(connection, Statements::SelectAllInvoices),
               QStringList({"DEC", "JAN", "JUNPM", "NODATE", "OFF"}));
@@ -217,7 +284,6 @@ TEST_P(StatementsTest, QueryDeleteExportAndImportStatementsRunAsWritten)
     EXPECT_FALSE(recordset->Collect(QStringLiteral("url")).IsNull());
     EXPECT_EQ(recordset->Collect(QStringLiteral("URL")).ToText(), QString());
     recordset->Close();
-    EXPECT_TRUE(database.Messages().isEmpty()) << qPrintable(database.Messages().join(QLatin1Char('\n')));
 }
 
 TEST_P(StatementsTest, HostileValuesAreStoredExactlyInEveryField)
@@ -236,22 +302,20 @@ TEST_P(StatementsTest, HostileValuesAreStoredExactlyInEveryField)
         for (int form = 0; form < 3; ++form) {
             const QString tag = QStringLiteral("|%1").arg(++serial);
             const auto v = [&](const char* column) { return hostile + QLatin1Char('|') + QLatin1String(column) + tag; };
-            QString statement;
-            if (form == 0)
-                statement = Statements::Format(Statements::InsertInvoiceWithDate,
-                    {v("INV_TOPTYPE"), v("INV_SUBTYPE"), v("INV_CODE"), v("INV_NUMBER"), v("INV_VALUE"),
-                     QStringLiteral("2019-01-02"), v("INV_CHECKCODE"), v("INV_CHECKBIT"),
-                     QStringLiteral("2024-05-06"), 1, v("INV_BACKUP")});
-            else if (form == 1)
-                statement = Statements::Format(Statements::InsertInvoiceWithoutDate,
-                    {v("INV_TOPTYPE"), v("INV_SUBTYPE"), v("INV_CODE"), v("INV_NUMBER"), v("INV_VALUE"),
-                     v("INV_CHECKCODE"), v("INV_CHECKBIT"), QStringLiteral("2024-05-06"), 0, v("INV_BACKUP")});
-            else
-                statement = Statements::Format(Statements::InsertImportedInvoice,
-                    {v("INV_TOPTYPE"), v("INV_SUBTYPE"), v("INV_NUMBER"), v("INV_CODE"), v("INV_VALUE"),
-                     QStringLiteral("2019-01-02"), v("INV_CHECKCODE"), v("INV_STATUS"), v("INV_CHECKBIT"),
-                     QStringLiteral("2024-05-06"), v("IS_AUTOSCAN")});
-            ASSERT_TRUE(connection.Execute(statement)) << qPrintable(database.Messages().join(QLatin1Char('\n')));
+            QString statement = Statements::InsertInvoice;
+            StatementValues values;
+            if (form == 2) {
+                statement = Statements::InsertImportedInvoice;
+                values = Imported({v("INV_TOPTYPE"), v("INV_SUBTYPE"), v("INV_NUMBER"), v("INV_CODE"), v("INV_VALUE"),
+                                   QStringLiteral("2019-01-02"), v("INV_CHECKCODE"), v("INV_STATUS"), v("INV_CHECKBIT"),
+                                   QStringLiteral("2024-05-06"), v("IS_AUTOSCAN")});
+            } else {
+                values = RegistrationValues({v("INV_TOPTYPE"), v("INV_SUBTYPE"), v("INV_CODE"), v("INV_NUMBER"),
+                                             v("INV_VALUE"), form == 0 ? QStringLiteral("2019-01-02") : QString(),
+                                             v("INV_CHECKCODE"), v("INV_CHECKBIT"), QStringLiteral("2024-05-06"),
+                                             1, v("INV_BACKUP")});
+            }
+            ASSERT_TRUE(connection.Execute(statement, values)) << qPrintable(connection.LastError());
             EXPECT_EQ(connection.GetRecordCount(), 1);
 
             const auto row = Lookup(connection, v("INV_CODE"), v("INV_NUMBER"));
@@ -263,16 +327,14 @@ TEST_P(StatementsTest, HostileValuesAreStoredExactlyInEveryField)
         }
     }
     EXPECT_EQ(InvoiceCount(), serial);
-    EXPECT_TRUE(database.Messages().isEmpty());
 }
 
 TEST_P(StatementsTest, HostileCodesAndNumbersFindAndDeleteOnlyTheirOwnRow)
 {
     const auto insert = [&](const QString& code, const QString& number) {
-        return connection.Execute(Statements::Format(
-            Statements::InsertInvoiceWithoutDate,
-            {QString(), QString(), code, number, QStringLiteral("1"), QString(), QString(),
-             QStringLiteral("2024-05-06"), 1, QString()}));
+        return connection.Execute(Statements::InsertInvoice,
+                                  RegistrationValues({QString(), QString(), code, number, QStringLiteral("1"), QString(),
+                                                      QString(), QString(), QStringLiteral("2024-05-06"), 1, QString()}));
     };
     ASSERT_TRUE(insert(QStringLiteral("decoy"), QStringLiteral("decoy")));
     for (const QString& hostile : kHostileTexts) {
@@ -281,30 +343,28 @@ TEST_P(StatementsTest, HostileCodesAndNumbersFindAndDeleteOnlyTheirOwnRow)
         const QString number = hostile + QStringLiteral("|number");
         ASSERT_TRUE(insert(code, number));
 
-        ASSERT_TRUE(connection.OpenRecordset(
-            Statements::Format(Statements::SelectInvoiceByNumberAndCode, {number, code})));
+        ASSERT_TRUE(connection.OpenRecordset(Statements::SelectInvoiceByCodeAndNumber, Texts({code, number})));
         EXPECT_EQ(connection.GetRecordCount(), 1);
         connection.GetRecordset()->Close();
         EXPECT_EQ(Lookup(connection, code, number).value(QStringLiteral("INV_CODE")), code);
 
-        ASSERT_TRUE(connection.Execute(Statements::Format(Statements::DeleteInvoice, {code, number})));
+        ASSERT_TRUE(connection.Execute(Statements::DeleteInvoice, Texts({code, number})));
         EXPECT_EQ(connection.GetRecordCount(), 1);
         EXPECT_EQ(InvoiceCount(), 1) << "only the decoy is left";
     }
     // The classic "always true" value matches nothing.
-    ASSERT_TRUE(connection.Execute(Statements::Format(
-        Statements::DeleteInvoice, {QStringLiteral("x' OR '1'='1"), QStringLiteral("x' OR '1'='1")})));
+    ASSERT_TRUE(connection.Execute(Statements::DeleteInvoice,
+                                   Texts({QStringLiteral("x' OR '1'='1"), QStringLiteral("x' OR '1'='1")})));
     EXPECT_EQ(connection.GetRecordCount(), 0);
     EXPECT_EQ(InvoiceCount(), 1);
-    EXPECT_TRUE(database.Messages().isEmpty());
 }
 
 TEST_P(StatementsTest, HostileDateValuesAreRefusedWithoutChangingAnything)
 {
-    ASSERT_TRUE(connection.Execute(Statements::Format(
-        Statements::InsertInvoiceWithoutDate,
-        {QString(), QString(), QStringLiteral("keep"), QStringLiteral("keep"), QStringLiteral("1"), QString(),
-         QString(), QStringLiteral("2024-05-06"), 1, QString()})));
+    ASSERT_TRUE(connection.Execute(Statements::InsertInvoice,
+                                   RegistrationValues({QString(), QString(), QStringLiteral("keep"), QStringLiteral("keep"),
+                                                       QStringLiteral("1"), QString(), QString(), QString(),
+                                                       QStringLiteral("2024-05-06"), 1, QString()})));
     const QStringList hostileDates = {
         QString(),
         QStringLiteral(" "),
@@ -314,28 +374,26 @@ TEST_P(StatementsTest, HostileDateValuesAreRefusedWithoutChangingAnything)
         QStringLiteral("2019-01-02'); DELETE FROM INVOICE; --"),
         QStringLiteral("2019-01-02\n#"),
         QStringLiteral("2019-01-02 -- x"),
+        QStringLiteral("0099-01-02"),
     };
     int serial = 0;
     for (const QString& date : hostileDates) {
         SCOPED_TRACE(qPrintable(date));
-        database.MessageBoxes().Clear();
         const QString code = QStringLiteral("H%1").arg(++serial);
-        EXPECT_FALSE(connection.Execute(Statements::Format(
-            Statements::InsertInvoiceWithDate,
-            {QString(), QString(), code, QStringLiteral("1"), QStringLiteral("1"), date, QString(), QString(),
-             QStringLiteral("2024-05-06"), 1, QString()})));
-        EXPECT_FALSE(connection.Execute(Statements::Format(
-            Statements::InsertImportedInvoice,
-            {QString(), QString(), QStringLiteral("1"), code, QStringLiteral("1"), QStringLiteral("2019-01-02"),
-             QString(), QStringLiteral("1"), QString(), date, QStringLiteral("1")})));
-        EXPECT_FALSE(connection.OpenRecordset(Statements::SelectRegisteredInvoices
-                                              + Statements::Format(Statements::AndInvoiceDateFrom, {date})));
-        EXPECT_FALSE(connection.OpenRecordset(Statements::SelectRegisteredInvoices
-                                              + Statements::Format(Statements::AndInvoiceDateTo, {date})));
-        const QStringList messages = database.MessageBoxes().Take();
-        ASSERT_EQ(messages.size(), 4);
-        for (const QString& message : messages)
-            EXPECT_FALSE(message.isEmpty());
+        // No value for the statements, the import refuses its line, and the
+        // same text written as a literal is the engine's to refuse.
+        EXPECT_FALSE(StatementValue::Date(date).has_value());
+        QString problem = date.isEmpty() ? QStringLiteral("an empty date is no date, not a bad one") : QString();
+        EXPECT_EQ(date.isEmpty(), ImportStatement::Values({QString(), QString(), QStringLiteral("1"), code, QStringLiteral("1"),
+                                              QStringLiteral("2019-01-02"), QString(), QStringLiteral("1"), QString(),
+                                              date, QStringLiteral("1")},
+                                             QString(), &problem)
+                         .has_value());
+        EXPECT_FALSE(problem.isEmpty());
+        EXPECT_FALSE(connection.Execute(RegistrationText({QString(), QString(), code, QStringLiteral("1"),
+                                                          QStringLiteral("1"), date, QString(), QString(),
+                                                          QStringLiteral("2024-05-06"), 1, QString()})));
+        EXPECT_FALSE(connection.LastError().isEmpty());
     }
     EXPECT_EQ(InvoiceCount(), 1);
 }

@@ -90,9 +90,9 @@ QList<QMap<QString, engine::Variant>> TempInvoiceDatabase::ReadRows(const QStrin
     return rows;
 }
 
-void TempInvoiceDatabase::Run(const QString& statement) const
+void TempInvoiceDatabase::Run(const QString& statement, const QList<engine::Variant>& values) const
 {
     engine::Connection connection;
     connection.Open(ConnectionString());
-    connection.Execute(statement);
+    connection.Execute(statement, values);
 }

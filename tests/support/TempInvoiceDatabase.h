@@ -47,8 +47,9 @@ public:
     // them (INV_CODE, url), whatever case the database reports them in.
     // Throws engine::EngineError when the query fails.
     QList<QMap<QString, engine::Variant>> ReadRows(const QString& query) const;
-    // Runs a statement through a connection of its own (throws on failure).
-    void Run(const QString& statement) const;
+    // Runs a statement through a connection of its own (throws on failure),
+    // `values` bound to its ? markers.
+    void Run(const QString& statement, const QList<engine::Variant>& values = {}) const;
 
     // A column name as the program's schema spells it; other names unchanged.
     static QString ProgramColumnName(const QString& name);

@@ -1,4 +1,3 @@
-#include "store/ErrorReporter.h"
 #include "ui/kit/MessageBox.h"
 
 #include <QApplication>
@@ -25,8 +24,5 @@ int main(int argc, char** argv)
     // Settings the program remembers go to a test folder there, never to the
     // user's own.
     QStandardPaths::setTestModeEnabled(true);
-    // As the application object does: database errors become message boxes,
-    // which the tests capture or show.
-    SetErrorReporter([](const QString& text) { kit::ShowMessageBox(text); });
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "store/CAdoConnection.h"
+
+#include <QVariantList>
+
+// The values of Statements::InsertInvoice from a test's plain list: top type,
+// sub type, code, number, amount, invoice date, check code, check bit,
+// registration date, auto-scan flag, remark. Dates are texts in any form a
+// date is accepted in ("" or " " for none); the rest is taken as text.
+StatementValues RegistrationValues(const QVariantList& fields);
+
+// The same invoice as one statement text in the program's dialect, every
+// value a literal ('text', #date#, Null for no date): for tests of what the
+// engine still takes as text (batches, statements a file brings).
+QString RegistrationText(const QVariantList& fields);
