@@ -1,16 +1,13 @@
 #include "app/CKestrinApp.h"
 
-#include "desk/DeskWorker.h"
 #include "app/CKestrinWnd.h"
 #include "app/DatabaseProbe.h"
 #include "app/ResourceDirectory.h"
 #include "app/SingleWindowGuard.h"
+#include "desk/DeskWorker.h"
 #include "store/InvoiceSchema.h"
 #include "store/Statements.h"
-#include "ui/CConfirmDlg.h"
-#include "ui/CJsAlertDlg.h"
 #include "ui/kit/CPaintManagerUI.h"
-#include "ui/kit/GuiThread.h"
 #include "ui/kit/MessageBox.h"
 #include "ui/kit/ScreenMessageBox.h"
 
@@ -29,41 +26,26 @@ constexpr int kMainWindowHeight = 572;
 
 void CKestrinApp::ShowPrompt(const QString& first, const QString& second) const
 {
-    kit::RunOnGuiThread([&] {
-        auto* dlg = new CJsAlertDlg;
-        dlg->SetMessage(first, second);
-        if (dlg->Create(m_hwndMessageOwner, QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0) == nullptr) {
-            // No layout to show it with: the message is not lost.
-            delete dlg;
-            qWarning("Kestrin: %s %s", qUtf8Printable(first), qUtf8Printable(second));
-            return;
-        }
-        dlg->CenterWindow();
-        dlg->ShowModal();
-    });
+    CKestrinWnd::PromptOver(m_pWindow, first, second);
 }
 
 bool CKestrinApp::AskAtStart(const QString& question) const
 {
-    bool confirmed = false;
-    kit::RunOnGuiThread([&] {
-        auto* dlg = new CConfirmDlg;
-        // What is missing above, the choice below it.
-        const qsizetype split = question.indexOf(QLatin1String("\n\n"));
-        dlg->SetMessage(split < 0 ? question : question.left(split), split < 0 ? QString() : question.mid(split + 2));
-        dlg->SetTitle(QStringLiteral("Kestrin 发票数据库"));
-        dlg->SetButtonTexts(QStringLiteral("新建数据库"), u'N', QStringLiteral("退出"), u'Q', false);
-        if (dlg->Create(m_hwndMessageOwner, QStringLiteral("Kestrin"), UI_WNDSTYLE_DIALOG, 0) == nullptr) {
-            // No layout to show it with: the clerk is still asked, never
-            // quit on unasked.
-            delete dlg;
-            confirmed = m_screenQuestion && m_screenQuestion(question);
-            return;
-        }
-        dlg->CenterWindow();
-        confirmed = dlg->ShowModal() == CConfirmDlg::kConfirmed;
-    });
-    return confirmed;
+    // What is missing above, the choice below it.
+    const qsizetype split = question.indexOf(QLatin1String("\n\n"));
+    DeskScreen::Question asked;
+    asked.title = QStringLiteral("Kestrin 发票数据库");
+    asked.text = split < 0 ? question : question.left(split);
+    asked.detail = split < 0 ? QString() : question.mid(split + 2);
+    asked.confirm = QStringLiteral("新建数据库");
+    asked.confirmKey = u'N';
+    asked.cancel = QStringLiteral("退出");
+    asked.cancelKey = u'Q';
+    asked.destructive = false;
+    // No layout to show it with: the clerk is still asked, never quit on unasked.
+    if (const std::optional<bool> answer = CKestrinWnd::AskOver(m_pWindow, asked))
+        return *answer;
+    return m_screenQuestion && m_screenQuestion(question);
 }
 
 void CKestrinApp::ShowDatabaseError(const QString& detail) const
@@ -104,10 +86,8 @@ bool CKestrinApp::StartUp()
     std::unique_ptr<CKestrinWnd> window;
     SingleWindowGuard guard(m_location.RegisterKey());
     guard.SetActivationHandler([&window] {
-        if (!window || !window->GetHWND())
-            return;
-        window->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
-        window->ShowWindow(true, true);
+        if (window)
+            window->BringToFront();
     });
     switch (guard.ClaimRegister()) {
     case SingleWindowGuard::Claim::Owner:
@@ -130,17 +110,13 @@ bool CKestrinApp::StartUp()
     window = std::make_unique<CKestrinWnd>(m_connection);
     window->SetDataLocation(m_location);
     window->DeferStartPage();
-    window->Create(nullptr, QStringLiteral("Kestrin"), UI_WNDSTYLE_FRAME, 0, 0, 0, kMainWindowWidth,
-                   kMainWindowHeight);
-    m_hwndMessageOwner = window->GetHWND();
-    window->CenterWindow();
-    window->RestorePlacement();
-    window->ShowWindow();
+    window->Open(kMainWindowWidth, kMainWindowHeight);
+    m_pWindow = window.get();
     window->ShowState(QStringLiteral("正在连接数据库…"), CKestrinWnd::kStateSuccess);
 
     const bool connected = ConnectDatabase();
 
-    if (window->GetHWND() == nullptr)
+    if (!window->IsOpen())
         return false;
     // Without a database the window still opens (its pages say why each
     // command fails), but the clerk is told at once rather than at the first scan.
@@ -149,8 +125,8 @@ bool CKestrinApp::StartUp()
     else
         window->ShowState(QStringLiteral("未能打开发票数据库，请检查后重新启动程序。"), CKestrinWnd::kStateError);
     window->LoadStartPage();
-    window->ShowModal();
-    m_hwndMessageOwner = nullptr;
+    window->RunUntilClosed();
+    m_pWindow = nullptr;
     return false;
 }
 

@@ -3,9 +3,10 @@
 #include "store/DataLocation.h"
 #include "store/CAdoConnection.h"
 #include "ui/kit/MessageBox.h"
-#include "ui/kit/KitDefs.h"
 
 #include <QString>
+
+class CKestrinWnd;
 
 // The program version, shown in the About box and sent with the start page address.
 extern const QString g_strVersion;
@@ -51,7 +52,7 @@ private:
     bool AskAtStart(const QString& question) const;
 
     // The window prompts and database errors are shown over, once there is one.
-    HWND m_hwndMessageOwner = nullptr;
+    CKestrinWnd* m_pWindow = nullptr;
     // The desktop's own message box and question, replaced by the program's
     // styled prompts while it runs; the question is still asked there when
     // the program's layouts are missing.

@@ -50,6 +50,19 @@ public:
     void LoadStartPage();
     // The register this window works on, named in the About box.
     void SetDataLocation(const DataLocation& location) { m_location = location; }
+    // Start-up: the window made, centred, in its last place and shown;
+    // true while it is open. RunUntilClosed returns when the clerk closed it.
+    void Open(int width, int height);
+    bool IsOpen() const { return GetHWND() != nullptr; }
+    void RunUntilClosed() { ShowModal(); }
+    // Another start of the program on this register: this window comes to
+    // the front instead, restored when it was minimised.
+    void BringToFront();
+    // The program's prompt and its two-button question, over `owner` when
+    // there is one: start-up asks before and after the window is up. Any
+    // thread. The answer is empty when no layout could show the question.
+    static void PromptOver(const CKestrinWnd* owner, const QString& first, const QString& second);
+    static std::optional<bool> AskOver(const CKestrinWnd* owner, const DeskScreen::Question& question);
     QString SkinFolder() override;
     QString SkinFile() override;
     LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;

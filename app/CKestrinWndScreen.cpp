@@ -68,17 +68,7 @@ private:
 
 void CKestrinWnd::Screen::Prompt(const QString& message, const QString& detail)
 {
-    // From a worker the whole prompt runs on the GUI thread, so the clerk
-    // cannot dismiss the box between its creation and its modal loop.
-    if (!kit::IsGuiThread()) {
-        kit::RunOnGuiThread([&] { Prompt(message, detail); });
-        return;
-    }
-    auto* dlg = new CJsAlertDlg;
-    dlg->SetMessage(message, detail);
-    dlg->Create(m_window.GetHWND(), QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0);
-    dlg->CenterWindow();
-    dlg->ShowModal();
+    PromptOver(&m_window, message, detail);
 }
 
 void CKestrinWnd::Screen::ShowError(const QString& description)
@@ -88,17 +78,7 @@ void CKestrinWnd::Screen::ShowError(const QString& description)
 
 bool CKestrinWnd::Screen::Ask(const Question& question)
 {
-    auto* dlg = new CConfirmDlg;
-    dlg->SetMessage(question.text, question.detail);
-    if (!question.confirm.isEmpty())
-        dlg->SetButtonTexts(question.confirm, question.confirmKey, question.cancel, question.cancelKey,
-                            question.destructive);
-    if (dlg->Create(m_window.GetHWND(), QStringLiteral("请确认"), UI_WNDSTYLE_DIALOG, 0) == nullptr) {
-        delete dlg;
-        return false;
-    }
-    dlg->CenterWindow();
-    return dlg->ShowModal() == CConfirmDlg::kConfirmed;
+    return AskOver(&m_window, question).value_or(false);
 }
 
 bool CKestrinWnd::Screen::AskBatchRemark(const QString& chosen, QString& remark)
@@ -140,4 +120,61 @@ std::unique_ptr<DeskScreen::Progress> CKestrinWnd::Screen::OpenProgress(const Pr
     dialog->SetMessage(request.text);
     dialog->SetStopAction(request.stop);
     return std::make_unique<DialogProgress<CProgressDlg>>(dialog, m_window.GetHWND(), request.title);
+}
+
+void CKestrinWnd::PromptOver(const CKestrinWnd* owner, const QString& first, const QString& second)
+{
+    // From a worker the whole prompt runs on the GUI thread, so the clerk
+    // cannot dismiss the box between its creation and its modal loop.
+    kit::RunOnGuiThread([&] {
+        auto* dlg = new CJsAlertDlg;
+        dlg->SetMessage(first, second);
+        if (dlg->Create(owner != nullptr ? owner->GetHWND() : nullptr, QStringLiteral("提示"), UI_WNDSTYLE_DIALOG, 0)
+            == nullptr) {
+            // No layout to show it with: the message is not lost.
+            delete dlg;
+            qWarning("Kestrin: %s %s", qUtf8Printable(first), qUtf8Printable(second));
+            return;
+        }
+        dlg->CenterWindow();
+        dlg->ShowModal();
+    });
+}
+
+std::optional<bool> CKestrinWnd::AskOver(const CKestrinWnd* owner, const DeskScreen::Question& question)
+{
+    std::optional<bool> confirmed;
+    kit::RunOnGuiThread([&] {
+        auto* dlg = new CConfirmDlg;
+        dlg->SetMessage(question.text, question.detail);
+        if (!question.title.isEmpty())
+            dlg->SetTitle(question.title);
+        if (!question.confirm.isEmpty())
+            dlg->SetButtonTexts(question.confirm, question.confirmKey, question.cancel, question.cancelKey,
+                                question.destructive);
+        const QString caption = question.title.isEmpty() ? QStringLiteral("请确认") : QStringLiteral("Kestrin");
+        if (dlg->Create(owner != nullptr ? owner->GetHWND() : nullptr, caption, UI_WNDSTYLE_DIALOG, 0) == nullptr) {
+            delete dlg;
+            return;
+        }
+        dlg->CenterWindow();
+        confirmed = dlg->ShowModal() == CConfirmDlg::kConfirmed;
+    });
+    return confirmed;
+}
+
+void CKestrinWnd::Open(int width, int height)
+{
+    Create(nullptr, QStringLiteral("Kestrin"), UI_WNDSTYLE_FRAME, 0, 0, 0, width, height);
+    CenterWindow();
+    RestorePlacement();
+    ShowWindow();
+}
+
+void CKestrinWnd::BringToFront()
+{
+    if (GetHWND() == nullptr)
+        return;
+    SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    ShowWindow(true, true);
 }

@@ -15,6 +15,8 @@
 class DeskScreen {
 public:
     struct Question {
+        // The box's own title; empty for the plain question's.
+        QString title;
         QString text;
         QString detail;
         // The buttons and their access keys; empty for the question's own,

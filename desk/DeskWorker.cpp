@@ -4,6 +4,23 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+// Runs the calls posted to the GUI thread, one per wake-up. The wake-up is
+// a queued call by name, which carries nothing: the call itself waits in
+// the worker's queue under its mutex.
+class DeskWorker::Inbox : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Inbox(DeskWorker& worker) : m_worker(worker) {}
+    void Wake() { QMetaObject::invokeMethod(this, "RunNext", Qt::QueuedConnection); }
+
+private slots:
+    void RunNext() { m_worker.RunNextPosted(); }
+
+private:
+    DeskWorker& m_worker;
+};
+
 void DeskWorker::Task::Report(int percent) const
 {
     DeskWorker* worker = m_worker;
@@ -22,10 +39,8 @@ void DeskWorker::Task::Describe(qsizetype index, qsizetype total, const QString&
     });
 }
 
-DeskWorker::DeskWorker()
+DeskWorker::DeskWorker() : m_inbox(std::make_unique<Inbox>(*this))
 {
-    // One piece of work at a time: each uses the desk's one connection.
-    m_pool.setMaxThreadCount(1);
 }
 
 DeskWorker::~DeskWorker()
@@ -47,7 +62,7 @@ void DeskWorker::Post(HandOver call)
     }
     // One wake-up per call, so that a call that runs a nested event loop
     // (a modal prompt) still lets the later ones run in order.
-    QMetaObject::invokeMethod(&m_receiver, [this] { RunNextPosted(); }, Qt::QueuedConnection);
+    m_inbox->Wake();
 }
 
 void DeskWorker::RunNextPosted()
@@ -74,7 +89,11 @@ void DeskWorker::StartWork(std::function<HandOver(const Task&)> work, std::funct
         m_pending = std::move(work);
     }
     const Task task(this, m_stop);
-    m_future = QtConcurrent::run(&m_pool, [this, task] {
+    // One piece of work at a time, each on a thread started for it: they
+    // all use the desk's one connection.
+    m_pool = std::make_unique<QThreadPool>();
+    m_pool->setMaxThreadCount(1);
+    m_future = QtConcurrent::run(m_pool.get(), [this, task] {
         std::function<HandOver(const Task&)> taken;
         {
             const std::lock_guard lock(m_mutex);
@@ -110,6 +129,10 @@ void DeskWorker::Wait(std::function<void()> onSlow)
         if (outer != nullptr && !m_running)
             outer->quit();
     }
-    // The work has posted its last call; it ends right after.
+    // The work has posted its last call; it ends right after, and its
+    // thread with the pool.
     m_future.waitForFinished();
+    m_pool.reset();
 }
+
+#include "DeskWorker.moc"

@@ -3,7 +3,6 @@
 #include "desk/DeskScreen.h"
 
 #include <QFuture>
-#include <QObject>
 #include <QThreadPool>
 
 #include <atomic>
@@ -22,7 +21,10 @@
 //
 // What crosses between the threads (the work itself, progress, the result)
 // goes through a standard mutex, and only an empty wake-up through Qt's
-// queue: the thread sanitizer sees every hand-over.
+// queue; each piece of work gets a pool of its own, so its thread starts
+// after the work was handed over. Qt is built without the thread
+// sanitizer, whose view of Qt's own locks is blind: it sees every one of
+// these hand-overs.
 //
 // Waiting keeps the GUI thread's events going with user input held back,
 // so the windows paint and take no new command. The owner waits for the
@@ -129,13 +131,15 @@ public:
 
 private:
     using HandOver = std::function<void()>;
+    class Inbox;
     void StartWork(std::function<HandOver(const Task&)> work, std::function<void(int percent)> onProgress);
     // Any thread: queues `call` for the GUI thread.
     void Post(HandOver call);
     void RunNextPosted();
 
-    QObject m_receiver; // lives on the GUI thread; wakes it for posted calls
-    QThreadPool m_pool;
+    // Lives on the GUI thread; wakes it for posted calls.
+    std::unique_ptr<Inbox> m_inbox;
+    std::unique_ptr<QThreadPool> m_pool;
     QFuture<void> m_future;
     std::shared_ptr<std::atomic<bool>> m_stop;
     bool m_running = false;

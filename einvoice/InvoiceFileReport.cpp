@@ -1,6 +1,7 @@
 #include "einvoice/InvoiceFileReport.h"
 
 #include "einvoice/InvoiceFileList.h"
+#include "text/CsvField.h"
 
 #include <QFileInfo>
 
@@ -22,16 +23,6 @@ QString InvoiceStatus(const InvoiceFileBatch::InvoiceOutcome& outcome)
     }
     return outcome.error.isEmpty() ? QStringLiteral("入库失败，请重新操作！")
                                    : QStringLiteral("入库失败：%1").arg(outcome.error);
-}
-
-QString CsvField(const QString& text)
-{
-    QString field = text;
-    // A leading =, +, - or @ would be read as a formula by a spreadsheet.
-    if (!field.isEmpty() && QStringLiteral("=+-@").contains(field.front()))
-        field.prepend(u'\'');
-    field.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return u'"' + field + u'"';
 }
 
 } // namespace
@@ -135,13 +126,13 @@ QString InvoiceFileReport::PlainText(const InvoiceFileBatch::Result& result)
 
 QByteArray InvoiceFileReport::Csv(const InvoiceFileBatch::Result& result)
 {
-    QStringList lines{QStringList{CsvField(QStringLiteral("文件")), CsvField(QStringLiteral("发票号码")),
-                                  CsvField(QStringLiteral("结果"))}
+    QStringList lines{QStringList{CsvTextField(QStringLiteral("文件")), CsvTextField(QStringLiteral("发票号码")),
+                                  CsvTextField(QStringLiteral("结果"))}
                           .join(u',')};
     for (const auto& file : result.files)
-        lines << QStringList{CsvField(FileName(file)), CsvField(Numbers(file)), CsvField(Status(file))}.join(u',');
+        lines << QStringList{CsvTextField(FileName(file)), CsvTextField(Numbers(file)), CsvTextField(Status(file))}.join(u',');
     for (const QString& folder : result.unreadableFolders)
-        lines << QStringList{CsvField(folder), CsvField(QString()), CsvField(UnreadableFolderStatus())}.join(u',');
-    lines << QStringList{CsvField(Summary(result)), CsvField(QString()), CsvField(QString())}.join(u',');
+        lines << QStringList{CsvTextField(folder), CsvTextField(QString()), CsvTextField(UnreadableFolderStatus())}.join(u',');
+    lines << QStringList{CsvTextField(Summary(result)), CsvTextField(QString()), CsvTextField(QString())}.join(u',');
     return QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
 }

@@ -2,6 +2,7 @@
 
 #include "query/AmountText.h"
 #include "query/InvoiceColumns.h"
+#include "text/CsvField.h"
 
 #include <QStringList>
 
@@ -10,38 +11,6 @@
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
-
-bool StartsLikeFormula(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    switch (text.front().unicode()) {
-    case u'=': case u'+': case u'-': case u'@': case u'\t': case u'\r':
-    case u'＝': case u'＋': case u'－': case u'＠':
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool DigitsOnly(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
-
-QString Quoted(const QString& field)
-{
-    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"')) && !field.contains(QLatin1Char('\n'))
-        && !field.contains(QLatin1Char('\r')))
-        return field;
-    return QLatin1Char('"') + QString(field).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
 
 QString DayField(const QDate& day, const QString& shown)
 {
@@ -80,11 +49,7 @@ QString InvoiceListCsv::Field(const InvoiceColumn& column, int32_t rowNumber, co
 
 QString InvoiceListCsv::TextField(const QString& text)
 {
-    if (DigitsOnly(text))
-        return Quoted(QStringLiteral("=\"%1\"").arg(text));
-    if (StartsLikeFormula(text))
-        return Quoted(QLatin1Char('\'') + text);
-    return Quoted(text);
+    return CsvTextField(text);
 }
 
 QString InvoiceListCsv::AmountField(const QString& stored)

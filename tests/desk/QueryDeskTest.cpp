@@ -117,7 +117,8 @@ TEST_F(QueryDeskTest, SelectedInvoicesGoInOneTransactionOrNotAtAll)
     EXPECT_FALSE(refused.todayCountChanged);
     EXPECT_EQ(Stored(), 3);
     EXPECT_EQ(Column(0), QStringList({"1", "2", "0"}));
-    EXPECT_EQ(m_database.Messages().size(), 1); // the engine's reason, once
+    ASSERT_EQ(m_screen.errors.size(), 1u); // the engine's reason, once
+    EXPECT_TRUE(m_screen.errors.first().contains(QStringLiteral("kept"))) << m_screen.errors.first().toStdString();
 
     m_database.Run("DROP TRIGGER keep_third");
     const QueryDesk::Outcome deleted = m_desk.Delete({0, 2});

@@ -116,8 +116,11 @@ TEST_F(InvoiceFileBatchTest, MixedBatchReportsEachFile)
     EXPECT_EQ(InvoiceFileReport::Summary(result),
               QStringLiteral("共 5 个文件：已登记 1 张，已存在 1 张，本批重复 0 张，未识别 3 个文件"));
     const QByteArray csv = InvoiceFileReport::Csv(result);
-    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF\"文件\",\"发票号码\",\"结果\"\r\n"));
-    EXPECT_TRUE(csv.contains(QStringLiteral("\"new.pdf\",\"%1\",\"已登记\"").arg(kDigitalNumber).toUtf8()));
+    // Written as the invoice list is: an invoice number stays text, all
+    // twenty digits of it, when a spreadsheet program opens the file.
+    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF文件,发票号码,结果\r\n")) << csv.left(40).constData();
+    EXPECT_TRUE(csv.contains(QStringLiteral("new.pdf,\"=\"\"%1\"\"\",已登记\r\n").arg(kDigitalNumber).toUtf8()))
+        << csv.constData();
 }
 
 TEST_F(InvoiceFileBatchTest, StopAbandonsTheFileAtHandAndKeepsWhatWasStored)
