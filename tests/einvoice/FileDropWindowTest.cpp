@@ -122,7 +122,7 @@ TEST_F(FileDropWindowTest, DroppedMixedBatchShowsEachFileAndStoresTheNewInvoice)
     // 保存为 CSV wrote the lines.
     QFile csv(savedPath);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << savedPath.toStdString();
-    EXPECT_TRUE(csv.readAll().contains("\"new.pdf\""));
+    EXPECT_TRUE(csv.readAll().contains("\nnew.pdf,"));
 }
 
 TEST_F(FileDropWindowTest, MenuEntryTakesSeveralFilesAndAWebAddressIsNoDrop)
