@@ -162,3 +162,10 @@ void CKestrinWnd::UpdateDeleteButton()
     if (CControlUI* button = FindControl(skin::kDeleteSelected))
         button->SetEnabled(list != nullptr && !list->GetSelectedIndexes().empty());
 }
+
+void CKestrinWnd::ExportQueryList()
+{
+    // A backup or file batch still running ends first.
+    m_worker.Wait();
+    m_queryDesk.Export(Clock::Today());
+}
