@@ -88,7 +88,7 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (uMsg == WM_KEYDOWN && wParam == VK_DELETE && m_nCurTab == 1) {
-        DeleteSelectedInvoice();
+        VoidOrRestoreSelected();
         return 0;
     }
     if (uMsg == WM_CHAR) {
@@ -128,7 +128,7 @@ void CKestrinWnd::Notify(TNotifyUI& msg)
     else if (Is(msg.sType, "headerclick") && sender == skin::kList)
         SortQueryList(static_cast<int>(msg.wParam));
     else if (Is(msg.sType, "itemselect") || Is(msg.sType, "selectionchanged"))
-        UpdateDeleteButton();
+        UpdateSelectionButtons();
     else if (Is(msg.sType, "selectchanged"))
         OnSelectChanged(msg);
     else if (msg.sType.compare(skin::kMenuExport, Qt::CaseInsensitive) == 0)
@@ -168,8 +168,10 @@ void CKestrinWnd::OnClickNotify(TNotifyUI& msg)
         ToggleMaximized();
     else if (is(skin::kClearQuery))
         ClearQuery();
-    else if (is(skin::kDeleteSelected))
-        DeleteSelectedInvoice();
+    else if (is(skin::kVoidSelected))
+        VoidOrRestoreSelected();
+    else if (is(skin::kEditRemark))
+        EditSelectedRemark();
     else if (is(skin::kLogo))
         kit::OpenUrl(kMakerSite);
 }
@@ -181,6 +183,12 @@ void CKestrinWnd::OnSelectChanged(TNotifyUI& msg)
         return;
     // The page names are compared exactly, unlike every other name.
     const QString name = msg.pSender->GetName();
+    if (name == skin::kShowVoided) {
+        // Shown or hidden at once, in a list the clerk has asked for.
+        if (m_queryDesk.List().Result().size() > 0)
+            RunQuery();
+        return;
+    }
     // A scan never runs across pages.
     m_scanDesk.ClearBuffer();
     if (name == skin::kScanTab && pages->GetCurSel() != 0) {

@@ -82,7 +82,10 @@ public:
     // A header click: sorts by that column, a second click the other way.
     void SortQueryList(int column);
     void ClearQuery();
-    void DeleteSelectedInvoice();
+    // Voids the selected invoices, or restores them when only voided ones
+    // are selected.
+    void VoidOrRestoreSelected();
+    void EditSelectedRemark();
     void LookUpScannedInvoice(const QString& payload);
     void ExportQueryList();
 
@@ -125,6 +128,7 @@ private:
         void ShowError(const QString& description) override;
         bool Ask(const Question& question) override;
         bool AskBatchRemark(const QString& chosen, QString& remark) override;
+        std::optional<TextAnswer> AskText(const TextRequest& request) override;
         void ShowWaiting(const QString& text) override;
         QString PickFolder(const QString& title, const QString& startFolder) override;
         QString PickOpenFile(const QString& startFolder, const QString& filter) override;
@@ -170,7 +174,8 @@ private:
     void ShowQuerySummary();
     // The keys of the selected rows of the list.
     std::vector<QueryDesk::RowKey> SelectedQueryKeys() const;
-    void UpdateDeleteButton();
+    // The void button's text (作废 or 恢复) and the buttons' states follow the selection.
+    void UpdateSelectionButtons();
     void Prompt(const QString& message, const QString& detail = QString()) { m_screen.Prompt(message, detail); }
 
     CAdoConnection& m_connection;

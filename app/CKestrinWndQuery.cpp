@@ -5,6 +5,7 @@
 #include "ui/kit/CComboUI.h"
 #include "ui/kit/CLabelUI.h"
 #include "ui/kit/CListUI.h"
+#include "ui/kit/COptionUI.h"
 
 #include "app/SkinControls.h"
 #include "text/Clock.h"
@@ -56,6 +57,8 @@ QueryCondition CKestrinWnd::ReadQueryCondition() const
     condition.to = text(skin::kTo);
     condition.number = text(skin::kSearchNumber).trimmed();
     condition.remark = text(skin::kSearchRemark).trimmed();
+    if (const auto* voided = dynamic_cast<const COptionUI*>(FindControl(skin::kShowVoided)))
+        condition.includeVoided = voided->IsSelected();
     if (const CComboUI* kind = Combo(FindControl(skin::kDateKind)); kind && kind->GetCurSel() == 1)
         condition.dateKind = QueryCondition::DateKind::RegistrationDate;
     if (const CComboUI* types = Combo(FindControl(skin::kInvoiceType))) {
@@ -102,9 +105,24 @@ void CKestrinWnd::ClearQuery()
     ShowQueryOutcome(m_queryDesk.Clear());
 }
 
-void CKestrinWnd::DeleteSelectedInvoice()
+void CKestrinWnd::VoidOrRestoreSelected()
 {
-    ShowQueryOutcome(m_queryDesk.Delete(SelectedQueryKeys()));
+    const std::vector<QueryDesk::RowKey> selected = SelectedQueryKeys();
+    switch (m_queryDesk.ActionFor(selected)) {
+    case QueryDesk::SelectionAction::Void:
+        ShowQueryOutcome(m_queryDesk.Void(selected));
+        break;
+    case QueryDesk::SelectionAction::Restore:
+        ShowQueryOutcome(m_queryDesk.Restore(selected));
+        break;
+    case QueryDesk::SelectionAction::None:
+        break;
+    }
+}
+
+void CKestrinWnd::EditSelectedRemark()
+{
+    ShowQueryOutcome(m_queryDesk.EditRemark(SelectedQueryKeys()));
 }
 
 void CKestrinWnd::LookUpScannedInvoice(const QString& payload)
@@ -136,7 +154,7 @@ void CKestrinWnd::ShowQueryOutcome(const QueryDesk::Outcome& outcome)
         }
     }
     ShowQuerySummary();
-    UpdateDeleteButton();
+    UpdateSelectionButtons();
     if (outcome.todayCountChanged)
         UpdateTodayCount();
 }
@@ -156,11 +174,17 @@ void CKestrinWnd::ShowQueryState(const QString& text, int kind)
     label->SetText(text);
 }
 
-void CKestrinWnd::UpdateDeleteButton()
+void CKestrinWnd::UpdateSelectionButtons()
 {
-    const auto* list = dynamic_cast<const CListUI*>(FindControl(skin::kList));
-    if (CControlUI* button = FindControl(skin::kDeleteSelected))
-        button->SetEnabled(list != nullptr && !list->GetSelectedIndexes().empty());
+    const std::vector<QueryDesk::RowKey> selected = SelectedQueryKeys();
+    const QueryDesk::SelectionAction action = m_queryDesk.ActionFor(selected);
+    if (CControlUI* button = FindControl(skin::kVoidSelected)) {
+        button->SetText(action == QueryDesk::SelectionAction::Restore ? QStringLiteral("恢复所选")
+                                                                      : QStringLiteral("作废所选"));
+        button->SetEnabled(action != QueryDesk::SelectionAction::None);
+    }
+    if (CControlUI* button = FindControl(skin::kEditRemark))
+        button->SetEnabled(selected.size() == 1);
 }
 
 void CKestrinWnd::ExportQueryList()

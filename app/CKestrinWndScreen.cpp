@@ -5,6 +5,7 @@
 #include "ui/CFileProgressDlg.h"
 #include "ui/CJsAlertDlg.h"
 #include "ui/CProgressDlg.h"
+#include "ui/CTextDlg.h"
 #include "ui/kit/DesktopServices.h"
 #include "ui/kit/FileServices.h"
 #include "ui/kit/GuiThread.h"
@@ -84,6 +85,17 @@ bool CKestrinWnd::Screen::Ask(const Question& question)
 bool CKestrinWnd::Screen::AskBatchRemark(const QString& chosen, QString& remark)
 {
     return CFileBatchDlg::Ask(m_window.GetHWND(), chosen, remark);
+}
+
+std::optional<DeskScreen::TextAnswer> CKestrinWnd::Screen::AskText(const TextRequest& request)
+{
+    const std::optional<CTextDlg::Answer> answer = CTextDlg::Ask(
+        m_window.GetHWND(),
+        {request.title, request.text, request.choices, request.label, request.initial, request.maxLength,
+         request.typedCount, request.problem, request.confirm, request.confirmKey, request.destructive});
+    if (!answer)
+        return std::nullopt;
+    return TextAnswer{answer->choice, answer->text, answer->typedCount};
 }
 
 void CKestrinWnd::Screen::ShowWaiting(const QString& text)

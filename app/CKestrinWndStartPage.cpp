@@ -119,7 +119,7 @@ void CKestrinWnd::OnLayoutReady()
         if (CControlUI* date = FindControl(*name))
             date->SetText(QString());
     }
-    UpdateDeleteButton();
+    UpdateSelectionButtons();
     // E-invoice files may be dropped anywhere on the window.
     kit::DragAcceptFiles(GetHWND(), true);
     // A payload scanned while a prompt is open comes here to be refused.

@@ -45,7 +45,11 @@ inline const QString kSummary = QStringLiteral("querysummary");
 inline const QString kQueryState = QStringLiteral("queryState");
 inline const QString kRunQuery = QStringLiteral("querybtn");
 inline const QString kClearQuery = QStringLiteral("queryclearbtn");
-inline const QString kDeleteSelected = QStringLiteral("querydeletebtn");
+// Voids the selected invoices, or restores them when only voided ones are
+// selected; its name is the layout's from when it deleted them.
+inline const QString kVoidSelected = QStringLiteral("querydeletebtn");
+inline const QString kEditRemark = QStringLiteral("queryremarkbtn");
+inline const QString kShowVoided = QStringLiteral("showvoided");
 inline const QString kExportList = QStringLiteral("exportlistbtn");
 
 // The menu's items, sent as notifications of their own.

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // What a desk asks of the screen in the middle of a clerk's action: a
 // message to read, a question to answer, a file or folder to pick, a
@@ -52,6 +53,33 @@ public:
         bool perFile = false;
     };
 
+    // A short text to type: a reason chosen from a list and explained, or
+    // a remark to correct. The desk checks what comes back and asks again
+    // with `problem` set while it is not acceptable.
+    struct TextRequest {
+        QString title;
+        // What is about to happen, e.g. which invoices.
+        QString text;
+        // The list to choose from; none for a text alone.
+        QStringList choices;
+        // Above the text box, and what it starts with.
+        QString label;
+        QString initial;
+        int maxLength = 200;
+        // When above 0, the clerk types this count to confirm.
+        int typedCount = 0;
+        // Why the last answer was not taken; empty the first time.
+        QString problem;
+        QString confirm;
+        QChar confirmKey;
+        bool destructive = false;
+    };
+    struct TextAnswer {
+        int choice = -1; // index into the choices, -1 without a list
+        QString text;
+        QString typedCount;
+    };
+
     virtual ~DeskScreen() = default;
 
     virtual void Prompt(const QString& message, const QString& detail = QString()) = 0;
@@ -61,6 +89,8 @@ public:
     // Asks before a batch of files, showing what was chosen; the clerk may
     // change the batch's remark. True to go on.
     virtual bool AskBatchRemark(const QString& chosen, QString& remark) = 0;
+    // Nothing when the clerk cancelled.
+    virtual std::optional<TextAnswer> AskText(const TextRequest& request) = 0;
     // Says what is taking its time while the window waits for the database.
     virtual void ShowWaiting(const QString& text) = 0;
 

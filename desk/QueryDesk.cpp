@@ -4,6 +4,7 @@
 #include "desk/DeskSettings.h"
 #include "desk/DeskWorker.h"
 #include "query/AmountText.h"
+#include "query/InvoiceChanges.h"
 #include "query/InvoiceListExport.h"
 #include "query/QueryLookup.h"
 #include "query/InvoiceQuery.h"
@@ -24,10 +25,16 @@ const QString kLookingUp = QStringLiteral("正在查找，请稍候…");
 const QString kLookUpStored = QStringLiteral("该发票已于【%1】报销入库");
 const QString kLookUpNotStored = QStringLiteral("该发票尚未报销入库");
 const QString kLookUpFailed = QStringLiteral("数据库操作失败，未能查询该发票。");
-const QString kDeleteFailed = QStringLiteral("删除失败，所选发票均未删除。");
+const QString kVoidFailed = QStringLiteral("作废失败，所选发票均未作废。");
+const QString kVoided = QStringLiteral("已作废 %1 张发票，可勾选“显示已作废”查看或恢复。");
+const QString kRestoreFailed = QStringLiteral("恢复失败，所选发票均未恢复。");
+const QString kRestored = QStringLiteral("已恢复 %1 张发票。");
+const QString kRemarkFailed = QStringLiteral("备注未能保存。");
+const QString kRemarkChanged = QStringLiteral("备注已修改。");
+const QString kOneForRemark = QStringLiteral("请选择一张发票再修改备注。");
 const QString kNothingToExport = QStringLiteral("列表中没有发票，请先查询。");
 const QString kExported = QStringLiteral("已导出 %1 张发票到：\n%2");
-// The numbers a deletion question names before it only counts the rest.
+// The numbers a question names before it only counts the rest.
 constexpr size_t kNumbersNamed = 3;
 
 } // namespace
@@ -39,6 +46,7 @@ QueryDesk::QueryDesk(CAdoConnection& connection, DeskWorker& worker, DeskScreen&
 
 QueryDesk::Outcome QueryDesk::Query(const QueryCondition& condition)
 {
+    m_lastCondition = condition;
     // The old result goes before the new rows are read, so that a large new
     // result reuses the memory it held instead of growing the heap.
     m_list.TakeResult();
@@ -144,71 +152,209 @@ QueryDesk::Outcome QueryDesk::LookUp(const QString& payload, const QDate& today)
     return outcome;
 }
 
-QueryDesk::Outcome QueryDesk::Delete(const std::vector<RowKey>& selected)
+std::vector<QueryDesk::Chosen> QueryDesk::ChosenRows(const std::vector<RowKey>& selected, bool voided) const
 {
-    struct Chosen {
-        RowKey key;
-        QueryRow row;
-    };
     std::vector<Chosen> chosen;
     for (const RowKey key : selected) {
-        if (std::optional<QueryRow> row = m_list.RowOf(key))
+        if (std::optional<QueryRow> row = m_list.RowOf(key); row && row->Voided == voided)
             chosen.push_back({key, std::move(*row)});
     }
-    if (chosen.empty())
-        return {};
+    return chosen;
+}
 
+QueryDesk::SelectionAction QueryDesk::ActionFor(const std::vector<RowKey>& selected) const
+{
+    bool anyVoided = false;
+    for (const RowKey key : selected) {
+        const std::optional<QueryRow> row = m_list.RowOf(key);
+        if (!row)
+            continue;
+        if (!row->Voided)
+            return SelectionAction::Void;
+        anyVoided = true;
+    }
+    return anyVoided ? SelectionAction::Restore : SelectionAction::None;
+}
+
+std::optional<QString> QueryDesk::AskReason(const std::vector<Chosen>& chosen, bool restoring)
+{
     QStringList named;
     for (size_t i = 0; i < chosen.size() && i < kNumbersNamed; ++i)
         named << QStringLiteral("%1（金额 %2）").arg(chosen[i].row.Number, AmountText::Shown(chosen[i].row.Value));
-    DeskScreen::Question question;
-    question.destructive = true;
-    if (chosen.size() == 1) {
-        question.text = QStringLiteral("确定删除发票 %1 吗？").arg(named.first());
-        question.detail = QStringLiteral("删除后不可恢复。");
-    } else {
-        question.text = QStringLiteral("确定删除所选的%1张发票吗？").arg(chosen.size());
-        if (chosen.size() > kNumbersNamed)
-            named << QStringLiteral("等");
-        question.detail = named.join(QStringLiteral("、")) + QStringLiteral("\n删除后不可恢复。");
-    }
-    if (!m_screen.Ask(question))
-        return {};
+    if (chosen.size() > kNumbersNamed)
+        named << QStringLiteral("等");
+    const QString verb = restoring ? QStringLiteral("恢复") : QStringLiteral("作废");
 
+    DeskScreen::TextRequest request;
+    request.title = restoring ? QStringLiteral("恢复发票") : QStringLiteral("作废发票");
+    request.text = chosen.size() == 1
+        ? QStringLiteral("%1发票 %2。").arg(verb, named.first())
+        : QStringLiteral("%1所选的%2张发票：%3。").arg(verb).arg(chosen.size()).arg(named.join(QStringLiteral("、")));
+    if (!restoring)
+        request.choices = InvoiceChanges::VoidReasons();
+    request.label = restoring ? QStringLiteral("恢复原因（必填）：") : QStringLiteral("说明（选“其他”时必填）：");
+    request.typedCount = chosen.size() > kCountTypedAbove ? static_cast<int>(chosen.size()) : 0;
+    request.confirm = verb;
+    request.confirmKey = restoring ? u'R' : u'V';
+    request.destructive = !restoring;
+    for (;;) {
+        const std::optional<DeskScreen::TextAnswer> answer = m_screen.AskText(request);
+        if (!answer)
+            return std::nullopt;
+        const QString text = answer->text.trimmed();
+        const bool chose = answer->choice >= 0 && answer->choice < request.choices.size();
+        const bool other = chose && answer->choice == request.choices.size() - 1;
+        // A reason from the list, with what the clerk added; "其他" is the
+        // clerk's text alone.
+        QString reason = text;
+        if (chose && !other)
+            reason = text.isEmpty() ? request.choices.at(answer->choice)
+                                    : request.choices.at(answer->choice) + QStringLiteral("：") + text;
+        request.initial = answer->text;
+        if (request.typedCount > 0 && answer->typedCount.trimmed() != QString::number(request.typedCount))
+            request.problem = QStringLiteral("请输入所选的张数 %1 以确认%2。").arg(request.typedCount).arg(verb);
+        else if ((!chose || other) && text.isEmpty())
+            request.problem = QStringLiteral("请填写%1原因。").arg(verb);
+        else if (const QString refusal = InvoiceChanges::ReasonRefusal(reason); !refusal.isEmpty())
+            request.problem = refusal;
+        else
+            return reason;
+    }
+}
+
+QueryDesk::Outcome QueryDesk::Void(const std::vector<RowKey>& selected)
+{
+    const std::vector<Chosen> chosen = ChosenRows(selected, false);
+    if (chosen.empty())
+        return {};
+    const std::optional<QString> reason = AskReason(chosen, false);
+    if (!reason)
+        return {};
     std::vector<InvoiceQuery::InvoiceKey> invoices;
     invoices.reserve(chosen.size());
     for (const Chosen& one : chosen)
         invoices.push_back({one.row.Code, one.row.Number});
     CAdoConnection& connection = m_connection;
-    const InvoiceQuery::Deletion deletion = m_worker.Run<InvoiceQuery::Deletion>(
-        [&connection, invoices](const DeskWorker::Task&) { return InvoiceQuery(connection).Delete(invoices); });
+    const InvoiceChanges::Result voided = m_worker.Run<InvoiceChanges::Result>(
+        [&connection, invoices, reason](const DeskWorker::Task&) {
+            return InvoiceChanges(connection).Void(invoices, *reason);
+        });
     Outcome outcome;
-    if (!deletion.done) {
-        // Nothing was deleted; the engine's reason comes first.
-        m_screen.ShowError(deletion.error);
-        outcome.state = State{kDeleteFailed, true};
+    if (!voided.done) {
+        // Nothing was voided; the engine's reason comes first.
+        m_screen.ShowError(voided.error);
+        outcome.state = State{kVoidFailed, true};
         return outcome;
     }
-
-    // Each deletion takes one row from the list: the first listed entry of
-    // that code and number not taken yet, even when several rows shared them
-    // and the statement deleted them all.
-    const QueryResultMap& rows = m_list.Result();
-    std::vector<bool> taken(rows.size(), false);
-    std::vector<RowKey> removed;
-    for (const Chosen& one : chosen) {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (!taken[i] && rows.View(i, QueryResultMap::Code) == one.row.Code
-                && rows.View(i, QueryResultMap::Number) == one.row.Number) {
-                taken[i] = true;
-                removed.push_back(rows.RowNumber(i));
-                break;
-            }
-        }
+    if (m_lastCondition && m_lastCondition->includeVoided) {
+        std::vector<RowKey> keys;
+        for (const Chosen& one : chosen)
+            keys.push_back(one.key);
+        outcome = Requery(keys);
+    } else {
+        // Voided invoices are not listed: their rows go, the others keep
+        // their keys and order.
+        std::vector<RowKey> removed;
+        for (const Chosen& one : chosen)
+            removed.push_back(one.key);
+        m_list.Remove(removed);
+        outcome.select = std::vector<RowKey>();
     }
-    m_list.Remove(removed);
-    outcome.select = std::vector<RowKey>();
+    outcome.state = State{kVoided.arg(voided.changed), false};
     outcome.todayCountChanged = true;
+    return outcome;
+}
+
+QueryDesk::Outcome QueryDesk::Restore(const std::vector<RowKey>& selected)
+{
+    const std::vector<Chosen> chosen = ChosenRows(selected, true);
+    if (chosen.empty())
+        return {};
+    const std::optional<QString> reason = AskReason(chosen, true);
+    if (!reason)
+        return {};
+    std::vector<InvoiceQuery::InvoiceKey> invoices;
+    std::vector<RowKey> keys;
+    for (const Chosen& one : chosen) {
+        invoices.push_back({one.row.Code, one.row.Number});
+        keys.push_back(one.key);
+    }
+    CAdoConnection& connection = m_connection;
+    const InvoiceChanges::Result restored = m_worker.Run<InvoiceChanges::Result>(
+        [&connection, invoices, reason](const DeskWorker::Task&) {
+            return InvoiceChanges(connection).Restore(invoices, *reason);
+        });
+    if (!restored.done) {
+        m_screen.ShowError(restored.error);
+        Outcome outcome;
+        outcome.state = State{kRestoreFailed, true};
+        return outcome;
+    }
+    Outcome outcome = Requery(keys);
+    outcome.state = State{kRestored.arg(restored.changed), false};
+    outcome.todayCountChanged = true;
+    return outcome;
+}
+
+QueryDesk::Outcome QueryDesk::EditRemark(const std::vector<RowKey>& selected)
+{
+    if (selected.size() != 1) {
+        m_screen.Prompt(kOneForRemark);
+        return {};
+    }
+    const std::optional<QueryRow> row = m_list.RowOf(selected.front());
+    if (!row)
+        return {};
+    DeskScreen::TextRequest request;
+    request.title = QStringLiteral("修改备注");
+    request.text = QStringLiteral("发票 %1（金额 %2）的备注，修改将记入操作日志。")
+                       .arg(row->Number, AmountText::Shown(row->Value));
+    request.label = QStringLiteral("备注（报销人等）：");
+    request.initial = row->Backup;
+    request.confirm = QStringLiteral("保存");
+    request.confirmKey = u'S';
+    QString remark;
+    for (;;) {
+        const std::optional<DeskScreen::TextAnswer> answer = m_screen.AskText(request);
+        if (!answer)
+            return {};
+        remark = answer->text.trimmed();
+        request.initial = answer->text;
+        request.problem = InvoiceChanges::RemarkRefusal(remark);
+        if (request.problem.isEmpty())
+            break;
+    }
+    if (remark == row->Backup)
+        return {};
+    const InvoiceQuery::InvoiceKey invoice{row->Code, row->Number};
+    CAdoConnection& connection = m_connection;
+    const InvoiceChanges::Result changed = m_worker.Run<InvoiceChanges::Result>(
+        [&connection, invoice, remark](const DeskWorker::Task&) {
+            return InvoiceChanges(connection).ChangeRemark(invoice, remark);
+        });
+    if (!changed.done) {
+        m_screen.ShowError(changed.error);
+        Outcome outcome;
+        outcome.state = State{kRemarkFailed, true};
+        return outcome;
+    }
+    Outcome outcome = Requery(selected);
+    outcome.state = State{kRemarkChanged, false};
+    return outcome;
+}
+
+QueryDesk::Outcome QueryDesk::Requery(const std::vector<RowKey>& select)
+{
+    Outcome outcome;
+    if (!m_lastCondition)
+        return outcome;
+    outcome = Query(*m_lastCondition);
+    std::vector<RowKey> kept;
+    for (const RowKey key : select) {
+        if (m_list.ShownRowOf(key) >= 0)
+            kept.push_back(key);
+    }
+    outcome.select = kept;
     return outcome;
 }
 

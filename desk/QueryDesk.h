@@ -56,9 +56,22 @@ public:
     // A scan on the query page: the invoice stored under the payload's code
     // and number goes to the top of the list, selected.
     Outcome LookUp(const QString& payload, const QDate& today);
-    // Asks, then deletes the selected invoices in one transaction: all of
-    // them, or none when the database refuses any.
-    Outcome Delete(const std::vector<RowKey>& selected);
+    // What the page's void button does to a selection: void its live
+    // invoices, restore its voided ones (when it holds only those), or
+    // nothing.
+    enum class SelectionAction { None, Void, Restore };
+    SelectionAction ActionFor(const std::vector<RowKey>& selected) const;
+    // Asks why (and, for more than a handful, the count typed), then voids
+    // the selected live invoices in one transaction: all of them, or none
+    // when the database refuses any. They stay in the register, listed
+    // greyed when voided invoices are shown.
+    Outcome Void(const std::vector<RowKey>& selected);
+    // The same for restoring the selected voided invoices.
+    Outcome Restore(const std::vector<RowKey>& selected);
+    // Asks for the selected invoice's new remark and stores it.
+    Outcome EditRemark(const std::vector<RowKey>& selected);
+    // More invoices than this at once are confirmed by typing their count.
+    static constexpr size_t kCountTypedAbove = 5;
     // Empties the list; the result stays until the next query.
     Outcome Clear();
     // Asks where, and writes the listed rows in their order (a workbook or
@@ -69,10 +82,24 @@ public:
     QString Summary() const;
 
 private:
+    struct Chosen {
+        RowKey key;
+        QueryRow row;
+    };
+    std::vector<Chosen> ChosenRows(const std::vector<RowKey>& selected, bool voided) const;
+    // Asks the reason for voiding or restoring `chosen`; nothing when the
+    // clerk cancelled.
+    std::optional<QString> AskReason(const std::vector<Chosen>& chosen, bool restoring);
+    // The listed rows after a change to the register: read again, the
+    // same keys selected.
+    Outcome Requery(const std::vector<RowKey>& select);
+
     CAdoConnection& m_connection;
     DeskWorker& m_worker;
     DeskScreen& m_screen;
     InvoiceListModel m_list;
     int m_nSortColumn = -1;
     bool m_bSortDescending = false;
+    // The last query's condition, read again after a change.
+    std::optional<QueryCondition> m_lastCondition;
 };

@@ -68,6 +68,16 @@ bool ScriptedScreen::AskBatchRemark(const QString&, QString& remark)
     return batchAnswer;
 }
 
+std::optional<DeskScreen::TextAnswer> ScriptedScreen::AskText(const TextRequest& request)
+{
+    textRequests.push_back(request);
+    if (textAnswers.empty())
+        return std::nullopt;
+    std::optional<TextAnswer> answer = textAnswers.front();
+    textAnswers.pop_front();
+    return answer;
+}
+
 QString ScriptedScreen::PickSaveFile(const QString&, const QString& suggested, const QString&)
 {
     suggestedSaves << suggested;

@@ -18,6 +18,7 @@ public:
     void ShowError(const QString& description) override { errors << description; }
     bool Ask(const Question& question) override;
     bool AskBatchRemark(const QString& chosen, QString& remark) override;
+    std::optional<TextAnswer> AskText(const TextRequest& request) override;
     void ShowWaiting(const QString& text) override { waiting << text; }
     QString PickFolder(const QString&, const QString&) override { return folder; }
     QString PickOpenFile(const QString&, const QString&) override { return openFile; }
@@ -44,6 +45,9 @@ public:
     std::function<void(QString& remark)> editRemark;
     // Runs once a progress is on the screen (e.g. to press 停止).
     std::function<void(const ProgressRequest&)> whileProgress;
+    // Answers to AskText in turn; nothing (or none left) cancels.
+    std::deque<std::optional<TextAnswer>> textAnswers;
+    std::vector<TextRequest> textRequests;
     QString folder;
     QString openFile;
     QStringList openFiles;

@@ -144,6 +144,13 @@ QString CListUI::GetCellText(int row, int column) const
     return m_pRowModel ? RowModelText(row, column) : m_rows[static_cast<size_t>(row)]->GetText(column);
 }
 
+QVariant CListUI::GetCellData(int row, int column, int role) const
+{
+    if (!m_pRowModel || row < 0 || row >= GetCount())
+        return QVariant();
+    return m_pRowModel->data(m_pRowModel->index(row, column), role);
+}
+
 bool CListUI::SelectItem(int index, bool takeFocus)
 {
     if (index < -1 || index >= GetCount())

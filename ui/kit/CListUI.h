@@ -4,6 +4,7 @@
 #include "ui/kit/CListTextElementUI.h"
 
 #include <QMetaObject>
+#include <QVariant>
 #include <QStringList>
 
 #include <functional>
@@ -51,6 +52,9 @@ public:
     int GetCount() const { return m_pRowModel ? m_nSourceRows : static_cast<int>(m_rows.size()); }
     // The text of one cell, held or from the source.
     QString GetCellText(int row, int column) const;
+    // What a row model says of a cell beyond its text (its colour, its
+    // tooltip); nothing for rows of the list's own.
+    QVariant GetCellData(int row, int column, int role) const;
     // -1 when no row is selected.
     int GetCurSel() const { return m_iCurSel; }
     // -1 clears the selection. Sends "itemselect" when it changed.

@@ -22,9 +22,15 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_nAnnounced)
         return QVariant();
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    if (role == Qt::DisplayRole)
         return m_pList->GetCellText(index.row(), index.column());
+    if (role == Qt::ToolTipRole) {
+        // The row model's own tooltip, else the whole text of a cut cell.
+        const QVariant tip = m_pList->GetCellData(index.row(), index.column(), role);
+        return tip.isValid() ? tip : QVariant(m_pList->GetCellText(index.row(), index.column()));
     }
+    if (role == Qt::ForegroundRole)
+        return m_pList->GetCellData(index.row(), index.column(), role);
     if (role == Qt::TextAlignmentRole) {
         const QString align = m_pList->GetColumnAlign(index.column());
         Qt::Alignment h = align == QLatin1String("left")    ? Qt::AlignLeft

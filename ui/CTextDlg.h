@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/kit/WindowImplBase.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Asks for a short text (layout Text.xml): a reason picked from a list
+// ("comboChoice") and explained ("editText"), or a text alone, and, for a
+// large change, a count to type ("editCount"). A line in red says why the
+// last answer was not taken. 取消, Esc and the close button cancel; Enter
+// does nothing, so a scanner's Enter never confirms. The object deletes
+// itself when its window is gone.
+class CTextDlg : public WindowImplBase {
+public:
+    static constexpr UINT kConfirmed = 0x100;
+
+    struct Request {
+        QString title;
+        QString text;
+        QStringList choices;
+        QString label;
+        QString initial;
+        int maxLength = 200;
+        int typedCount = 0;
+        QString problem;
+        QString confirm;
+        QChar confirmKey;
+        bool destructive = false;
+    };
+    struct Answer {
+        int choice = -1;
+        QString text;
+        QString typedCount;
+    };
+
+    CTextDlg();
+
+    QString WindowClassName() const override;
+    QString SkinFile() override;
+    void OnLayoutReady() override;
+    void Notify(TNotifyUI& msg) override;
+    void OnFinalMessage(HWND hWnd) override;
+
+    // Asks modally over `owner`; nothing when the clerk cancelled.
+    static std::optional<Answer> Ask(HWND owner, const Request& request);
+
+private:
+    void Confirm();
+
+    Request m_request;
+    Answer* m_pAnswer = nullptr;
+};
