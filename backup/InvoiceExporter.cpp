@@ -9,12 +9,15 @@
 #include "backup/BackupValueCheck.h"
 #include "backup/ComposedLineCheck.h"
 #include "store/CAdoConnection.h"
+#include "store/DeskIdentity.h"
+#include "store/Journal.h"
 #include "store/engine/Dialect.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
 #include "text/Clock.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 
@@ -75,6 +78,36 @@ std::optional<qint64> CountInvoices(CAdoConnection& connection)
     }
     recordset->Close();
     return count;
+}
+
+// The export's entry, then the head after it beside the file.
+void RecordInJournal(CAdoConnection& connection, InvoiceExporter::Result& result)
+{
+    QString error;
+    bool busy = false;
+    if (!connection.BeginTrans(&busy)) {
+        result.journalError = QStringLiteral("导出未记入日志：%1").arg(connection.LastError());
+        return;
+    }
+    Journal::Appender journal(connection, DeskIdentity::Current(connection));
+    const QString what = QStringLiteral("%1（%2 张）").arg(QFileInfo(result.path).fileName()).arg(result.rowsWritten);
+    if (!journal.Start(&error) || !journal.Append(Journal::Kind::Exported, QString(), QString(), QString(), what,
+                                                  QString(), &error)
+        || !journal.Flush(&error)) {
+        connection.RollbackTrans();
+        result.journalError = QStringLiteral("导出未记入日志：%1").arg(error);
+        return;
+    }
+    if (!connection.CommitTrans()) {
+        result.journalError = QStringLiteral("导出未记入日志：%1").arg(connection.LastError());
+        return;
+    }
+    const QString headPath = result.path + QStringLiteral(".journal");
+    if (!Journal::WriteHeadFile(headPath, journal.Last(), &error)) {
+        result.journalError = error;
+        return;
+    }
+    result.headPath = headPath;
 }
 
 } // namespace
@@ -214,5 +247,6 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
         return result;
     }
     result.path = publisher.PublishedPath();
+    RecordInJournal(connection, result);
     return result;
 }

@@ -8,8 +8,8 @@
 
 class CAdoConnection;
 
-// Writes every stored invoice into a new backup file: one line per row of
-// "Select * from invoice", in the order the database gives them. Dates are
+// Writes every stored invoice that is not voided into a new backup file: one
+// line per row, in the order the database gives them. Dates are
 // written as yyyy-mm-dd; a remark rides in a twelfth field (BackupRemark).
 // A row with a value the format cannot carry (a comma, a line break, a
 // character above U+00FF), or that the import would refuse (BackupLineCheck:
@@ -21,6 +21,11 @@ class CAdoConnection;
 // given its backup name once every line is on disk (BackupFilePublisher).
 // A failure, or a table with nothing to write, leaves no file at all, and an
 // existing file is never written into.
+//
+// A published file is recorded in the journal (an "exported" entry with the
+// file's name and the count), and the journal's head after that entry is
+// written beside it as "<file>.journal" (one line "seq hash"), against which
+// a later verification can tell a journal rewritten since.
 class InvoiceExporter {
 public:
     enum class Outcome {
@@ -43,6 +48,11 @@ public:
         QString error;
         // Where the file was published; empty when none was.
         QString path;
+        // The backup is whole, but its journal entry or head file could not
+        // be written (why, for the clerk); empty when both were.
+        QString journalError;
+        // The head file written beside the backup; empty when none was.
+        QString headPath;
     };
 
     // Called with the share of rows handled, in whole per cent, when it

@@ -7,7 +7,12 @@
 #include "backup/BackupProgress.h"
 #include "backup/ImportStatement.h"
 #include "store/CAdoConnection.h"
+#include "store/DeskIdentity.h"
+#include "store/InvoiceRowState.h"
+#include "store/Journal.h"
+#include "store/StatementValue.h"
 #include "store/Statements.h"
+#include "store/engine/EngineError.h"
 #include "text/Clock.h"
 
 #include <QDate>
@@ -33,6 +38,26 @@ Key KeyOf(const QString& code, const QString& number)
 {
     const QByteArray text = code.toUtf8() + '\0' + number.toUtf8();
     return {qHash(text, size_t(0x9E3779B97F4A7C15ULL)), qHash(text, size_t(0xC2B2AE3D27D4EB4FULL))};
+}
+
+// The row a line stores, as the journal records it.
+InvoiceRowState StateOf(const StatementValues& values, const QString& remark, const DeskIdentity& who,
+                        const QString& time)
+{
+    static constexpr InvoiceRowState::Field kFields[BackupFieldCount] = {
+        InvoiceRowState::TopType,   InvoiceRowState::SubType, InvoiceRowState::Number,   InvoiceRowState::Code,
+        InvoiceRowState::Value,     InvoiceRowState::Date,    InvoiceRowState::CheckCode, InvoiceRowState::Status,
+        InvoiceRowState::CheckBit,  InvoiceRowState::OpDate,  InvoiceRowState::AutoScan};
+    InvoiceRowState state;
+    for (int field = 0; field < BackupFieldCount; ++field)
+        state.Set(kFields[field], values.at(field));
+    state.Set(InvoiceRowState::Remark, remark);
+    state.Set(InvoiceRowState::OpUser, who.osUser);
+    state.Set(InvoiceRowState::OpDesk, who.desk);
+    state.Set(InvoiceRowState::OpDbUser, who.dbUser);
+    state.Set(InvoiceRowState::OpTime, time);
+    state.Set(InvoiceRowState::Voided, QStringLiteral("0"));
+    return state;
 }
 
 } // namespace
@@ -137,6 +162,13 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
         m_strError = m_connection.LastError();
         return busy ? kBusy : kStoreFailed;
     }
+    const DeskIdentity who = DeskIdentity::Current(m_connection);
+    Journal::Appender journal(m_connection, who);
+    QString journalError;
+    if (!journal.Start(&journalError))
+        return FailStore(journalError);
+    const StatementValues whoValues = {StatementValue::Text(who.osUser), StatementValue::Text(who.desk),
+                                       StatementValue::Text(who.dbUser), StatementValue::Text(journal.Time())};
 
     BackupProgress share(size, 25);
     const QDate today = m_today;
@@ -167,15 +199,44 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
             isStored ? isStored(code, number) : InvoiceLookup::Find(m_connection, code, number);
         if (stored.outcome == InvoiceLookup::Outcome::Failed)
             return FailStore(stored.error);
-        if (stored.outcome == InvoiceLookup::Outcome::Found) {
+        std::optional<InvoiceRowState> voided;
+        if (stored.outcome == InvoiceLookup::Outcome::Found && stored.row) {
+            try {
+                if (InvoiceRowState state = InvoiceRowState::Reader().Read(*stored.row); state.IsVoided())
+                    voided = std::move(state);
+            } catch (const engine::EngineError& error) {
+                return FailStore(error.Description());
+            }
+        }
+        if (stored.outcome == InvoiceLookup::Outcome::Found && !voided) {
             ++found;
         } else {
             QString problem;
-            const std::optional<StatementValues> values = ImportStatement::Values(fields, remark, &problem);
+            std::optional<StatementValues> values = ImportStatement::Values(fields, remark, &problem);
             if (!values)
                 return FailStore(problem);
-            if (!m_connection.ExecuteInsert(ImportStatement::For(*values), *values))
-                return FailStore(m_connection.LastError());
+            const InvoiceRowState after = StateOf(*values, remark, who, journal.Time());
+            if (voided) {
+                // Voided before: the line registers it anew, as a new invoice.
+                StatementValues again;
+                for (const int field : {BackupTopType, BackupSubType, BackupValue, BackupDate, BackupCheckCode,
+                                        BackupStatus, BackupCheckBit, BackupOpDate, BackupAutoScan})
+                    again << values->at(field);
+                again << (remark.isEmpty() ? engine::Variant() : StatementValue::Text(remark)) << whoValues
+                      << values->at(BackupCode) << values->at(BackupNumber);
+                if (!m_connection.ExecuteInsert(Statements::ImportVoidedInvoiceAgain, again))
+                    return FailStore(m_connection.LastError());
+            } else {
+                const bool withRemark = values->size() > BackupFieldCount;
+                *values << whoValues;
+                if (!m_connection.ExecuteInsert(withRemark ? Statements::InsertImportedInvoiceWithRemarkBy
+                                                           : Statements::InsertImportedInvoiceBy,
+                                                *values))
+                    return FailStore(m_connection.LastError());
+            }
+            if (!journal.Append(Journal::Kind::Imported, code, number, voided ? voided->Text() : QString(),
+                                after.Text(), QString(), &journalError))
+                return FailStore(journalError);
             ++m_nNew;
         }
         if (const auto percent = share.Update(reader->CharactersRead()); percent && progress)
@@ -191,6 +252,8 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
         m_connection.RollbackTrans();
         return kAllStored;
     }
+    if (!journal.Flush(&journalError))
+        return FailStore(journalError);
     if (!m_connection.CommitTrans()) {
         m_nNew = 0;
         m_strError = m_connection.LastError();

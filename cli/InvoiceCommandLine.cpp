@@ -7,16 +7,23 @@
 #include "cli/CliDatabase.h"
 #include "cli/CliRekey.h"
 #include "cli/ExitCode.h"
+#include "cli/JournalFormatter.h"
 #include "cli/ListFormatter.h"
 #include "cli/SecretInput.h"
 #include "einvoice/InvoiceFileBatch.h"
 #include "einvoice/InvoiceFileReport.h"
+#include "query/InvoiceChanges.h"
 #include "query/InvoiceQuery.h"
 #include "registration/InvoiceRegistrar.h"
 #include "registration/InvoiceRules.h"
 #include "registration/RegistrationMessage.h"
 #include "registration/ScanPayload.h"
 #include "store/InvoiceDatabaseKey.h"
+#include "store/InvoiceSchema.h"
+#include "store/Journal.h"
+#include "store/StatementValue.h"
+#include "store/engine/EngineError.h"
+#include "store/engine/Recordset.h"
 #include "text/DateText.h"
 
 #include <QCommandLineParser>
@@ -26,8 +33,11 @@
 #include <QStringDecoder>
 #include <QFileInfo>
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -44,13 +54,24 @@ const char* const kDescription =
     "  register PAYLOAD...     登记二维码内容；- 表示从标准输入逐行读取\n"
     "  register-files PATH...  登记电子发票文件（PDF、OFD、XML、图片），文件夹逐层查找；\n"
     "                          --remark 为每张发票加备注（如报销人）\n"
-    "  list                    按开票日期列出已登记的发票\n"
+    "  list                    按开票日期列出已登记的发票；--voided 连同已作废的发票\n"
+    "  void CODE,NUMBER... --reason TEXT\n"
+    "                          作废发票（保留在登记簿中，不再列出、不计入合计）\n"
+    "  restore CODE,NUMBER... --reason TEXT\n"
+    "                          恢复已作废的发票\n"
+    "  remark CODE,NUMBER TEXT 修改发票的备注\n"
+    "                          全电发票没有代码：写 ,NUMBER，或在号码唯一时只写 NUMBER\n"
+    "  journal verify [--head FILE]\n"
+    "                          核对日志链和每张发票；--head 为导出时写在备份旁的 .journal 文件\n"
+    "  journal list [--operator U] [--from T] [--to T] [--invoice NUMBER] [--kind K]\n"
+    "                          列出日志（T 为 yyyy-mm-dd 或 \"yyyy-mm-dd hh:mm:ss\"）\n"
     "  rekey                   为加密的数据库文件设置本单位自己的密钥（在终端输入两次，\n"
     "                          不显示；无终端时从标准输入读一行），并写入数据链接文件\n"
     "\n"
     "退出码:\n"
     "  0  全部完成\n"
-    "  1  部分被拒绝（发票已存在、二维码格式有误、未找到发票二维码、数据无法导出或没有数据）\n"
+    "  1  部分被拒绝（发票已存在、二维码格式有误、未找到发票二维码、数据无法导出或没有数据），\n"
+    "     或日志核对发现问题（第一处问题写在标准错误上）\n"
     "  2  输入有误（参数、日期、文件，含无法读取的发票文件）\n"
     "  3  数据库错误（无法打开或操作失败）\n"
     "  4  无法写入标准输出（磁盘已满、超过文件大小限制等），输出不完整\n"
@@ -68,6 +89,27 @@ QString ListDateProblem(const QString& text)
     if (date.isNull())
         return QStringLiteral("日期有误，%1 这一天不存在").arg(text);
     return QString();
+}
+
+// A --from or --to of the journal: a day (from its start, or to its end)
+// or a day and a time of day.
+std::optional<QDateTime> JournalTime(const QString& text, bool end)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate day(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    if (!day.isValid())
+        return std::nullopt;
+    if (match.captured(4).isEmpty())
+        return QDateTime(day, end ? QTime(23, 59, 59) : QTime(0, 0));
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(),
+                     match.captured(6).isEmpty() ? (end ? 59 : 0) : match.captured(6).toInt());
+    if (!time.isValid())
+        return std::nullopt;
+    return QDateTime(day, time);
 }
 
 // One line of `input` without its line feed; false at the end of the input.
@@ -133,8 +175,23 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
                                     QStringLiteral("table|csv|json"), QStringLiteral("table"));
     const QCommandLineOption remark(QStringLiteral("remark"), QStringLiteral("每张发票的备注 (register-files)"),
                                     QStringLiteral("TEXT"));
-    parser.addOptions({database, from, to, format, remark});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("export、import、register、register-files、list 或 rekey"),
+    const QCommandLineOption reason(QStringLiteral("reason"), QStringLiteral("作废或恢复的原因 (void, restore)"),
+                                    QStringLiteral("TEXT"));
+    const QCommandLineOption voided(QStringLiteral("voided"), QStringLiteral("连同已作废的发票 (list)"));
+    const QCommandLineOption operatorName(QStringLiteral("operator"), QStringLiteral("操作系统用户 (journal list)"),
+                                          QStringLiteral("USER"));
+    const QCommandLineOption invoiceNumber(QStringLiteral("invoice"), QStringLiteral("发票号码 (journal list)"),
+                                           QStringLiteral("NUMBER"));
+    const QCommandLineOption kind(QStringLiteral("kind"),
+                                  QStringLiteral("日志类别 (journal list)：registered、imported、file-registered、"
+                                                 "voided、restored、remark-changed、exported、rekeyed、"
+                                                 "schema-upgraded、existing，或其中文名"),
+                                  QStringLiteral("KIND"));
+    const QCommandLineOption head(QStringLiteral("head"), QStringLiteral("导出时写下的日志头文件 (journal verify)"),
+                                  QStringLiteral("FILE"));
+    parser.addOptions({database, from, to, format, remark, reason, voided, operatorName, invoiceNumber, kind, head});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("export、import、register、register-files、list、void、restore、remark、journal 或 rekey"),
                                  QStringLiteral("command [arguments]"));
 
     if (!parser.parse(arguments)) {
@@ -170,6 +227,31 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
     } else if (command == QLatin1String("rekey")) {
         if (!positional.isEmpty())
             usageError = QStringLiteral("rekey 不接受其他参数，数据库用 --database 指定");
+    } else if (command == QLatin1String("void") || command == QLatin1String("restore")) {
+        if (positional.isEmpty())
+            usageError = QStringLiteral("%1 需要发票：代码,号码").arg(command);
+        else if (!parser.isSet(reason))
+            usageError = QStringLiteral("%1 需要 --reason 原因").arg(command);
+        else if (const QString problem = InvoiceChanges::ReasonRefusal(parser.value(reason)); !problem.isEmpty())
+            usageError = QStringLiteral("--reason 有误：%1").arg(problem);
+    } else if (command == QLatin1String("remark")) {
+        if (positional.size() != 2)
+            usageError = QStringLiteral("remark 需要两个参数：代码,号码 和新的备注");
+        else if (const QString problem = InvoiceChanges::RemarkRefusal(positional.at(1)); !problem.isEmpty())
+            usageError = problem;
+    } else if (command == QLatin1String("journal")) {
+        const QString what = positional.value(0);
+        if (positional.size() != 1 || (what != QLatin1String("verify") && what != QLatin1String("list")))
+            usageError = QStringLiteral("journal 需要 verify 或 list");
+        for (const QCommandLineOption* time : {&from, &to}) {
+            if (parser.isSet(*time) && usageError.isEmpty() && !JournalTime(parser.value(*time), false))
+                usageError = QStringLiteral("时间格式有误，应为 yyyy-mm-dd 或 \"yyyy-mm-dd hh:mm:ss\"：%1")
+                                 .arg(parser.value(*time));
+        }
+        if (parser.isSet(kind) && usageError.isEmpty() && !Journal::KindFromText(parser.value(kind)))
+            usageError = QStringLiteral("未知的日志类别：%1").arg(parser.value(kind));
+        if (!ListFormatter::ParseFormat(parser.value(format), listFormat))
+            usageError = QStringLiteral("未知的输出格式：%1").arg(parser.value(format));
     } else if (command == QLatin1String("list")) {
         if (!positional.isEmpty())
             usageError = QStringLiteral("list 不接受其他参数");
@@ -200,6 +282,13 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
             m_console.Err(openError);
         return kExitDatabaseError;
     }
+    // A register of an earlier version is brought up to date first; one
+    // that cannot be is not worked on.
+    QString upgradeError;
+    if (!UpgradeInvoiceSchema(m_connection, &upgradeError)) {
+        ReportDatabaseError(upgradeError);
+        return kExitDatabaseError;
+    }
 
     if (command == QLatin1String("export"))
         return Export(positional.first());
@@ -209,7 +298,155 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
         return Register(positional);
     if (command == QLatin1String("register-files"))
         return RegisterFiles(positional, parser.value(remark).trimmed());
-    return List(parser.value(from), parser.value(to), parser.value(format));
+    if (command == QLatin1String("void") || command == QLatin1String("restore"))
+        return Change(command, positional, parser.value(reason));
+    if (command == QLatin1String("remark"))
+        return Change(command, {positional.at(0)}, positional.at(1));
+    if (command == QLatin1String("journal")) {
+        if (positional.first() == QLatin1String("verify"))
+            return VerifyJournal(parser.value(head));
+        Journal::Filter filter;
+        filter.osUser = parser.value(operatorName);
+        if (parser.isSet(from))
+            filter.from = *JournalTime(parser.value(from), false);
+        if (parser.isSet(to))
+            filter.to = *JournalTime(parser.value(to), true);
+        filter.number = parser.value(invoiceNumber).trimmed();
+        if (parser.isSet(kind))
+            filter.kind = Journal::KindFromText(parser.value(kind));
+        return ListJournal(filter, listFormat);
+    }
+    return List(parser.value(from), parser.value(to), parser.value(format), parser.isSet(voided));
+}
+
+bool InvoiceCommandLine::ResolveInvoice(const QString& argument, InvoiceQuery::InvoiceKey& key, int& exitCode)
+{
+    const QString text = argument.trimmed();
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    if (comma >= 0) {
+        key.code = text.left(comma).trimmed();
+        key.number = text.mid(comma + 1).trimmed();
+        if (key.number.isEmpty()) {
+            m_console.Err(QStringLiteral("发票有误，应为 代码,号码：%1").arg(argument));
+            exitCode = kExitBadInput;
+            return false;
+        }
+        return true;
+    }
+    // A number alone: the invoice's code is looked up, when only one has it.
+    if (text.isEmpty()) {
+        m_console.Err(QStringLiteral("发票有误，应为 代码,号码"));
+        exitCode = kExitBadInput;
+        return false;
+    }
+    if (!m_connection.OpenRecordset(QStringLiteral("SELECT INV_CODE FROM INVOICE WHERE INV_NUMBER = ?"),
+                                    {StatementValue::Text(text)})) {
+        ReportDatabaseError(m_connection.LastError());
+        exitCode = kExitDatabaseError;
+        return false;
+    }
+    const auto recordset = m_connection.GetRecordset();
+    QStringList codes;
+    try {
+        for (; !recordset->IsEOF() && codes.size() < 2; recordset->MoveNext()) {
+            const engine::Variant code = recordset->Collect(0);
+            codes << (code.IsNull() ? QString() : code.ToText());
+        }
+    } catch (const engine::EngineError& error) {
+        recordset->Close();
+        ReportDatabaseError(error.Description());
+        exitCode = kExitDatabaseError;
+        return false;
+    }
+    recordset->Close();
+    if (codes.size() != 1) {
+        m_console.Err(codes.isEmpty() ? QStringLiteral("登记簿中没有号码为 %1 的发票").arg(text)
+                                      : QStringLiteral("号码 %1 有多张发票，请写 代码,号码").arg(text));
+        exitCode = codes.isEmpty() ? kExitRefused : kExitBadInput;
+        return false;
+    }
+    key.code = codes.first();
+    key.number = text;
+    return true;
+}
+
+int InvoiceCommandLine::Change(const QString& command, const QStringList& invoices, const QString& text)
+{
+    std::vector<InvoiceQuery::InvoiceKey> keys;
+    for (const QString& argument : invoices) {
+        InvoiceQuery::InvoiceKey key;
+        int exitCode = kExitDone;
+        if (!ResolveInvoice(argument, key, exitCode))
+            return WithDatabaseErrors(exitCode);
+        keys.push_back(key);
+    }
+    InvoiceChanges changes(m_connection);
+    InvoiceChanges::Result result;
+    if (command == QLatin1String("void"))
+        result = changes.Void(keys, text);
+    else if (command == QLatin1String("restore"))
+        result = changes.Restore(keys, text);
+    else
+        result = changes.ChangeRemark(keys.front(), text);
+    if (!result.done) {
+        // An invoice not in the register is the caller's mistake; anything
+        // else is the database's.
+        if (result.notFound) {
+            m_console.Err(result.error);
+            return kExitRefused;
+        }
+        ReportDatabaseError(result.error);
+        return kExitDatabaseError;
+    }
+    const int skipped = static_cast<int>(keys.size()) - result.changed;
+    QString message;
+    if (command == QLatin1String("void"))
+        message = QStringLiteral("已作废 %1 张发票").arg(result.changed);
+    else if (command == QLatin1String("restore"))
+        message = QStringLiteral("已恢复 %1 张发票").arg(result.changed);
+    else
+        message = result.changed > 0 ? QStringLiteral("备注已修改") : QStringLiteral("备注未变");
+    if (skipped > 0 && command != QLatin1String("remark"))
+        message += command == QLatin1String("void") ? QStringLiteral("，%1 张原已作废").arg(skipped)
+                                                    : QStringLiteral("，%1 张未作废，无需恢复").arg(skipped);
+    m_console.Out(message);
+    return WithDatabaseErrors(kExitDone);
+}
+
+int InvoiceCommandLine::VerifyJournal(const QString& headFile)
+{
+    std::optional<Journal::Head> expected;
+    if (!headFile.isEmpty()) {
+        QString error;
+        expected = Journal::ReadHeadFile(headFile, &error);
+        if (!expected) {
+            m_console.Err(error);
+            return kExitBadInput;
+        }
+    }
+    const Journal::Verification verification = Journal::Verify(m_connection, expected);
+    if (!verification.ok) {
+        m_console.Err(QStringLiteral("日志核对未通过：%1").arg(verification.problem));
+        return WithDatabaseErrors(kExitRefused);
+    }
+    m_console.Out(QStringLiteral("日志核对通过：%1 条日志，%2 张发票").arg(verification.entries).arg(verification.rows));
+    return WithDatabaseErrors(kExitDone);
+}
+
+int InvoiceCommandLine::ListJournal(const Journal::Filter& filter, ListFormatter::Format format)
+{
+    JournalFormatter formatter(format, [this](const QByteArray& piece) {
+        m_console.OutRaw(piece);
+        return true;
+    });
+    const QString error =
+        Journal::List(m_connection, filter, [&formatter](const Journal::Entry& entry) { return formatter.Add(entry); });
+    if (!error.isEmpty()) {
+        ReportDatabaseError(error);
+        return kExitDatabaseError;
+    }
+    formatter.Finish();
+    return kExitDone;
 }
 
 int InvoiceCommandLine::Rekey(const QString& choice)
@@ -258,6 +495,31 @@ int InvoiceCommandLine::Rekey(const QString& choice)
     }
     m_console.Out(QStringLiteral("已更换 %1 的密钥，并写入 %2；只有可以使用发票库的人才应能读取这个文件")
                       .arg(target.databaseFile, target.dataLinkFile));
+    // The new key opens the register: the change goes into its journal.
+    QString journalError;
+    CAdoConnection rekeyedRegister;
+    if (!rekeyedRegister.Open(QString(), QString(), target.dataLinkFile, -1, QString())) {
+        journalError = rekeyedRegister.LastError();
+    } else if (!UpgradeInvoiceSchema(rekeyedRegister, &journalError)) {
+    } else if (!rekeyedRegister.BeginTrans()) {
+        journalError = rekeyedRegister.LastError();
+    } else {
+        Journal::Appender journal(rekeyedRegister, DeskIdentity::Current(rekeyedRegister));
+        if (journal.Start(&journalError)
+            && journal.Append(Journal::Kind::Rekeyed, QString(), QString(), QString(), QString(),
+                              QStringLiteral("更换数据库密钥"), &journalError)
+            && journal.Flush(&journalError) && rekeyedRegister.CommitTrans())
+            journalError.clear();
+        else {
+            if (journalError.isEmpty())
+                journalError = rekeyedRegister.LastError();
+            rekeyedRegister.RollbackTrans();
+        }
+    }
+    if (!journalError.isEmpty()) {
+        m_console.Err(QStringLiteral("密钥已更换，但未能记入日志：%1").arg(journalError));
+        return kExitDatabaseError;
+    }
     return kExitDone;
 }
 
@@ -363,6 +625,7 @@ int InvoiceCommandLine::RegisterOne(const QString& payload)
     m_console.Out(RegistrationMessage::For(result));
     switch (result.outcome) {
     case RegistrationResult::Outcome::Stored:
+    case RegistrationResult::Outcome::StoredAgain:
         return kExitDone;
     case RegistrationResult::Outcome::AlreadyStored:
         return kExitRefused;
@@ -448,7 +711,7 @@ int InvoiceCommandLine::RegisterStandardInput()
     return exitCode;
 }
 
-int InvoiceCommandLine::List(const QString& from, const QString& to, const QString& formatName)
+int InvoiceCommandLine::List(const QString& from, const QString& to, const QString& formatName, bool withVoided)
 {
     ListFormatter::Format format = ListFormatter::Format::Table;
     ListFormatter::ParseFormat(formatName, format);
@@ -456,12 +719,14 @@ int InvoiceCommandLine::List(const QString& from, const QString& to, const QStri
     condition.from = from;
     condition.to = to;
     condition.inInvoiceDayOrder = true;
+    condition.includeVoided = withVoided;
     // Each row goes out as it is read: the list of a whole register never
     // stands in memory.
     ListFormatter formatter(format, [this](const QByteArray& piece) {
         m_console.OutRaw(piece);
         return true;
     });
+    formatter.ShowVoiding(withVoided);
     const InvoiceQuery::Result result = InvoiceQuery(m_connection).Stream(
         condition, [&formatter](int32_t rowNumber, const QueryRow& row) { return formatter.Add(rowNumber, row); });
     switch (result.outcome) {

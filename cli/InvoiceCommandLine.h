@@ -1,7 +1,10 @@
 #pragma once
 
 #include "cli/CliConsole.h"
+#include "cli/ListFormatter.h"
+#include "query/InvoiceQuery.h"
 #include "store/CAdoConnection.h"
+#include "store/Journal.h"
 
 #include <QStringList>
 
@@ -27,7 +30,13 @@ private:
     int Register(const QStringList& payloads);
     // Registers the invoices of e-invoice files and folders; one line per file.
     int RegisterFiles(const QStringList& paths, const QString& remark);
-    int List(const QString& from, const QString& to, const QString& format);
+    int List(const QString& from, const QString& to, const QString& format, bool withVoided);
+    // void, restore (with the reason) or remark (with the new remark).
+    int Change(const QString& command, const QStringList& invoices, const QString& text);
+    // "CODE,NUMBER", ",NUMBER", or a NUMBER that only one invoice has.
+    bool ResolveInvoice(const QString& argument, InvoiceQuery::InvoiceKey& key, int& exitCode);
+    int VerifyJournal(const QString& headFile);
+    int ListJournal(const Journal::Filter& filter, ListFormatter::Format format);
     // Gives the encrypted register (`choice` as --database) a key read from
     // the terminal and writes the data link file that names it.
     int Rekey(const QString& choice);

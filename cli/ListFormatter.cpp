@@ -23,11 +23,30 @@ QStringList Cells(int32_t rowNumber, const QueryRow& row)
     return cells;
 }
 
+// The voiding's columns: header, JSON key.
+constexpr std::pair<const char16_t*, const char*> kVoidColumns[] = {
+    {u"作废", "voided"}, {u"作废时间", "voidedAt"}, {u"作废人", "voidedBy"}, {u"作废原因", "voidReason"}};
+
+QStringList VoidCells(const QueryRow& row)
+{
+    return {row.Voided ? QStringLiteral("是") : QString(), row.VoidedAt, row.VoidedBy, row.VoidReason};
+}
+
+QStringList VoidHeaders()
+{
+    QStringList headers;
+    for (const auto& [header, key] : kVoidColumns)
+        headers << QString::fromUtf16(header);
+    return headers;
+}
+
 // One object of the array, as an indented QJsonDocument writes it inside
 // the array: four spaces deeper, no line end after its closing brace.
-QByteArray JsonObject(int32_t rowNumber, const QStringList& cells)
+QByteArray JsonObject(int32_t rowNumber, const QStringList& cells, const QStringList& voidCells)
 {
     QJsonObject object;
+    for (qsizetype i = 0; i < voidCells.size(); ++i)
+        object.insert(QLatin1String(kVoidColumns[i].second), voidCells.at(i));
     const auto columns = InvoiceColumns::All();
     for (size_t i = 0; i < columns.size(); ++i) {
         const QLatin1String key(columns[i].key);
@@ -125,23 +144,46 @@ bool ListFormatter::Add(int32_t rowNumber, const QueryRow& row)
         if (m_format == Format::Json)
             m_pending += "[\n";
         else if (m_format == Format::Csv)
-            m_pending += InvoiceListCsv::Head().toUtf8();
+            m_pending += CsvHead().toUtf8();
         else
-            AddCells(InvoiceColumns::Headers());
+            AddCells(Headers());
     }
     const QStringList cells = Cells(rowNumber, row);
+    const QStringList voidCells = m_voiding ? VoidCells(row) : QStringList();
     if (m_format == Format::Json) {
         if (m_rowWritten)
             m_pending += ",\n";
         m_rowWritten = true;
-        m_pending += JsonObject(rowNumber, cells);
+        m_pending += JsonObject(rowNumber, cells, voidCells);
     } else if (m_format == Format::Csv) {
         // The window's list export writes the same lines: one writer for both.
-        m_pending += InvoiceListCsv::Line(rowNumber, row).toUtf8();
+        QString line = InvoiceListCsv::Line(rowNumber, row);
+        if (m_voiding) {
+            line.chop(2); // its line end
+            for (const QString& cell : voidCells)
+                line += QLatin1Char(',') + InvoiceListCsv::TextField(cell);
+            line += QStringLiteral("\r\n");
+        }
+        m_pending += line.toUtf8();
     } else {
-        AddCells(Visible(cells));
+        AddCells(Visible(cells + voidCells));
     }
     return Emit(false);
+}
+
+QStringList ListFormatter::Headers() const
+{
+    return m_voiding ? InvoiceColumns::Headers() + VoidHeaders() : InvoiceColumns::Headers();
+}
+
+QString ListFormatter::CsvHead() const
+{
+    QString head = InvoiceListCsv::Head();
+    if (m_voiding) {
+        head.chop(2);
+        head += QLatin1Char(',') + VoidHeaders().join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    return head;
 }
 
 void ListFormatter::AddCells(const QStringList& cells)
@@ -180,9 +222,9 @@ bool ListFormatter::Finish()
             return Emit(true);
         }
         if (m_format == Format::Csv)
-            m_pending += InvoiceListCsv::Head().toUtf8();
+            m_pending += CsvHead().toUtf8();
         else
-            AddCells(InvoiceColumns::Headers());
+            AddCells(Headers());
     }
     if (m_format == Format::Json)
         m_pending += "\n]\n";

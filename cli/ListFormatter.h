@@ -37,12 +37,18 @@ public:
     // The whole text of `rows` at once.
     static QByteArray Write(const QueryResultMap& rows, Format format);
 
+    // Adds the voiding's columns after the list's (作废, 作废时间, 作废人,
+    // 作废原因), for a list that shows voided invoices too. Before the first Add.
+    void ShowVoiding(bool show) { m_voiding = show; }
+
     bool Add(int32_t rowNumber, const QueryRow& row);
     // Writes what is still held and the end of the text (the header alone
     // for no rows at all). False when any piece could not be written.
     bool Finish();
 
 private:
+    QStringList Headers() const;
+    QString CsvHead() const;
     void AddCells(const QStringList& cells);
     void WriteTableBlock();
     bool Emit(bool force);
@@ -52,6 +58,7 @@ private:
     bool m_ok = true;
     bool m_first = true;
     bool m_rowWritten = false;
+    bool m_voiding = false;
     QByteArray m_pending;
     // A table's rows not yet written, and the widths so far.
     std::vector<QStringList> m_block;

@@ -56,11 +56,12 @@ InvoiceFileBatch::Result InvoiceFileBatch::Run(const QStringList& paths, const Q
                                                                               : InvoiceOutcome::Kind::AlreadyStored;
                     outcome.opDate = first.opDate;
                 } else {
-                    const RegistrationResult registered = registrar.Register(invoice, 1);
+                    const RegistrationResult registered = registrar.Register(invoice, 1, Journal::Kind::FileRegistered);
                     outcome.opDate = registered.opDate;
                     outcome.error = registered.error;
                     switch (registered.outcome) {
                     case RegistrationResult::Outcome::Stored:
+                    case RegistrationResult::Outcome::StoredAgain:
                         outcome.kind = InvoiceOutcome::Kind::Stored;
                         break;
                     case RegistrationResult::Outcome::AlreadyStored:

@@ -23,6 +23,9 @@ const InvoiceColumn kColumns[] = {
     {u"备注", "INV_BACKUP", "backup", Kind::Text, Field::Backup, &QueryRow::Backup, nullptr, 24, nullptr},
     {u"校验码", "INV_CHECKCODE", "checkCode", Kind::Text, Field::CheckCode, &QueryRow::CheckCode, nullptr, 10,
      nullptr},
+    {u"登记人", "INV_OPUSER", "operator", Kind::Text, Field::Operator, &QueryRow::Operator, nullptr, 12, nullptr},
+    {u"登记台", "INV_OPDESK", "desk", Kind::Text, Field::Desk, &QueryRow::Desk, nullptr, 14, nullptr},
+    {u"登记时间", "INV_OPTIME", "opTime", Kind::Text, Field::OpTime, &QueryRow::OpTime, nullptr, 20, nullptr},
 };
 
 } // namespace

@@ -28,6 +28,9 @@ struct QueryCondition {
     // it comes; the window reads the whole result and orders it faster in
     // memory (QueryResultMap::OrderByInvoiceDay).
     bool inInvoiceDayOrder = false;
+    // Voided invoices are left out unless asked for; they come with their
+    // voiding (QueryRow::Voided and the rest).
+    bool includeVoided = false;
     // With inInvoiceDayOrder: the statement of the dated rows or of the
     // undated ones. Each walks an index in order rather than sorting the
     // whole result, which the encrypted file does in memory.

@@ -43,6 +43,14 @@ bool QueryResultMap::Append(int32_t rowNumber, const QueryRow& row)
     }
     stored.invoiceDay = JulianDay(row.InvoiceDay);
     stored.registeredDay = JulianDay(row.RegisteredDay);
+    stored.voided = row.Voided;
+    if (row.Voided) {
+        stored.texts[VoidedAt] = Keep(row.VoidedAt, VoidedAt);
+        stored.texts[VoidedBy] = Keep(row.VoidedBy, VoidedBy);
+        stored.texts[VoidReason] = Keep(row.VoidReason, VoidReason);
+    } else {
+        stored.texts[VoidedAt] = stored.texts[VoidedBy] = stored.texts[VoidReason] = 0;
+    }
     m_rows.push_back(stored);
     return true;
 }
@@ -150,6 +158,12 @@ QueryRow QueryResultMap::Row(size_t index) const
     }
     row.InvoiceDay = InvoiceDay(index);
     row.RegisteredDay = RegisteredDay(index);
+    row.Voided = m_rows[index].voided;
+    if (row.Voided) {
+        row.VoidedAt = Text(index, VoidedAt);
+        row.VoidedBy = Text(index, VoidedBy);
+        row.VoidReason = Text(index, VoidReason);
+    }
     return row;
 }
 

@@ -23,7 +23,9 @@
 class QueryResultMap {
 public:
     // A row's texts, in the order of the result list's columns 1 to 8.
-    enum Column { Code, Number, Value, Date, OpDate, TypeName, Backup, CheckCode, ColumnCount };
+    // The list's columns, then the voiding of a row (not listed as columns).
+    enum Column { Code, Number, Value, Date, OpDate, TypeName, Backup, CheckCode, Operator, Desk, OpTime,
+                  VoidedAt, VoidedBy, VoidReason, ColumnCount };
 
     class const_iterator {
     public:
@@ -84,6 +86,9 @@ public:
     // The date of a day column's text (Date, OpDate); no date for the others.
     QDate DayOf(size_t index, Column column) const;
     QueryRow Row(size_t index) const;
+    // Whether the row is of a voided invoice (listed with includeVoided):
+    // totals leave such rows out.
+    bool IsVoided(size_t index) const { return m_rows[index].voided; }
 
 private:
     static constexpr int32_t kNoDay = INT32_MIN;
@@ -99,6 +104,7 @@ private:
         uint32_t texts[ColumnCount];
         int32_t invoiceDay;    // Julian day, kNoDay for none
         int32_t registeredDay; // the same
+        bool voided;
     };
 
     QStringView ViewOf(const StoredRow& row, Column column) const;

@@ -15,6 +15,16 @@ struct QueryRow {
     QString TypeName;
     QString Backup;
     QString CheckCode;
+    // Who registered it, at which desk, when (yyyy-MM-dd HH:mm:ss); empty
+    // for invoices registered before the register recorded them.
+    QString Operator;
+    QString Desk;
+    QString OpTime;
+    // A voided invoice (listed only when asked for): when, by whom, why.
+    bool Voided = false;
+    QString VoidedAt;
+    QString VoidedBy;
+    QString VoidReason;
     QDate InvoiceDay;
     QDate RegisteredDay;
 };

@@ -46,6 +46,12 @@ QueryRow QueryRowReader::Read(const engine::Recordset& recordset)
             m_ordinals->push_back(column.storedColumn != nullptr
                                       ? recordset.ColumnOrdinal(QLatin1String(column.storedColumn))
                                       : -1);
+        const QStringList names = recordset.FieldNames();
+        const char* const voidColumns[] = {"INV_VOIDED", "INV_VOIDTIME", "INV_VOIDBY", "INV_VOIDREASON"};
+        for (int i = 0; i < 4; ++i) {
+            if (names.contains(QLatin1String(voidColumns[i]), Qt::CaseInsensitive))
+                m_voidOrdinals[i] = recordset.ColumnOrdinal(QLatin1String(voidColumns[i]));
+        }
     }
     QueryRow row;
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -59,6 +65,15 @@ QueryRow QueryRowReader::Read(const engine::Recordset& recordset)
             row.*column.text = column.fromStored(Text(recordset, at));
         else
             row.*column.text = Text(recordset, at);
+    }
+    if (m_voidOrdinals[0] >= 0 && Text(recordset, m_voidOrdinals[0]) == QLatin1String("1")) {
+        row.Voided = true;
+        if (m_voidOrdinals[1] >= 0)
+            row.VoidedAt = Text(recordset, m_voidOrdinals[1]);
+        if (m_voidOrdinals[2] >= 0)
+            row.VoidedBy = Text(recordset, m_voidOrdinals[2]);
+        if (m_voidOrdinals[3] >= 0)
+            row.VoidReason = Text(recordset, m_voidOrdinals[3]);
     }
     return row;
 }

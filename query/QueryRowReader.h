@@ -26,6 +26,9 @@ private:
     // Places of the list's stored columns in the record set, in table order
     // (-1 for the row number, which is not stored).
     std::optional<std::vector<int>> m_ordinals;
+    // INV_VOIDED, INV_VOIDTIME, INV_VOIDBY, INV_VOIDREASON; -1 when the
+    // query did not read them.
+    int m_voidOrdinals[4] = {-1, -1, -1, -1};
 
     QHash<qint64, QString> m_dayTexts;
 };

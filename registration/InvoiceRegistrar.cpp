@@ -3,11 +3,12 @@
 #include "registration/InvoiceRules.h"
 #include "store/CAdoConnection.h"
 #include "store/InvoiceLookup.h"
+#include "store/InvoiceRowState.h"
 #include "store/StatementValue.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
-#include "text/Clock.h"
 #include "store/engine/Recordset.h"
+#include "text/Clock.h"
 
 #include <QDate>
 
@@ -18,35 +19,27 @@ namespace {
 // A date of one blank stands for an invoice without a date.
 const QString kNoInvoiceDate = QStringLiteral(" ");
 
-// The registration day of a found row; empty when it has none.
-QString OpDateOf(const engine::Recordset& row)
+// "yyyy-MM-dd HH:mm" of a stored time; the day alone when there is none.
+QString MinuteOf(const QString& time, const QString& day)
 {
-    const engine::Variant stored = row.Collect(QStringLiteral("INV_OPDATE"));
-    return stored.IsNull() ? QString() : stored.ToText();
+    return time.isEmpty() ? day : time.left(16);
 }
 
-// Reads the look-up's answer into `result`: true when the invoice was
-// found or the look-up failed, both of which end the registration.
-bool TakeLookup(const InvoiceLookup::Result& found, RegistrationResult& result)
+// Who registered and when, as the row says.
+void TakeRegistration(const InvoiceRowState& row, RegistrationResult& result)
 {
-    switch (found.outcome) {
-    case InvoiceLookup::Outcome::NotFound:
-        return false;
-    case InvoiceLookup::Outcome::Failed:
-        result.outcome = RegistrationResult::Outcome::Failed;
-        result.error = found.error;
-        return true;
-    case InvoiceLookup::Outcome::Found:
-        break;
-    }
-    result.outcome = RegistrationResult::Outcome::AlreadyStored;
-    try {
-        result.opDate = OpDateOf(*found.row);
-    } catch (const engine::EngineError& error) {
-        // A register without the column: the invoice is stored all the same.
-        result.error = error.Description();
-    }
-    return true;
+    result.opDate = row.Get(InvoiceRowState::OpDate).left(10);
+    result.registeredAt = MinuteOf(row.Get(InvoiceRowState::OpTime), result.opDate);
+    DeskIdentity who{row.Get(InvoiceRowState::OpUser), row.Get(InvoiceRowState::OpDesk), {}};
+    result.registeredBy = who.Who();
+}
+
+RegistrationResult Failure(const QString& error)
+{
+    RegistrationResult result;
+    result.outcome = RegistrationResult::Outcome::Failed;
+    result.error = error;
+    return result;
 }
 
 } // namespace
@@ -56,7 +49,14 @@ InvoiceRegistrar::InvoiceRegistrar(CAdoConnection& connection)
 {
 }
 
-RegistrationResult InvoiceRegistrar::Register(const InvoiceRecord& invoice, int autoScan)
+const DeskIdentity& InvoiceRegistrar::Identity()
+{
+    if (!m_identity)
+        m_identity = DeskIdentity::Current(m_connection);
+    return *m_identity;
+}
+
+RegistrationResult InvoiceRegistrar::Register(const InvoiceRecord& invoice, int autoScan, Journal::Kind kind)
 {
     RegistrationResult result;
     result.refusal = RefusalOf(invoice);
@@ -65,19 +65,136 @@ RegistrationResult InvoiceRegistrar::Register(const InvoiceRecord& invoice, int 
         result.error = result.refusal;
         return result;
     }
-    // A look-up the database did not answer ends here: an insert now would
-    // fail the same way after another full wait.
-    if (TakeLookup(InvoiceLookup::Find(m_connection, invoice.Code, invoice.Number), result))
-        return result;
+    result = Store(invoice, autoScan, kind, false);
+    if (result.outcome == RegistrationResult::Outcome::AlreadyStored && result.opDate.isEmpty()
+        && result.error.isEmpty()) {
+        // A program without the journal stored it between our look-up and
+        // the insert: a duplicate all the same, registered on its date.
+        const InvoiceLookup::Result found = InvoiceLookup::Find(m_connection, invoice.Code, invoice.Number);
+        if (found.outcome == InvoiceLookup::Outcome::Found) {
+            try {
+                TakeRegistration(InvoiceRowState::Reader().Read(*found.row), result);
+            } catch (const engine::EngineError& error) {
+                result.error = error.Description();
+            }
+        }
+    }
+    return result;
+}
 
-    result = Insert(invoice, autoScan);
-    if (result.outcome == RegistrationResult::Outcome::AlreadyStored) {
-        // Another desk stored it between the look-up and the insert: it is
-        // a duplicate all the same, registered on that desk's date.
-        RegistrationResult stored;
-        if (TakeLookup(InvoiceLookup::Find(m_connection, invoice.Code, invoice.Number), stored)
-            && stored.outcome == RegistrationResult::Outcome::AlreadyStored)
-            result.opDate = stored.opDate;
+RegistrationResult InvoiceRegistrar::Insert(const InvoiceRecord& invoice, int autoScan)
+{
+    return Store(invoice, autoScan, Journal::Kind::Registered, true);
+}
+
+RegistrationResult InvoiceRegistrar::Store(const InvoiceRecord& r, int autoScan, Journal::Kind kind, bool insertOnly)
+{
+    engine::Variant invoiceDate;
+    if (r.Date != kNoInvoiceDate) {
+        const std::optional<engine::Variant> date = StatementValue::Date(r.Date);
+        if (!date)
+            return Failure(StatementValue::NotADate(r.Date));
+        invoiceDate = *date;
+    }
+    const DeskIdentity& identity = Identity();
+    // The write lock from the start: the look-up, the change and its entry
+    // see no other desk's work in between.
+    bool busy = false;
+    if (!m_connection.BeginTrans(&busy))
+        return Failure(m_connection.LastError());
+    const auto fail = [this](const QString& error) {
+        m_connection.RollbackTrans();
+        return Failure(error);
+    };
+    Journal::Appender journal(m_connection, identity);
+    QString error;
+    if (!journal.Start(&error))
+        return fail(error);
+
+    std::optional<InvoiceRowState> before;
+    if (!insertOnly) {
+        const InvoiceLookup::Result found = InvoiceLookup::Find(m_connection, r.Code, r.Number);
+        if (found.outcome == InvoiceLookup::Outcome::Failed)
+            return fail(found.error);
+        if (found.outcome == InvoiceLookup::Outcome::Found) {
+            try {
+                before = InvoiceRowState::Reader().Read(*found.row);
+            } catch (const engine::EngineError& failure) {
+                return fail(failure.Description());
+            }
+            if (!before->IsVoided()) {
+                m_connection.RollbackTrans();
+                RegistrationResult result;
+                result.outcome = RegistrationResult::Outcome::AlreadyStored;
+                TakeRegistration(*before, result);
+                return result;
+            }
+        }
+    }
+
+    const engine::Variant today = StatementValue::Day(Clock::Today());
+    const StatementValues who = {StatementValue::Text(identity.osUser), StatementValue::Text(identity.desk),
+                                 StatementValue::Text(identity.dbUser), StatementValue::Text(journal.Time())};
+    InvoiceRowState after;
+    after.Set(InvoiceRowState::TopType, r.TopType);
+    after.Set(InvoiceRowState::SubType, r.SubType);
+    after.Set(InvoiceRowState::Code, r.Code);
+    after.Set(InvoiceRowState::Number, r.Number);
+    after.Set(InvoiceRowState::Value, r.Value);
+    after.Set(InvoiceRowState::Date, invoiceDate);
+    after.Set(InvoiceRowState::CheckCode, r.CheckCode);
+    after.Set(InvoiceRowState::CheckBit, r.CheckBit);
+    after.Set(InvoiceRowState::OpDate, today);
+    after.Set(InvoiceRowState::Status, QStringLiteral("1"));
+    after.Set(InvoiceRowState::AutoScan, QString::number(autoScan));
+    after.Set(InvoiceRowState::Remark, r.Backup);
+    after.Set(InvoiceRowState::OpUser, identity.osUser);
+    after.Set(InvoiceRowState::OpDesk, identity.desk);
+    after.Set(InvoiceRowState::OpDbUser, identity.dbUser);
+    after.Set(InvoiceRowState::OpTime, journal.Time());
+    after.Set(InvoiceRowState::Voided, QStringLiteral("0"));
+
+    RegistrationResult result;
+    if (before) {
+        StatementValues values = {StatementValue::Text(r.TopType),   StatementValue::Text(r.SubType),
+                                  StatementValue::Text(r.Value),     invoiceDate,
+                                  StatementValue::Text(r.CheckCode), StatementValue::Text(r.CheckBit),
+                                  today,                             StatementValue::Text(QString::number(autoScan)),
+                                  StatementValue::Text(r.Backup)};
+        values << who << StatementValue::Text(r.Code) << StatementValue::Text(r.Number);
+        if (!m_connection.ExecuteInsert(Statements::RegisterVoidedInvoiceAgain, values))
+            return fail(m_connection.LastError());
+        result.outcome = RegistrationResult::Outcome::StoredAgain;
+        TakeRegistration(*before, result);
+        result.voidedAt = before->Get(InvoiceRowState::VoidTime).left(16);
+        result.voidReason = before->Get(InvoiceRowState::VoidReason);
+    } else {
+        StatementValues values = {StatementValue::Text(r.TopType),   StatementValue::Text(r.SubType),
+                                  StatementValue::Text(r.Code),      StatementValue::Text(r.Number),
+                                  StatementValue::Text(r.Value),     invoiceDate,
+                                  StatementValue::Text(r.CheckCode), StatementValue::Text(r.CheckBit),
+                                  today,                             StatementValue::Text(QString::number(autoScan)),
+                                  StatementValue::Text(r.Backup)};
+        values << who;
+        bool alreadyStored = false;
+        if (!m_connection.ExecuteInsert(Statements::InsertRegisteredInvoice, values, alreadyStored)) {
+            if (!alreadyStored)
+                return fail(m_connection.LastError());
+            m_connection.RollbackTrans();
+            result.outcome = RegistrationResult::Outcome::AlreadyStored;
+            return result;
+        }
+        result.outcome = RegistrationResult::Outcome::Stored;
+    }
+    if (!journal.Append(kind, r.Code, r.Number, before ? before->Text() : QString(), after.Text(), QString(), &error)
+        || !journal.Flush(&error))
+        return fail(error);
+    if (!m_connection.CommitTrans())
+        return Failure(m_connection.LastError());
+    if (result.outcome == RegistrationResult::Outcome::Stored) {
+        result.opDate = after.Get(InvoiceRowState::OpDate);
+        result.registeredAt = journal.Time().left(16);
+        result.registeredBy = identity.Who();
     }
     return result;
 }
@@ -93,35 +210,4 @@ QString InvoiceRegistrar::RefusalOf(const InvoiceRecord& invoice)
             return QStringLiteral("%1%2，请改正后重新入库！").arg(name, problem);
     }
     return QString();
-}
-
-RegistrationResult InvoiceRegistrar::Insert(const InvoiceRecord& r, int autoScan)
-{
-    RegistrationResult result;
-    engine::Variant invoiceDate;
-    if (r.Date != kNoInvoiceDate) {
-        const std::optional<engine::Variant> date = StatementValue::Date(r.Date);
-        if (!date) {
-            result.error = StatementValue::NotADate(r.Date);
-            return result;
-        }
-        invoiceDate = *date;
-    }
-    const StatementValues values = {StatementValue::Text(r.TopType),   StatementValue::Text(r.SubType),
-                                    StatementValue::Text(r.Code),      StatementValue::Text(r.Number),
-                                    StatementValue::Text(r.Value),     invoiceDate,
-                                    StatementValue::Text(r.CheckCode), StatementValue::Text(r.CheckBit),
-                                    StatementValue::Day(Clock::Today()),
-                                    StatementValue::Text(QString::number(autoScan)),
-                                    StatementValue::Text(r.Backup)};
-    bool alreadyStored = false;
-    if (m_connection.ExecuteInsert(Statements::InsertInvoice, values, alreadyStored)) {
-        result.outcome = RegistrationResult::Outcome::Stored;
-    } else if (alreadyStored) {
-        result.outcome = RegistrationResult::Outcome::AlreadyStored;
-    } else {
-        result.outcome = RegistrationResult::Outcome::Failed;
-        result.error = m_connection.LastError();
-    }
-    return result;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "registration/InvoiceRecord.h"
+#include "store/DeskIdentity.h"
+#include "store/Journal.h"
 
 #include <QString>
+
+#include <optional>
 
 class CAdoConnection;
 
@@ -11,12 +15,22 @@ struct RegistrationResult {
     enum class Outcome {
         Stored,        // a new row, registered today
         AlreadyStored, // refused: stored before, on OpDate
-        Failed         // nothing stored; Error holds the engine's reason
+        Failed,        // nothing stored; Error holds the engine's reason
+        StoredAgain    // it was voided: registered anew, today, by this desk
     };
 
     Outcome outcome = Outcome::Failed;
     // The registration day of the stored row (empty when it has none).
     QString opDate;
+    // When and by whom the invoice was registered: "yyyy-MM-dd HH:mm" and
+    // "张三@财务-2" for the stored duplicate, or for StoredAgain the
+    // earlier registration; just the day and an empty text for an invoice
+    // registered before the register knew who and when.
+    QString registeredAt;
+    QString registeredBy;
+    // With StoredAgain: when the invoice was voided (yyyy-MM-dd HH:mm) and why.
+    QString voidedAt;
+    QString voidReason;
     // The engine's description of the failure (may be empty); the refusal
     // when there is one.
     QString error;
@@ -40,16 +54,25 @@ public:
     // whose remark, check code or check bit the register could not carry
     // into a backup unchanged is refused (RegistrationResult::refusal),
     // whichever way it came in. Nothing is inserted after a look-up the
-    // database did not answer.
-    RegistrationResult Register(const InvoiceRecord& invoice, int autoScan);
+    // database did not answer. The look-up, the insert (or, for a voided
+    // invoice, its registration anew) and its journal entry of `kind`
+    // (Registered, or FileRegistered for an e-invoice file) are one
+    // transaction, with who and where of DeskIdentity.
+    RegistrationResult Register(const InvoiceRecord& invoice, int autoScan,
+                                Journal::Kind kind = Journal::Kind::Registered);
     // Why `invoice` must not be stored as it is; empty when it may.
     static QString RefusalOf(const InvoiceRecord& invoice);
 
-    // The insert alone, dated today: Stored; AlreadyStored when the unique
-    // key refused it (opDate is then not looked up); or Failed with the
-    // engine's reason.
+    // The insert alone, dated today, journalled: Stored; AlreadyStored when
+    // the unique key refused it (opDate is then not looked up); or Failed
+    // with the engine's reason.
     RegistrationResult Insert(const InvoiceRecord& invoice, int autoScan);
 
 private:
+    // Register's work inside its transaction; `insertOnly` skips the look-up.
+    RegistrationResult Store(const InvoiceRecord& invoice, int autoScan, Journal::Kind kind, bool insertOnly);
+    const DeskIdentity& Identity();
+
     CAdoConnection& m_connection;
+    std::optional<DeskIdentity> m_identity;
 };

@@ -15,8 +15,16 @@ QString RegistrationMessage::For(const RegistrationResult& result)
     switch (result.outcome) {
     case RegistrationResult::Outcome::Stored:
         return QStringLiteral("报销入库成功！");
-    case RegistrationResult::Outcome::AlreadyStored:
-        return QStringLiteral("发票已存在,入库日期【%1】").arg(result.opDate);
+    case RegistrationResult::Outcome::StoredAgain:
+        return StoredAgain(result);
+    case RegistrationResult::Outcome::AlreadyStored: {
+        // The day alone for an invoice registered before the register knew
+        // who and when.
+        QString when = result.registeredAt.isEmpty() ? result.opDate : result.registeredAt;
+        if (!result.registeredBy.isEmpty())
+            when += QStringLiteral("，") + result.registeredBy;
+        return QStringLiteral("发票已存在,入库日期【%1】").arg(when);
+    }
     case RegistrationResult::Outcome::Failed:
         break;
     }
@@ -25,7 +33,15 @@ QString RegistrationMessage::For(const RegistrationResult& result)
     return QStringLiteral("入库失败，请重新操作！");
 }
 
+QString RegistrationMessage::StoredAgain(const RegistrationResult& result)
+{
+    const QString reason = result.voidReason.isEmpty() ? QStringLiteral("未注明原因") : result.voidReason;
+    return QStringLiteral("该发票曾于%1登记，于%2作废（%3），本次重新入库")
+        .arg(result.registeredAt, result.voidedAt, reason);
+}
+
 bool RegistrationMessage::IsError(const RegistrationResult& result)
 {
-    return result.outcome != RegistrationResult::Outcome::Stored;
+    return result.outcome != RegistrationResult::Outcome::Stored
+        && result.outcome != RegistrationResult::Outcome::StoredAgain;
 }

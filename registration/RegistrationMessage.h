@@ -9,6 +9,9 @@ class RegistrationMessage {
 public:
     // "stored", "already stored on day D" or "failed, try again".
     static QString For(const RegistrationResult& result);
+    // A voided invoice registered anew: "该发票曾于{registeredAt}登记，于
+    // {voidedAt}作废（{reason}），本次重新入库".
+    static QString StoredAgain(const RegistrationResult& result);
     // True for the outcomes shown as an error (in red in the window).
     static bool IsError(const RegistrationResult& result);
 

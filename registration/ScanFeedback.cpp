@@ -28,6 +28,7 @@ ScanFeedback ScanFeedback::ForRegistration(const RegistrationResult& result, con
     feedback.error = RegistrationMessage::IsError(result);
     switch (result.outcome) {
     case RegistrationResult::Outcome::Stored:
+    case RegistrationResult::Outcome::StoredAgain:
         feedback.tone = Tone::Stored;
         break;
     case RegistrationResult::Outcome::AlreadyStored:

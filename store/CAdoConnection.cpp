@@ -57,6 +57,13 @@ bool CAdoConnection::Open(const QString& userId, const QString& password, const 
 
         m_pRecordset = std::make_shared<engine::Recordset>();
         m_pCommand = std::make_shared<engine::Command>();
+        m_strServerUser.clear();
+        if (m_pConnection->GetProviderKind() == engine::ProviderKind::PostgreSql) {
+            // Who the server knows this desk as, for the journal.
+            const engine::StatementResult user = m_pConnection->Run(QStringLiteral("SELECT current_user AS U"));
+            if (!user.Rows.empty() && !user.Rows.front().empty())
+                m_strServerUser = user.Rows.front().front().ToText();
+        }
         return true;
     } catch (const engine::EngineError& error) {
         KeepError(error);
@@ -69,8 +76,18 @@ bool CAdoConnection::IsOpen() const
     return m_pConnection && m_pRecordset && m_pConnection->State() != engine::adStateClosed;
 }
 
+bool CAdoConnection::IsServer() const
+{
+    try {
+        return IsOpen() && m_pConnection->GetProviderKind() == engine::ProviderKind::PostgreSql;
+    } catch (const engine::EngineError&) {
+        return false;
+    }
+}
+
 void CAdoConnection::Close()
 {
+    m_strServerUser.clear();
     if (m_pRecordset) {
         if (m_pRecordset->State() != engine::adStateClosed)
             m_pRecordset->Close();

@@ -49,6 +49,12 @@ public:
     void Close();
     // True from a successful Open until Close.
     bool IsOpen() const;
+    // True when the open database lives on a server (PostgreSQL), false for
+    // the encrypted file or a closed connection.
+    bool IsServer() const;
+    // The server's name for the account this connection logged in with;
+    // empty for the encrypted file.
+    const QString& ServerUser() const { return m_strServerUser; }
     bool Execute(const QString& statement, const StatementValues& values = {});
     // As Execute, for an insert of rows: one that stores no row at all (a
     // trigger or rule on the server dropped it without an error) is an
@@ -101,4 +107,5 @@ private:
     std::shared_ptr<engine::Command> m_pCommand;
     std::shared_ptr<engine::Recordset> m_pRecordset;
     QString m_strLastError;
+    QString m_strServerUser;
 };

@@ -1,13 +1,21 @@
 #include "store/InvoiceSchema.h"
 
 #include "store/CAdoConnection.h"
+#include "store/DeskIdentity.h"
+#include "store/InvoiceRowState.h"
+#include "store/Journal.h"
+#include "store/StatementValue.h"
 #include "store/Statements.h"
+#include "store/engine/Recordset.h"
+#include "text/Clock.h"
 #include "store/engine/Connection.h"
 #include "store/engine/ConnectionString.h"
 #include "store/engine/DataLinkFile.h"
 #include "store/engine/EngineError.h"
 
 #include <QFile>
+
+#include <optional>
 
 namespace {
 
@@ -23,22 +31,88 @@ QString DatabaseFile(const QString& connectionString)
 
 } // namespace
 
+namespace {
+
+// The columns this version adds to INVOICE: who registered an invoice, at
+// which desk and when, and its voiding.
+struct AddedColumn {
+    const char* name;
+    const char* type;
+};
+constexpr AddedColumn kAddedColumns[] = {
+    {"INV_OPUSER", "TEXT"},     {"INV_OPDESK", "TEXT"},   {"INV_OPDBUSER", "TEXT"},
+    {"INV_OPTIME", "TEXT"},     {"INV_VOIDED", "INTEGER NOT NULL DEFAULT 0"},
+    {"INV_VOIDTIME", "TEXT"},   {"INV_VOIDBY", "TEXT"},   {"INV_VOIDREASON", "TEXT"},
+};
+
+// The journal's table and the rules that keep it append-only. String
+// literals of the dialect become values, which a definition cannot take:
+// the messages are quoted the engines' other ways.
+QStringList JournalStatements(engine::ProviderKind kind)
+{
+    const bool server = kind == engine::ProviderKind::PostgreSql;
+    QStringList statements = {
+        QStringLiteral("CREATE TABLE JOURNAL (J_SEQ %1 PRIMARY KEY, J_KIND TEXT NOT NULL, J_TIME TEXT NOT NULL, "
+                       "J_OSUSER TEXT, J_DESK TEXT, J_DBUSER TEXT, J_CODE TEXT, J_NUMBER TEXT, J_BEFORE TEXT, "
+                       "J_AFTER TEXT, J_REASON TEXT, J_PREV TEXT NOT NULL, J_HASH TEXT NOT NULL)")
+            .arg(server ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER")),
+        QStringLiteral("CREATE INDEX IX_JOURNAL_NUMBER ON JOURNAL (J_NUMBER)"),
+    };
+    if (server) {
+        statements << QStringLiteral("CREATE OR REPLACE FUNCTION kestrin_journal_append_only() RETURNS trigger "
+                                     "LANGUAGE plpgsql AS $body$ BEGIN "
+                                     "RAISE EXCEPTION $m$日志只能追加，不能修改或删除$m$; END $body$")
+                   << QStringLiteral("CREATE TRIGGER JOURNAL_APPEND_ONLY BEFORE UPDATE OR DELETE ON JOURNAL "
+                                     "FOR EACH ROW EXECUTE FUNCTION kestrin_journal_append_only()")
+                   << QStringLiteral("CREATE TRIGGER JOURNAL_NO_TRUNCATE BEFORE TRUNCATE ON JOURNAL "
+                                     "FOR EACH STATEMENT EXECUTE FUNCTION kestrin_journal_append_only()");
+    } else {
+        statements << QStringLiteral("CREATE TRIGGER JOURNAL_NO_UPDATE BEFORE UPDATE ON JOURNAL "
+                                     "BEGIN SELECT RAISE(ABORT, \"日志只能追加，不能修改或删除\"); END")
+                   << QStringLiteral("CREATE TRIGGER JOURNAL_NO_DELETE BEFORE DELETE ON JOURNAL "
+                                     "BEGIN SELECT RAISE(ABORT, \"日志只能追加，不能修改或删除\"); END");
+    }
+    return statements;
+}
+
+// The first entry of a new register's journal.
+Journal::Entry CreationEntry(const DeskIdentity& identity)
+{
+    Journal::Entry entry;
+    entry.seq = 1;
+    entry.kind = Journal::Kind::SchemaUpgraded;
+    entry.time = Journal::TimeText(Clock::Now());
+    entry.osUser = identity.osUser;
+    entry.desk = identity.desk;
+    entry.dbUser = identity.dbUser;
+    entry.reason = QStringLiteral("新建登记簿");
+    entry.prevHash = Journal::ZeroHash();
+    entry.hash = Journal::HashOf(entry);
+    return entry;
+}
+
+} // namespace
+
 QStringList InvoiceSchemaStatements(engine::ProviderKind kind)
 {
     const QString dateType =
         kind == engine::ProviderKind::PostgreSql ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME");
-    return {
+    QString added;
+    for (const AddedColumn& column : kAddedColumns)
+        added += QStringLiteral(", %1 %2").arg(QLatin1String(column.name), QLatin1String(column.type));
+    QStringList statements = {
         QStringLiteral("CREATE TABLE INVOICE ("
                        "INV_TOPTYPE TEXT, INV_SUBTYPE TEXT, INV_CODE TEXT, INV_NUMBER TEXT, "
                        "INV_VALUE TEXT, INV_DATE %1, INV_CHECKCODE TEXT, INV_CHECKBIT TEXT, "
-                       "INV_OPDATE %1, INV_STATUS TEXT, IS_AUTOSCAN TEXT, INV_BACKUP TEXT)")
-            .arg(dateType),
+                       "INV_OPDATE %1, INV_STATUS TEXT, IS_AUTOSCAN TEXT, INV_BACKUP TEXT%2)")
+            .arg(dateType, added),
         QStringLiteral("CREATE TABLE config (id INTEGER, url TEXT)"),
         QStringLiteral("INSERT INTO config (id, url) VALUES (1, '')"),
         QStringLiteral("CREATE INDEX IX_INVOICE_DATE ON INVOICE (INV_DATE)"),
         QStringLiteral("CREATE INDEX IX_INVOICE_NUMBER ON INVOICE (INV_NUMBER)"),
         QStringLiteral("CREATE UNIQUE INDEX UX_INVOICE_CODE_NUMBER ON INVOICE (INV_CODE, INV_NUMBER)"),
     };
+    return statements + JournalStatements(kind);
 }
 
 QStringList InvoiceSchemaUpgradeStatements()
@@ -48,19 +122,177 @@ QStringList InvoiceSchemaUpgradeStatements()
     return {QStringLiteral("CREATE INDEX IF NOT EXISTS IX_INVOICE_NUMBER ON INVOICE (INV_NUMBER)")};
 }
 
+namespace {
+
+// What of this version's schema a register has.
+struct SchemaState {
+    QStringList missingColumns;
+    bool hasJournal = false;
+    bool Complete() const { return missingColumns.isEmpty() && hasJournal; }
+};
+
+std::optional<SchemaState> ReadSchemaState(CAdoConnection& connection, QString* error)
+{
+    SchemaState state;
+    if (!connection.OpenRecordset(QStringLiteral("SELECT * FROM INVOICE WHERE 1 = 0"))) {
+        *error = connection.LastError();
+        return std::nullopt;
+    }
+    const auto recordset = connection.GetRecordset();
+    QStringList present;
+    try {
+        for (const QString& name : recordset->FieldNames())
+            present << name.toUpper();
+    } catch (const engine::EngineError& failure) {
+        recordset->Close();
+        *error = failure.Description();
+        return std::nullopt;
+    }
+    recordset->Close();
+    for (const AddedColumn& column : kAddedColumns) {
+        if (!present.contains(QLatin1String(column.name)))
+            state.missingColumns << QLatin1String(column.name);
+    }
+    const QString tableQuery = connection.IsServer()
+        ? QStringLiteral("SELECT count(*) AS N FROM information_schema.tables "
+                         "WHERE table_schema = current_schema() AND table_name = 'journal'")
+        : QStringLiteral("SELECT count(*) AS N FROM sqlite_master WHERE type = 'table' AND lower(name) = 'journal'");
+    if (!connection.OpenRecordset(tableQuery)) {
+        *error = connection.LastError();
+        return std::nullopt;
+    }
+    const auto tables = connection.GetRecordset();
+    try {
+        state.hasJournal = !tables->IsEOF() && tables->Collect(0).ToInteger() > 0;
+    } catch (const engine::EngineError& failure) {
+        tables->Close();
+        *error = failure.Description();
+        return std::nullopt;
+    }
+    tables->Close();
+    return state;
+}
+
+constexpr int kExistingPerPage = 1000;
+
+// One "existing" entry for every invoice stored, read a page at a time in
+// the order of the unique key, so that neither the rows nor their entries
+// stand in memory all at once.
+bool JournalExistingInvoices(CAdoConnection& connection, Journal::Appender& journal, QString* error)
+{
+    const QString columns = QStringLiteral("SELECT * FROM INVOICE WHERE INV_CODE IS NOT NULL AND INV_NUMBER IS NOT NULL");
+    const QString order = QStringLiteral(" ORDER BY INV_CODE, INV_NUMBER LIMIT %1").arg(kExistingPerPage);
+    InvoiceRowState::Reader reader;
+    QString lastCode;
+    QString lastNumber;
+    bool first = true;
+    const auto readPage = [&](const QString& statement, const StatementValues& values, int& rows) {
+        rows = 0;
+        if (!connection.OpenRecordset(statement, values)) {
+            *error = connection.LastError();
+            return false;
+        }
+        const auto recordset = connection.GetRecordset();
+        std::vector<InvoiceRowState> states;
+        try {
+            for (; !recordset->IsEOF(); recordset->MoveNext())
+                states.push_back(reader.Read(*recordset));
+        } catch (const engine::EngineError& failure) {
+            recordset->Close();
+            *error = failure.Description();
+            return false;
+        }
+        recordset->Close();
+        for (const InvoiceRowState& state : states) {
+            const QString& code = state.Get(InvoiceRowState::Code);
+            const QString& number = state.Get(InvoiceRowState::Number);
+            if (!journal.Append(Journal::Kind::Existing, code, number, QString(), state.Text(), QString(), error))
+                return false;
+            lastCode = code;
+            lastNumber = number;
+        }
+        rows = int(states.size());
+        return true;
+    };
+    for (;;) {
+        int rows = 0;
+        const bool read = first ? readPage(columns + order, {}, rows)
+                                : readPage(columns + QStringLiteral(" AND (INV_CODE > ? OR (INV_CODE = ? AND INV_NUMBER > ?))") + order,
+                                           {StatementValue::Text(lastCode), StatementValue::Text(lastCode),
+                                            StatementValue::Text(lastNumber)},
+                                           rows);
+        if (!read)
+            return false;
+        first = false;
+        if (rows < kExistingPerPage)
+            break;
+    }
+    // Rows without a code or a number (not written by this program) all at once.
+    int rows = 0;
+    return readPage(QStringLiteral("SELECT * FROM INVOICE WHERE INV_CODE IS NULL OR INV_NUMBER IS NULL"), {}, rows);
+}
+
+bool FailUpgrade(CAdoConnection& connection, bool inTransaction, const QString& why, QString* error)
+{
+    if (inTransaction)
+        connection.RollbackTrans();
+    if (error)
+        *error = QStringLiteral("登记簿升级失败，登记簿保持原样：%1").arg(why.isEmpty() ? QStringLiteral("数据库没有说明原因") : why);
+    return false;
+}
+
+} // namespace
+
 bool UpgradeInvoiceSchema(CAdoConnection& connection, QString* error)
 {
-    bool upgraded = true;
-    for (const QString& statement : InvoiceSchemaUpgradeStatements()) {
-        if (!connection.Execute(statement)) {
-            upgraded = false;
-            if (error)
-                *error = connection.LastError().isEmpty() ? QStringLiteral("数据库未能执行：%1").arg(statement)
-                                                          : connection.LastError();
-            break;
-        }
+    QString why;
+    std::optional<SchemaState> state = ReadSchemaState(connection, &why);
+    if (!state)
+        return FailUpgrade(connection, false, why, error);
+    // A register of this version: nothing to write, so a read-only one opens too.
+    if (state->Complete())
+        return true;
+
+    bool busy = false;
+    if (!connection.BeginTrans(&busy))
+        return FailUpgrade(connection, false,
+                           busy ? QStringLiteral("登记簿正被其他程序使用，请稍后再试（%1）").arg(connection.LastError())
+                                : connection.LastError(),
+                           error);
+    // Two desks starting at once on a server: the second waits here, and
+    // then finds the register upgraded.
+    if (connection.IsServer() && !connection.Execute(QStringLiteral("LOCK TABLE INVOICE IN SHARE ROW EXCLUSIVE MODE")))
+        return FailUpgrade(connection, true, connection.LastError(), error);
+    state = ReadSchemaState(connection, &why);
+    if (!state)
+        return FailUpgrade(connection, true, why, error);
+    if (state->Complete()) {
+        connection.RollbackTrans();
+        return true;
     }
-    return upgraded;
+    QStringList statements = InvoiceSchemaUpgradeStatements();
+    for (const AddedColumn& column : kAddedColumns) {
+        if (state->missingColumns.contains(QLatin1String(column.name)))
+            statements << QStringLiteral("ALTER TABLE INVOICE ADD COLUMN %1 %2")
+                              .arg(QLatin1String(column.name), QLatin1String(column.type));
+    }
+    const bool newJournal = !state->hasJournal;
+    if (newJournal)
+        statements += JournalStatements(connection.IsServer() ? engine::ProviderKind::PostgreSql
+                                                              : engine::ProviderKind::SqlCipher);
+    for (const QString& statement : statements) {
+        if (!connection.Execute(statement))
+            return FailUpgrade(connection, true, connection.LastError(), error);
+    }
+    Journal::Appender journal(connection, DeskIdentity::Current(connection));
+    if (!journal.Start(&why)
+        || !journal.Append(Journal::Kind::SchemaUpgraded, QString(), QString(), QString(), QString(),
+                           QStringLiteral("登记簿升级：登记人、登记台、作废与日志"), &why)
+        || (newJournal && !JournalExistingInvoices(connection, journal, &why)) || !journal.Flush(&why))
+        return FailUpgrade(connection, true, why, error);
+    if (!connection.CommitTrans())
+        return FailUpgrade(connection, false, connection.LastError(), error);
+    return true;
 }
 
 bool CreateInvoiceSchema(const QString& connectionString, QString* error)
@@ -76,6 +308,13 @@ bool CreateInvoiceSchema(const QString& connectionString, QString* error)
         connection.BeginTrans();
         for (const QString& statement : InvoiceSchemaStatements(kind))
             connection.Execute(statement);
+        DeskIdentity identity = DeskIdentity::Local();
+        if (kind == engine::ProviderKind::PostgreSql) {
+            const engine::StatementResult user = connection.Run(QStringLiteral("SELECT current_user AS U"));
+            if (!user.Rows.empty() && !user.Rows.front().empty())
+                identity.dbUser = user.Rows.front().front().ToText();
+        }
+        connection.Execute(Journal::InsertStatement(), Journal::ValuesOf(CreationEntry(identity)));
         connection.CommitTrans();
         connection.Close();
         return true;

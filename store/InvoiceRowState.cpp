@@ -1,0 +1,67 @@
+#include "store/InvoiceRowState.h"
+
+#include "store/engine/Dialect.h"
+#include "store/engine/Recordset.h"
+
+namespace {
+
+// Column names, and the short names of the canonical text, by field.
+struct FieldName {
+    const char* column;
+    const char* key;
+};
+
+constexpr FieldName kNames[InvoiceRowState::FieldCount] = {
+    {"INV_TOPTYPE", "top"},         {"INV_SUBTYPE", "sub"},       {"INV_CODE", "code"},
+    {"INV_NUMBER", "number"},       {"INV_VALUE", "value"},       {"INV_DATE", "date"},
+    {"INV_CHECKCODE", "checkcode"}, {"INV_CHECKBIT", "checkbit"}, {"INV_OPDATE", "opdate"},
+    {"INV_STATUS", "status"},       {"IS_AUTOSCAN", "autoscan"},  {"INV_BACKUP", "remark"},
+    {"INV_OPUSER", "user"},         {"INV_OPDESK", "desk"},       {"INV_OPDBUSER", "dbuser"},
+    {"INV_OPTIME", "optime"},       {"INV_VOIDED", "voided"},     {"INV_VOIDTIME", "voidtime"},
+    {"INV_VOIDBY", "voidby"},       {"INV_VOIDREASON", "voidreason"},
+};
+
+} // namespace
+
+const char* InvoiceRowState::ColumnName(Field field)
+{
+    return kNames[field].column;
+}
+
+QString InvoiceRowState::TextOf(const engine::Variant& value)
+{
+    if (value.IsNull())
+        return QString();
+    if (value.IsDate())
+        return engine::Dialect::StorageText(value.ToDateTime());
+    return value.ToText();
+}
+
+QString InvoiceRowState::Text() const
+{
+    QString text;
+    text.reserve(320);
+    for (int i = 0; i < FieldCount; ++i) {
+        text += QLatin1String(kNames[i].key);
+        text += QLatin1Char('=');
+        text += QString::number(m_fields[i].size());
+        text += QLatin1Char(':');
+        text += m_fields[i];
+        text += QLatin1Char(';');
+    }
+    return text;
+}
+
+InvoiceRowState InvoiceRowState::Reader::Read(const engine::Recordset& row)
+{
+    if (!m_ordinals) {
+        std::array<int, FieldCount> ordinals;
+        for (int i = 0; i < FieldCount; ++i)
+            ordinals[i] = row.ColumnOrdinal(QLatin1String(kNames[i].column));
+        m_ordinals = ordinals;
+    }
+    InvoiceRowState state;
+    for (int i = 0; i < FieldCount; ++i)
+        state.m_fields[i] = TextOf(row.Collect((*m_ordinals)[i]));
+    return state;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "store/engine/Variant.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace engine {
+class Recordset;
+}
+
+// The state of one INVOICE row as the journal records it: every column in
+// a fixed order, each as one text (dates in their stored form, a null as an
+// empty text). Text() is its canonical serialization, length-prefixed so
+// that no value can pass for another: what the journal's before and after
+// values hold and what verification compares with the stored row.
+class InvoiceRowState {
+public:
+    enum Field {
+        TopType,
+        SubType,
+        Code,
+        Number,
+        Value,
+        Date,
+        CheckCode,
+        CheckBit,
+        OpDate,
+        Status,
+        AutoScan,
+        Remark,
+        OpUser,
+        OpDesk,
+        OpDbUser,
+        OpTime,
+        Voided,
+        VoidTime,
+        VoidBy,
+        VoidReason,
+        FieldCount
+    };
+
+    // The INVOICE column of each field.
+    static const char* ColumnName(Field field);
+
+    const QString& Get(Field field) const { return m_fields[field]; }
+    void Set(Field field, const QString& text) { m_fields[field] = text; }
+    // A value as the row will hold it: a date in its stored form.
+    void Set(Field field, const engine::Variant& value) { m_fields[field] = TextOf(value); }
+    bool IsVoided() const { return m_fields[Voided] == QLatin1String("1"); }
+
+    QString Text() const;
+
+    static QString TextOf(const engine::Variant& value);
+
+    // Reads rows of a record set that holds every INVOICE column; the
+    // columns are looked up once, at the first row.
+    class Reader {
+    public:
+        // Throws engine::EngineError when a column is missing.
+        InvoiceRowState Read(const engine::Recordset& row);
+
+    private:
+        std::optional<std::array<int, FieldCount>> m_ordinals;
+    };
+
+private:
+    std::array<QString, FieldCount> m_fields;
+};

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "store/CAdoConnection.h"
+#include "store/DeskIdentity.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The register's journal: an append-only table (JOURNAL) of every change,
+// each entry chained to the one before by SHA-256, so that an entry changed,
+// removed or slipped in afterwards shows. Entries are appended inside the
+// transaction of the change they record (Appender): nothing changes without
+// its entry, and no entry stands without its change. The database refuses
+// to update or delete an entry (triggers on both engines).
+//
+// An entry's text (EntryText) is an unambiguous serialization of every field
+// but the hash, seq included; its hash is hex SHA-256 of that text followed
+// by the previous entry's hash (64 zeros for the first).
+class Journal {
+public:
+    enum class Kind { Registered, Imported, FileRegistered, Voided, Restored, RemarkChanged, Exported, Rekeyed,
+                      SchemaUpgraded, Existing };
+    // The clerk's word: 登记, 导入, 文件登记, 作废, 恢复, 修改备注, 导出, 更换密钥, 升级, 升级前已登记.
+    static QString KindName(Kind kind);
+    // The stored word: registered, imported, file-registered, voided, restored,
+    // remark-changed, exported, rekeyed, schema-upgraded, existing.
+    static QString KindKey(Kind kind);
+    // A kind by its stored word or its Chinese name.
+    static std::optional<Kind> KindFromText(const QString& text);
+    // Whether entries of the kind record one invoice (and carry its state).
+    static bool IsInvoiceKind(Kind kind);
+
+    struct Entry {
+        qint64 seq = 0;
+        Kind kind = Kind::Registered;
+        QString time; // yyyy-MM-dd HH:mm:ss
+        QString osUser;
+        QString desk;
+        QString dbUser;
+        QString code;
+        QString number;
+        // The invoice's row state (InvoiceRowState::Text) before and after
+        // the change; for an export the file and the count.
+        QString before;
+        QString after;
+        QString reason;
+        QString prevHash;
+        QString hash;
+    };
+
+    struct Head {
+        qint64 seq = 0;
+        QString hash;
+    };
+
+    static QString ZeroHash();
+    static QString EntryText(const Entry& entry);
+    // hex SHA-256 of EntryText(entry) + entry.prevHash.
+    static QString HashOf(const Entry& entry);
+    // The time of an entry made now.
+    static QString TimeText(const QDateTime& when);
+
+    // The last entry's seq and hash; seq 0 and ZeroHash for an empty journal.
+    // Nothing, with `error` set, when the journal cannot be read.
+    static std::optional<Head> ReadHead(CAdoConnection& connection, QString* error);
+
+    // Appends entries inside the caller's transaction. Start it right after
+    // BeginTrans: on the server it takes the journal's lock first, so that two
+    // desks appending at once get one order and one chain; the file's write
+    // transaction holds its lock from the start already. Entries wait in
+    // memory, a few dozen at most, and are written together; Flush writes
+    // the rest and must come before CommitTrans.
+    class Appender {
+    public:
+        Appender(CAdoConnection& connection, DeskIdentity identity);
+        bool Start(QString* error);
+        bool Append(Kind kind, const QString& code, const QString& number, const QString& before,
+                    const QString& after, const QString& reason, QString* error);
+        bool Flush(QString* error);
+        // The head after the entries appended so far.
+        Head Last() const { return m_head; }
+        // The time written into this transaction's entries (yyyy-MM-dd HH:mm:ss).
+        const QString& Time() const { return m_time; }
+        const DeskIdentity& Identity() const { return m_identity; }
+
+    private:
+        CAdoConnection& m_connection;
+        DeskIdentity m_identity;
+        QString m_time;
+        Head m_head;
+        bool m_started = false;
+        std::vector<Entry> m_pending;
+    };
+
+    // The statement that stores one entry, and its values.
+    static const QString& InsertStatement();
+    static StatementValues ValuesOf(const Entry& entry);
+
+    struct Verification {
+        bool ok = false;
+        // The first entry or row that does not match, in the clerk's words.
+        QString problem;
+        qint64 entries = 0;
+        qint64 rows = 0;
+    };
+    // Checks the chain (every hash recomputed, seq contiguous from 1, every
+    // link), that every invoice row is what its last entry says of it and
+    // that every invoice the journal knows still has its row, and, when
+    // given, that the entry with the expected head's seq still has its hash.
+    // Memory grows with a few dozen bytes per invoice, not with the texts.
+    static Verification Verify(CAdoConnection& connection, const std::optional<Head>& expected);
+
+    struct Filter {
+        QString osUser;
+        QDateTime from, to; // invalid: open
+        QString code, number;
+        std::optional<Kind> kind;
+    };
+    // Hands each entry that matches, in order, to `sink` (false stops).
+    // Returns the error, or empty.
+    static QString List(CAdoConnection& connection, const Filter& filter,
+                        const std::function<bool(const Entry&)>& sink);
+
+    // The head file written beside a backup: one line "seq hash", readable
+    // by its owner only, replaced as a whole or not at all.
+    static bool WriteHeadFile(const QString& path, const Head& head, QString* error);
+    static std::optional<Head> ReadHeadFile(const QString& path, QString* error);
+};
