@@ -170,15 +170,24 @@ bool CKestrinApp::ConnectDatabase()
     CAdoConnection& connection = m_connection;
     const QString dataLinkFile = m_location.DataLinkFile();
     const QString connectionString = Statements::ConnectionString(m_location.DatabaseFile());
-    const bool opened = DeskWorker().Run<bool>([&connection, dataLinkFile, connectionString](const DeskWorker::Task&) {
-        if (!connection.Open(QString(), QString(), dataLinkFile, -1, connectionString))
-            return false;
-        // A register of an earlier version gets what this one adds (the
-        // number's index); on a long register that takes a moment.
-        UpgradeInvoiceSchema(connection);
-        return true;
-    });
-    if (!opened)
+    QString upgradeError;
+    const bool opened =
+        DeskWorker().Run<bool>([&connection, &upgradeError, dataLinkFile, connectionString](const DeskWorker::Task&) {
+            if (!connection.Open(QString(), QString(), dataLinkFile, -1, connectionString))
+                return false;
+            // A register of an earlier version gets what this one adds (who
+            // registered, voiding, the journal) in one transaction; on a long
+            // register that takes a moment. One that cannot be brought up to
+            // date is not worked on: every change would miss its journal.
+            if (!UpgradeInvoiceSchema(connection, &upgradeError)) {
+                connection.Close();
+                return false;
+            }
+            return true;
+        });
+    if (!upgradeError.isEmpty())
+        ShowPrompt(QStringLiteral("发票数据库未能升级到本版本，数据库保持原样，没有任何改动。"), upgradeError);
+    else if (!opened)
         kit::ShowMessageBox(connection.LastError());
     return opened;
 }

@@ -13,6 +13,7 @@
 #include "ui/kit/CWebBrowserUI.h"
 #include "ui/kit/DesktopServices.h"
 #include "registration/DailyCount.h"
+#include "store/Journal.h"
 #include "store/CAdoConnection.h"
 #include "ui/kit/DeskLog.h"
 #include "ui/kit/KeyBurst.h"
@@ -185,7 +186,7 @@ void CKestrinWnd::OnSelectChanged(TNotifyUI& msg)
     const QString name = msg.pSender->GetName();
     if (name == skin::kShowVoided) {
         // Shown or hidden at once, in a list the clerk has asked for.
-        if (m_queryDesk.List().Result().size() > 0)
+        if (m_queryDesk.HasQueried())
             RunQuery();
         return;
     }
@@ -211,15 +212,27 @@ void CKestrinWnd::ShowAboutBox()
     if (const QString location = m_location.Describe(); !location.isEmpty())
         about += u'\n' + location;
     CAdoConnection& connection = m_connection;
-    int stored = -1;
+    // The count and the journal's head, read on the worker: the head is what
+    // an auditor compares with one noted before (or kept beside a backup).
+    struct Register {
+        DailyCount::Result stored;
+        std::optional<Journal::Head> head;
+        QString headError;
+    };
+    Register read;
     if (connection.IsOpen()) {
-        const DailyCount::Result all = m_worker.Run<DailyCount::Result>(
-            [&connection](const DeskWorker::Task&) { return DailyCount::AllStored(connection); });
-        if (!all.error.isEmpty())
-            m_screen.ShowError(all.error);
-        stored = all.count;
+        read = m_worker.Run<Register>([&connection](const DeskWorker::Task&) {
+            Register found{DailyCount::AllStored(connection), std::nullopt, QString()};
+            found.head = Journal::ReadHead(connection, &found.headError);
+            return found;
+        });
+        if (!read.stored.error.isEmpty())
+            m_screen.ShowError(read.stored.error);
     }
-    const QString count = stored < 0 ? QStringLiteral("已存发票：无法读取") : QStringLiteral("已存发票 %1 张").arg(stored);
+    QString count = read.stored.count < 0 ? QStringLiteral("已存发票：无法读取")
+                                          : QStringLiteral("已存发票 %1 张").arg(read.stored.count);
+    if (read.head)
+        count += QStringLiteral("\n操作日志：共 %1 条，末条校验值 %2").arg(read.head->seq).arg(read.head->hash.left(16));
     dlg->SetMessage(about, count + QStringLiteral("\n© Kestrin 软件工作室"));
     dlg->SetTitle(QStringLiteral("关于 Kestrin"));
     dlg->Create(GetHWND(), QStringLiteral("关于 Kestrin"), UI_WNDSTYLE_DIALOG, 0);

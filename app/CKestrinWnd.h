@@ -111,6 +111,7 @@ public:
     // Result of a kind given to ShowState.
     static constexpr int kStateError = 1;
     static constexpr int kStateSuccess = 0;
+    static constexpr int kStateNotice = 2;
 
 protected:
     // A new progress dialog for an export or import.

@@ -25,6 +25,9 @@ constexpr DWORD kStateGreen = 0xFF008000;
 constexpr DWORD kPanelRest = 0xFFF3F6FA;
 constexpr DWORD kPanelStored = 0xFFCDEFD6;
 constexpr DWORD kPanelError = 0xFFFAD4D4;
+// A voided invoice registered anew: stored, but to be read.
+constexpr DWORD kStateAmber = 0xFFB45309;
+constexpr DWORD kPanelNotice = 0xFFFDEBC8;
 constexpr int kFlashMilliseconds = 1200;
 
 const QString* FormFieldNamed(InvoiceFormCheck::Field field)
@@ -149,7 +152,7 @@ void CKestrinWnd::ShowScanOutcome(const ScanDesk::Outcome& outcome)
                 control->SetText(*value);
         }
     }
-    ShowState(outcome.state, outcome.error ? kStateError : kStateSuccess);
+    ShowState(outcome.state, outcome.error ? kStateError : outcome.notice ? kStateNotice : kStateSuccess);
     if (const QString* field = FormFieldNamed(outcome.focus)) {
         if (CControlUI* control = FindControl(*field))
             control->SetFocus();
@@ -163,7 +166,7 @@ void CKestrinWnd::ShowState(const QString& text, int kind)
     auto* label = dynamic_cast<CLabelUI*>(FindControl(skin::kState));
     if (label == nullptr)
         return;
-    label->SetTextColor(kind == kStateError ? kStateRed : kStateGreen);
+    label->SetTextColor(kind == kStateError ? kStateRed : kind == kStateNotice ? kStateAmber : kStateGreen);
     label->SetText(text);
 }
 
@@ -180,8 +183,10 @@ void CKestrinWnd::ShowScanFeedback(const ScanFeedback& feedback)
     // The state keeps the registration's own text; the panel adds the line
     // that says which invoice it was.
     if (CControlUI* panel = FindControl(skin::kState)) {
-        panel->SetText(feedback.second.isEmpty() ? feedback.first : feedback.first + u'\n' + feedback.second);
-        panel->SetBkColor(feedback.error ? kPanelError : kPanelStored);
+        // A notice is long enough on its own; the form shows which invoice.
+        const bool oneLine = feedback.second.isEmpty() || feedback.notice;
+        panel->SetText(oneLine ? feedback.first : feedback.first + u'\n' + feedback.second);
+        panel->SetBkColor(feedback.error ? kPanelError : feedback.notice ? kPanelNotice : kPanelStored);
         // Restarted by every scan: a quick second scan keeps its colour for
         // its whole moment.
         if (!m_feedbackTimer.isSingleShot()) {

@@ -3,7 +3,16 @@
 #include "query/InvoiceColumns.h"
 #include "query/QuerySort.h"
 
+#include <QColor>
+
 #include <algorithm>
+
+namespace {
+
+// The text colour of a voided invoice's row.
+constexpr QRgb kVoidedGrey = 0xFF9CA3AF;
+
+} // namespace
 
 InvoiceListModel::InvoiceListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -19,9 +28,24 @@ int InvoiceListModel::columnCount(const QModelIndex& parent) const
 
 QVariant InvoiceListModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= m_shown.size())
+    if (!index.isValid() || size_t(index.row()) >= m_shown.size())
         return QVariant();
-    return InvoiceColumns::Shown(m_rows, m_shown[size_t(index.row())], index.column());
+    const size_t at = m_shown[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return InvoiceColumns::Shown(m_rows, at, index.column());
+    case Qt::ForegroundRole:
+        // A voided invoice is listed greyed.
+        return m_rows.IsVoided(at) ? QVariant(QColor(kVoidedGrey)) : QVariant();
+    case Qt::ToolTipRole:
+        if (!m_rows.IsVoided(at))
+            return QVariant();
+        return QStringLiteral("已作废：%1，%2，原因：%3")
+            .arg(m_rows.Text(at, QueryResultMap::VoidedAt), m_rows.Text(at, QueryResultMap::VoidedBy),
+                 m_rows.Text(at, QueryResultMap::VoidReason));
+    default:
+        return QVariant();
+    }
 }
 
 QVariant InvoiceListModel::headerData(int section, Qt::Orientation orientation, int role) const

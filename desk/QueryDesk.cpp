@@ -181,15 +181,14 @@ std::optional<QString> QueryDesk::AskReason(const std::vector<Chosen>& chosen, b
     QStringList named;
     for (size_t i = 0; i < chosen.size() && i < kNumbersNamed; ++i)
         named << QStringLiteral("%1（金额 %2）").arg(chosen[i].row.Number, AmountText::Shown(chosen[i].row.Value));
-    if (chosen.size() > kNumbersNamed)
-        named << QStringLiteral("等");
+    const QString etc = chosen.size() > kNumbersNamed ? QStringLiteral("等") : QString();
     const QString verb = restoring ? QStringLiteral("恢复") : QStringLiteral("作废");
 
     DeskScreen::TextRequest request;
     request.title = restoring ? QStringLiteral("恢复发票") : QStringLiteral("作废发票");
     request.text = chosen.size() == 1
         ? QStringLiteral("%1发票 %2。").arg(verb, named.first())
-        : QStringLiteral("%1所选的%2张发票：%3。").arg(verb).arg(chosen.size()).arg(named.join(QStringLiteral("、")));
+        : QStringLiteral("%1所选的%2张发票：%3。").arg(verb).arg(chosen.size()).arg(named.join(QStringLiteral("、")) + etc);
     if (!restoring)
         request.choices = InvoiceChanges::VoidReasons();
     request.label = restoring ? QStringLiteral("恢复原因（必填）：") : QStringLiteral("说明（选“其他”时必填）：");
@@ -400,7 +399,16 @@ QString QueryDesk::Summary() const
     // Over the result, which the list mirrors.
     const QueryResultMap& rows = m_list.Result();
     AmountTotal total;
-    for (size_t i = 0; i < rows.size(); ++i)
-        total.Add(rows.Text(i, QueryResultMap::Value));
-    return total.SummaryText();
+    size_t voided = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        // Voided invoices are listed (when asked for) but not counted.
+        if (rows.IsVoided(i))
+            ++voided;
+        else
+            total.Add(rows.Text(i, QueryResultMap::Value));
+    }
+    QString text = total.SummaryText();
+    if (voided > 0)
+        text += QStringLiteral("；另列出已作废 %1 张，不计入").arg(voided);
+    return text;
 }

@@ -78,6 +78,9 @@ public:
     // CSV) on the worker.
     void Export(const QDate& today);
 
+    // Whether the page has queried since it opened: a change of what is
+    // listed (voided invoices too, or not) queries again.
+    bool HasQueried() const { return m_lastCondition.has_value(); }
     // "共 3 张，金额合计 ¥…" over the result, empty while nothing is listed.
     QString Summary() const;
 

@@ -93,6 +93,7 @@ ScanDesk::Outcome ScanDesk::Register(const InvoiceRecord& invoice, int autoScan)
     Outcome outcome;
     outcome.state = RegistrationMessage::For(result);
     outcome.error = RegistrationMessage::IsError(result);
+    outcome.notice = result.outcome == RegistrationResult::Outcome::StoredAgain;
     outcome.feedback = ScanFeedback::ForRegistration(result, m_invoice);
     outcome.formChange = Outcome::Form::Fill;
     outcome.form = m_invoice;

@@ -26,6 +26,9 @@ public:
         // The state line, and whether it tells of a failure.
         QString state;
         bool error = false;
+        // Stored, with something the clerk should read (a voided invoice
+        // registered anew).
+        bool notice = false;
         // The panel's second line, light and sound after a scan or a
         // registration; none for a message about the form.
         std::optional<ScanFeedback> feedback;

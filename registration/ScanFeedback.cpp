@@ -26,6 +26,7 @@ ScanFeedback ScanFeedback::ForRegistration(const RegistrationResult& result, con
     feedback.first = RegistrationMessage::For(result);
     feedback.second = InvoiceLine(invoice);
     feedback.error = RegistrationMessage::IsError(result);
+    feedback.notice = result.outcome == RegistrationResult::Outcome::StoredAgain;
     switch (result.outcome) {
     case RegistrationResult::Outcome::Stored:
     case RegistrationResult::Outcome::StoredAgain:

@@ -16,6 +16,9 @@ struct ScanFeedback {
     QString first;  // the registration's own text, unchanged
     QString second; // "发票号码 … 金额 ¥…", or empty when no invoice was read
     bool error = false;
+    // Stored, but the clerk should look: the invoice had been voided and
+    // is registered anew (a colour of its own).
+    bool notice = false;
     Tone tone = Tone::None;
 
     static ScanFeedback ForRegistration(const RegistrationResult& result, const InvoiceRecord& invoice);

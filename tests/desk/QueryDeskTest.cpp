@@ -1,6 +1,7 @@
 #include "desk/QueryDesk.h"
 
 #include "desk/DeskWorker.h"
+#include "query/InvoiceChanges.h"
 #include "store/engine/Variant.h"
 #include "tests/desk/ScriptedScreen.h"
 #include "tests/support/TempInvoiceDatabase.h"
@@ -42,6 +43,13 @@ protected:
         return texts;
     }
     int Stored() const { return int(m_database.ReadRows("select * from INVOICE").size()); }
+    int Voided() const { return int(m_database.ReadRows("select * from INVOICE where INV_VOIDED = 1").size()); }
+    QString ReasonOf(const QString& number) const
+    {
+        const auto rows = m_database.ReadRows(
+            QStringLiteral("select INV_VOIDREASON from INVOICE where INV_NUMBER = '%1'").arg(number));
+        return rows.isEmpty() ? QString() : rows[0].value("INV_VOIDREASON").ToText();
+    }
 
     TempInvoiceDatabase m_database;
     ScriptedScreen m_screen;
@@ -91,50 +99,119 @@ TEST_F(QueryDeskTest, RefusedAndEmptyQueriesPromptAndListNothing)
     EXPECT_EQ(m_desk.Summary(), "");
 }
 
-TEST_F(QueryDeskTest, SelectedInvoicesGoInOneTransactionOrNotAtAll)
+TEST_F(QueryDeskTest, SelectedInvoicesAreVoidedWithAReasonInOneTransactionOrNotAtAll)
 {
     StoreThree();
     m_desk.Query(QueryCondition());
     m_desk.Sort(3, {}); // keys 1, 2, 0 shown
 
-    // Cancelled: nothing goes.
-    m_screen.answers = {false};
-    EXPECT_FALSE(m_desk.Delete({0, 2}).todayCountChanged);
-    ASSERT_EQ(m_screen.questions.size(), 1u);
-    EXPECT_EQ(m_screen.questions[0].text, QStringLiteral("确定删除所选的2张发票吗？"));
-    EXPECT_EQ(m_screen.questions[0].detail,
-              QStringLiteral("00000001（金额 900.50）、00000003（金额 100.00）\n删除后不可恢复。"));
-    EXPECT_TRUE(m_screen.questions[0].destructive);
-    EXPECT_EQ(Stored(), 3);
+    // Cancelled: nothing is voided.
+    EXPECT_FALSE(m_desk.Void({0, 2}).todayCountChanged);
+    ASSERT_EQ(m_screen.textRequests.size(), 1u);
+    const DeskScreen::TextRequest& asked = m_screen.textRequests[0];
+    EXPECT_EQ(asked.text, QStringLiteral("作废所选的2张发票：00000001（金额 900.50）、00000003（金额 100.00）。"));
+    EXPECT_EQ(asked.choices, InvoiceChanges::VoidReasons());
+    EXPECT_TRUE(asked.destructive);
+    EXPECT_EQ(asked.typedCount, 0);
+    EXPECT_EQ(Voided(), 0);
 
-    // The database refuses the second of the two: the first stays as well.
-    m_database.Run("CREATE TRIGGER keep_third BEFORE DELETE ON INVOICE WHEN CAST(OLD.INV_CODE AS INTEGER) = 4403003 "
+    // "其他" needs the clerk's words: asked again, saying so.
+    const int other = int(InvoiceChanges::VoidReasons().size()) - 1;
+    m_screen.textAnswers = {DeskScreen::TextAnswer{other, QStringLiteral("  "), {}}};
+    m_desk.Void({0, 2});
+    ASSERT_EQ(m_screen.textRequests.size(), 3u);
+    EXPECT_EQ(m_screen.textRequests[2].problem, QStringLiteral("请填写作废原因。"));
+
+    // The database refuses the second of the two: the first stays live too.
+    m_database.Run("CREATE TRIGGER keep_third BEFORE UPDATE ON INVOICE WHEN CAST(OLD.INV_CODE AS INTEGER) = 4403003 "
                    "BEGIN SELECT RAISE(ABORT, \"kept\"); END");
-    const QueryDesk::Outcome refused = m_desk.Delete({0, 2});
+    m_screen.textAnswers = {DeskScreen::TextAnswer{0, QString(), {}}};
+    const QueryDesk::Outcome refused = m_desk.Void({0, 2});
     ASSERT_TRUE(refused.state);
     EXPECT_TRUE(refused.state->error);
-    EXPECT_EQ(refused.state->text, QStringLiteral("删除失败，所选发票均未删除。"));
+    EXPECT_EQ(refused.state->text, QStringLiteral("作废失败，所选发票均未作废。"));
     EXPECT_FALSE(refused.todayCountChanged);
-    EXPECT_EQ(Stored(), 3);
+    EXPECT_EQ(Voided(), 0);
     EXPECT_EQ(Column(0), QStringList({"1", "2", "0"}));
     ASSERT_EQ(m_screen.errors.size(), 1u); // the engine's reason, once
     EXPECT_TRUE(m_screen.errors.first().contains(QStringLiteral("kept"))) << m_screen.errors.first().toStdString();
 
     m_database.Run("DROP TRIGGER keep_third");
-    const QueryDesk::Outcome deleted = m_desk.Delete({0, 2});
-    EXPECT_TRUE(deleted.todayCountChanged);
-    EXPECT_FALSE(deleted.state);
-    EXPECT_EQ(Stored(), 1);
+    m_screen.textAnswers = {DeskScreen::TextAnswer{1, QStringLiteral("重复录入"), {}}};
+    const QueryDesk::Outcome voided = m_desk.Void({0, 2});
+    EXPECT_TRUE(voided.todayCountChanged);
+    EXPECT_EQ(Stored(), 3); // nothing is deleted
+    EXPECT_EQ(Voided(), 2);
+    EXPECT_EQ(ReasonOf("00000001"), QStringLiteral("登记错误：重复录入"));
     EXPECT_EQ(Column(0), QStringList({"1"})); // the rest keeps its key
-    EXPECT_EQ(m_desk.List().RowOf(1)->Code, "4403002");
     EXPECT_EQ(m_desk.Summary(), QStringLiteral("共 1 张，金额合计 ¥12.00"));
+}
 
-    // A single invoice is named in the question.
-    m_desk.Delete({1});
-    EXPECT_EQ(m_screen.questions.back().text, QStringLiteral("确定删除发票 00000002（金额 12.00） 吗？"));
-    EXPECT_EQ(m_screen.questions.back().detail, QStringLiteral("删除后不可恢复。"));
-    EXPECT_EQ(Stored(), 0);
-    EXPECT_EQ(m_desk.List().rowCount(), 0);
+TEST_F(QueryDeskTest, VoidedInvoicesAreListedGreyedOnRequestUncountedAndCanBeRestored)
+{
+    StoreThree();
+    m_desk.Query(QueryCondition());
+    m_screen.textAnswers = {DeskScreen::TextAnswer{0, QString(), {}}};
+    m_desk.Void({0});
+
+    QueryCondition withVoided;
+    withVoided.includeVoided = true;
+    m_desk.Query(withVoided);
+    ASSERT_EQ(m_desk.List().rowCount(), 3);
+    EXPECT_EQ(m_desk.Summary(), QStringLiteral("共 2 张，金额合计 ¥112.00；另列出已作废 1 张，不计入"));
+    const int voidedRow = m_desk.List().ShownRowOf(0);
+    const QModelIndex voidedCell = m_desk.List().index(voidedRow, 1);
+    EXPECT_TRUE(m_desk.List().data(voidedCell, Qt::ForegroundRole).isValid());
+    EXPECT_TRUE(m_desk.List().data(voidedCell, Qt::ToolTipRole).toString().contains(QStringLiteral("重复报销")));
+    EXPECT_FALSE(m_desk.List().data(m_desk.List().index(m_desk.List().ShownRowOf(1), 1), Qt::ForegroundRole).isValid());
+
+    // The button restores only a selection of voided invoices alone.
+    EXPECT_EQ(m_desk.ActionFor({0}), QueryDesk::SelectionAction::Restore);
+    EXPECT_EQ(m_desk.ActionFor({0, 1}), QueryDesk::SelectionAction::Void);
+    EXPECT_EQ(m_desk.ActionFor({}), QueryDesk::SelectionAction::None);
+
+    // Restoring asks for a reason of its own, with no list.
+    m_screen.textAnswers = {DeskScreen::TextAnswer{-1, QStringLiteral("误作废"), {}}};
+    const QueryDesk::Outcome restored = m_desk.Restore({0});
+    EXPECT_TRUE(m_screen.textRequests.back().choices.isEmpty());
+    EXPECT_EQ(Voided(), 0);
+    ASSERT_EQ(restored.select, std::vector<QueryDesk::RowKey>{0});
+    EXPECT_EQ(m_desk.Summary(), QStringLiteral("共 3 张，金额合计 ¥1,012.50"));
+}
+
+TEST_F(QueryDeskTest, VoidingMoreThanAHandfulAsksForTheCountTyped)
+{
+    for (int i = 1; i <= 6; ++i)
+        Store(QStringLiteral("440300%1").arg(i), QStringLiteral("0000010%1").arg(i), "10", "2024-03-01");
+    m_desk.Query(QueryCondition());
+    m_screen.textAnswers = {DeskScreen::TextAnswer{0, QString(), QStringLiteral("5")},
+                            DeskScreen::TextAnswer{0, QString(), QStringLiteral(" 6 ")}};
+    m_desk.Void({0, 1, 2, 3, 4, 5});
+    ASSERT_EQ(m_screen.textRequests.size(), 2u);
+    EXPECT_EQ(m_screen.textRequests[0].typedCount, 6);
+    EXPECT_EQ(m_screen.textRequests[1].problem, QStringLiteral("请输入所选的张数 6 以确认作废。"));
+    EXPECT_EQ(Voided(), 6);
+}
+
+TEST_F(QueryDeskTest, ARemarkIsCorrectedAfterItsCheck)
+{
+    StoreThree();
+    m_desk.Query(QueryCondition());
+    m_screen.textAnswers = {DeskScreen::TextAnswer{-1, QStringLiteral("张三\u202e"), {}},
+                            DeskScreen::TextAnswer{-1, QStringLiteral(" 张三 "), {}}};
+    const QueryDesk::Outcome edited = m_desk.EditRemark({1});
+    ASSERT_EQ(m_screen.textRequests.size(), 2u);
+    EXPECT_EQ(m_screen.textRequests[0].initial, QStringLiteral("差旅"));
+    EXPECT_FALSE(m_screen.textRequests[1].problem.isEmpty());
+    const auto rows = m_database.ReadRows("select INV_BACKUP from INVOICE where INV_NUMBER = '00000002'");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value("INV_BACKUP").ToText(), QStringLiteral("张三"));
+    EXPECT_EQ(edited.select, std::vector<QueryDesk::RowKey>{1});
+    EXPECT_EQ(m_desk.List().RowOf(1)->Backup, QStringLiteral("张三"));
+
+    // Several selected: which one is not guessed.
+    m_desk.EditRemark({0, 1});
+    EXPECT_EQ(m_screen.prompts.back(), QStringLiteral("请选择一张发票再修改备注。"));
 }
 
 TEST_F(QueryDeskTest, AScannedInvoiceGoesToTheTopSelectedAndAnUnknownOneSelectsNothing)

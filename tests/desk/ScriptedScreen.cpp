@@ -73,7 +73,7 @@ std::optional<DeskScreen::TextAnswer> ScriptedScreen::AskText(const TextRequest&
     textRequests.push_back(request);
     if (textAnswers.empty())
         return std::nullopt;
-    std::optional<TextAnswer> answer = textAnswers.front();
+    TextAnswer answer = textAnswers.front();
     textAnswers.pop_front();
     return answer;
 }

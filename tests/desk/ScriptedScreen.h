@@ -45,8 +45,8 @@ public:
     std::function<void(QString& remark)> editRemark;
     // Runs once a progress is on the screen (e.g. to press 停止).
     std::function<void(const ProgressRequest&)> whileProgress;
-    // Answers to AskText in turn; nothing (or none left) cancels.
-    std::deque<std::optional<TextAnswer>> textAnswers;
+    // Answers to AskText in turn; with none left, the clerk cancels.
+    std::deque<TextAnswer> textAnswers;
     std::vector<TextRequest> textRequests;
     QString folder;
     QString openFile;

@@ -36,7 +36,14 @@ protected:
 
     static QString Number(int n) { return Invoice(n).at(BackupNumber); }
 
-    int StoredCount(int n) { return static_cast<int>(Rows(Invoice(n).at(BackupCode), Number(n)).size()); }
+    // Rows of invoice n that are live (not voided).
+    int StoredCount(int n)
+    {
+        int live = 0;
+        for (const auto& row : Rows(Invoice(n).at(BackupCode), Number(n)))
+            live += row.value(QStringLiteral("INV_VOIDED")).ToText() == QStringLiteral("0") ? 1 : 0;
+        return live;
+    }
 };
 
 TEST_F(ServerQueryTest, DateRangesIncludeBothEndsAndLeaveUndatedAndUnregisteredInvoicesOut)
@@ -88,24 +95,25 @@ TEST_F(ServerQueryTest, DateRangesIncludeBothEndsAndLeaveUndatedAndUnregisteredI
     EXPECT_TRUE(Database().Messages().isEmpty()) << Database().Messages().join('\n').toStdString();
 }
 
-// The listed invoice leaves the server; one that another desk deleted
-// meanwhile simply leaves the list.
-TEST_F(ServerQueryTest, DeletionRemovesTheInvoiceFromTheServerAndTheList)
+// The listed invoice is voided on the server and leaves the list; one that
+// another desk voided meanwhile simply leaves the list.
+TEST_F(ServerQueryTest, VoidingTakesTheInvoiceOutOfTheServersListsAndTheList)
 {
     for (int n = 1; n <= 4; ++n)
         StoreInvoice(n, QStringLiteral("2024-03-0%1").arg(n));
     ASSERT_EQ(Query("", ""), "");
     ASSERT_EQ(List().GetCount(), 4);
 
-    EXPECT_EQ(DeleteRow(1), "");
+    EXPECT_EQ(VoidRow(1), "");
     EXPECT_EQ(StoredCount(2), 0);
     EXPECT_EQ(Column(0), QStringList({"0", "2", "3"}));
 
-    Database().Run(QStringLiteral("Delete * from INVOICE where INV_NUMBER = '%1'").arg(Number(4)));
-    EXPECT_EQ(DeleteRow(2), "");
+    Database().Run(QStringLiteral("update INVOICE set INV_VOIDED = 1 where INV_NUMBER = '%1'").arg(Number(4)));
+    EXPECT_EQ(VoidRow(2), "");
     EXPECT_EQ(Column(0), QStringList({"0", "2"}));
 
-    EXPECT_EQ(Database().ReadRows("select * from INVOICE").size(), 2);
+    EXPECT_EQ(Database().ReadRows("select * from INVOICE").size(), 4); // nothing is deleted
+    EXPECT_EQ(Database().ReadRows("select * from INVOICE where INV_VOIDED = 0").size(), 2);
     EXPECT_EQ(StoredCount(1), 1);
     EXPECT_EQ(StoredCount(3), 1);
     EXPECT_TRUE(Database().Messages().isEmpty()) << Database().Messages().join('\n').toStdString();

@@ -78,7 +78,9 @@ protected:
     int StoredCount(const QString& number)
     {
         return static_cast<int>(
-            Database().ReadRows(QStringLiteral("select * from INVOICE where INV_NUMBER = '%1'").arg(number)).size());
+            Database()
+                .ReadRows(QStringLiteral("select * from INVOICE where INV_NUMBER = '%1' and INV_VOIDED = 0").arg(number))
+                .size());
     }
 };
 
@@ -97,7 +99,7 @@ TEST_F(QueryPageWindowTest, TypesAmountsAndTheSummaryFollowTheListAndItsDeletion
     EXPECT_EQ(View()->model()->data(View()->model()->index(2, 2), Qt::ToolTipRole).toString(), "24312000000087654321");
     EXPECT_EQ(Summary(), "共 4 张，金额合计 ¥1,109.70");
 
-    EXPECT_EQ(DeleteRow(3), "");
+    EXPECT_EQ(VoidRow(3), "");
     EXPECT_EQ(Summary(), "共 3 张，金额合计 ¥109.70");
     EXPECT_EQ(StoredCount("11223344"), 0);
 
@@ -113,7 +115,7 @@ TEST_F(QueryPageWindowTest, TypesAmountsAndTheSummaryFollowTheListAndItsDeletion
     EXPECT_EQ(Text("searchnumber"), "");
 }
 
-TEST_F(QueryPageWindowTest, HeaderClicksSortAndDeletionTakesTheInvoiceShown)
+TEST_F(QueryPageWindowTest, HeaderClicksSortAndVoidingTakesTheInvoiceShown)
 {
     StoreThree();
     ASSERT_EQ(Query(), "");
@@ -129,13 +131,13 @@ TEST_F(QueryPageWindowTest, HeaderClicksSortAndDeletionTakesTheInvoiceShown)
     ClickHeader(3);
 
     // The first row shown is the 9.50 invoice, stored second to last.
-    EXPECT_EQ(DeleteRow(0), "");
+    EXPECT_EQ(VoidRow(0), "");
     EXPECT_EQ(StoredCount("00000001"), 0);
     EXPECT_EQ(StoredCount("11223344"), 1);
     EXPECT_EQ(StoredCount("24312000000087654321"), 1);
     EXPECT_EQ(Column(3), QStringList({"100.00", "1,000.00"}));
     EXPECT_EQ(Column(0), QStringList({"1", "2"}));
-    EXPECT_EQ(DeleteRow(1), "");
+    EXPECT_EQ(VoidRow(1), "");
     EXPECT_EQ(StoredCount("11223344"), 0);
     EXPECT_EQ(StoredCount("24312000000087654321"), 1);
     EXPECT_EQ(Summary(), "共 1 张，金额合计 ¥100.00");

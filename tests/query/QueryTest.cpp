@@ -71,7 +71,9 @@ protected:
     int StoredCount(const QString& code)
     {
         return static_cast<int>(
-            Database().ReadRows(QStringLiteral("select * from INVOICE where INV_CODE = '%1'").arg(code)).size());
+            Database()
+                .ReadRows(QStringLiteral("select * from INVOICE where INV_CODE = '%1' and INV_VOIDED = 0").arg(code))
+                .size());
     }
 
     void ExpectNoDatabaseMessage()
@@ -174,21 +176,22 @@ TEST_F(QueryTest, NoMatchShowsItsPromptAndEmptiesTheList)
     ExpectNoDatabaseMessage();
 }
 
-TEST_F(QueryTest, DeletingAMiddleRowRemovesTheInvoiceAndLeavesAGap)
+TEST_F(QueryTest, VoidingAMiddleRowTakesTheInvoiceOutOfTheListAndLeavesAGap)
 {
     StoreNumbered(5);
     Store({"44'03", "0000'9", "2024-03-09"}); // apostrophes stay inside their literals
     ASSERT_EQ(Query(), "");
 
-    EXPECT_EQ(DeleteRow(2), "");
+    EXPECT_EQ(VoidRow(2), "");
     EXPECT_EQ(Column(0), QStringList({"0", "1", "3", "4", "5"}));
     EXPECT_EQ(StoredCount("44032"), 0);
     EXPECT_EQ(StoredCount("44031"), 1);
 
-    EXPECT_EQ(DeleteRow(4), "");
+    EXPECT_EQ(VoidRow(4), "");
     EXPECT_EQ(Column(0), QStringList({"0", "1", "3", "4"}));
     EXPECT_EQ(StoredCount("44''03"), 0);
-    EXPECT_EQ(Database().ReadRows("select * from INVOICE").size(), 4);
+    EXPECT_EQ(Database().ReadRows("select * from INVOICE where INV_VOIDED = 0").size(), 4);
+    EXPECT_EQ(Database().ReadRows("select * from INVOICE").size(), 6); // kept, voided
     ExpectNoDatabaseMessage();
 
     // The next query numbers the rows afresh.
@@ -197,7 +200,7 @@ TEST_F(QueryTest, DeletingAMiddleRowRemovesTheInvoiceAndLeavesAGap)
     EXPECT_EQ(Column(1), QStringList({"44030", "44031", "44033", "44034"}));
 }
 
-TEST_F(QueryTest, TwoStoredRowsWithTheSameCodeAndNumberGoTogetherButLeaveTheListOneByOne)
+TEST_F(QueryTest, TwoStoredRowsWithTheSameCodeAndNumberAreVoidedTogetherButLeaveTheListOneByOne)
 {
     Database().Run("drop index UX_INVOICE_CODE_NUMBER");
     Store({"144031900111", "00000001", "2024-03-01"});
@@ -206,21 +209,21 @@ TEST_F(QueryTest, TwoStoredRowsWithTheSameCodeAndNumberGoTogetherButLeaveTheList
     ASSERT_EQ(Query(), "");
     ASSERT_EQ(Column(1), QStringList({"144031900111", "144031900222", "144031900222"}));
 
-    // Deleting the later of the two removes both stored rows, but the first
-    // listed one from the list.
-    EXPECT_EQ(DeleteRow(2), "");
+    // Voiding the later of the two voids both stored rows, and takes the
+    // row chosen from the list.
+    EXPECT_EQ(VoidRow(2), "");
     EXPECT_EQ(StoredCount("144031900222"), 0);
-    EXPECT_EQ(Column(0), QStringList({"0", "2"}));
-    EXPECT_EQ(Column(4), QStringList({DateAsShown("2024-03-01"), DateAsShown("2024-03-03")}));
+    EXPECT_EQ(Column(0), QStringList({"0", "1"}));
+    EXPECT_EQ(Column(4), QStringList({DateAsShown("2024-03-01"), DateAsShown("2024-03-02")}));
 
-    // The one left goes from the list; the statement finds nothing more.
-    EXPECT_EQ(DeleteRow(1), "");
+    // The one left goes from the list; nothing is left to void.
+    EXPECT_EQ(VoidRow(1), "");
     EXPECT_EQ(Column(0), QStringList({"0"}));
     EXPECT_EQ(StoredCount("144031900111"), 1);
     ExpectNoDatabaseMessage();
 }
 
-TEST_F(QueryTest, WithoutASelectedRowDeletingCannotBeAsked)
+TEST_F(QueryTest, WithoutASelectedRowVoidingCannotBeAsked)
 {
     StoreNumbered(3);
     CControlUI* button = Control("querydeletebtn");
@@ -229,7 +232,7 @@ TEST_F(QueryTest, WithoutASelectedRowDeletingCannotBeAsked)
     ASSERT_EQ(Query(), "");
     ASSERT_EQ(List().GetCurSel(), -1);
     EXPECT_FALSE(button->IsEnabled());
-    EXPECT_EQ(DeleteSelection(Answer::Confirm, true), "");
+    EXPECT_EQ(VoidSelection(Answer::Confirm, true), "");
     EXPECT_EQ(m_confirmQuestion, "");
     EXPECT_EQ(List().GetCount(), 3);
 
@@ -249,28 +252,28 @@ TEST_F(QueryTest, WithoutASelectedRowDeletingCannotBeAsked)
     ExpectNoDatabaseMessage();
 }
 
-TEST_F(QueryTest, DeletionAsksFirstNamingTheInvoiceAndCancelKeepsIt)
+TEST_F(QueryTest, VoidingAsksWhyNamingTheInvoiceAndCancelKeepsIt)
 {
     StoreNumbered(3);
     ASSERT_EQ(Query(), "");
 
-    EXPECT_EQ(DeleteRow(1, Answer::Cancel), "");
+    EXPECT_EQ(VoidRow(1, Answer::Cancel), "");
     EXPECT_TRUE(m_confirmQuestion.contains("00000001")) << m_confirmQuestion.toStdString();
     EXPECT_TRUE(m_confirmQuestion.contains("100.00")) << m_confirmQuestion.toStdString();
     EXPECT_EQ(Column(0), QStringList({"0", "1", "2"}));
     EXPECT_EQ(StoredCount("44031"), 1);
 
     // The Del key asks the same question.
-    EXPECT_EQ(DeleteSelection(Answer::Cancel, true), "");
+    EXPECT_EQ(VoidSelection(Answer::Cancel, true), "");
     EXPECT_TRUE(m_confirmQuestion.contains("00000001"));
     EXPECT_EQ(StoredCount("44031"), 1);
-    EXPECT_EQ(DeleteSelection(Answer::Confirm, true), "");
+    EXPECT_EQ(VoidSelection(Answer::Confirm, true), "");
     EXPECT_EQ(StoredCount("44031"), 0);
     EXPECT_EQ(Column(0), QStringList({"0", "2"}));
     ExpectNoDatabaseMessage();
 }
 
-TEST_F(QueryTest, SeveralSelectedRowsGoAtOnce)
+TEST_F(QueryTest, SeveralSelectedRowsAreVoidedAtOnce)
 {
     StoreNumbered(5);
     ASSERT_EQ(Query(), "");
@@ -279,10 +282,10 @@ TEST_F(QueryTest, SeveralSelectedRowsGoAtOnce)
     ASSERT_TRUE(kit::test::ClickListRow(&List(), 4, true));
     ASSERT_EQ(List().GetSelectedIndexes(), (std::vector<int>{1, 3, 4}));
 
-    EXPECT_EQ(DeleteSelection(), "");
+    EXPECT_EQ(VoidSelection(), "");
     EXPECT_TRUE(m_confirmQuestion.contains(QStringLiteral("3张"))) << m_confirmQuestion.toStdString();
     EXPECT_EQ(Column(1), QStringList({"44030", "44032"}));
-    EXPECT_EQ(Database().ReadRows("select * from INVOICE").size(), 2);
+    EXPECT_EQ(Database().ReadRows("select * from INVOICE where INV_VOIDED = 0").size(), 2);
     EXPECT_EQ(StoredCount("44032"), 1);
     ExpectNoDatabaseMessage();
 }
@@ -316,13 +319,13 @@ TEST_F(QueryTest, AScanOnThisPageLooksTheInvoiceUpAndStoresNothing)
     ExpectNoDatabaseMessage();
 }
 
-TEST_F(QueryTest, AFailedDeletionKeepsTheRowAndTheInvoice)
+TEST_F(QueryTest, AFailedVoidKeepsTheRowAndTheInvoice)
 {
     StoreNumbered(3);
     ASSERT_EQ(Query(), "");
-    Database().Run("CREATE TRIGGER keep_invoices BEFORE DELETE ON INVOICE BEGIN SELECT RAISE(ABORT, \"kept\"); END");
+    Database().Run("CREATE TRIGGER keep_invoices BEFORE UPDATE ON INVOICE BEGIN SELECT RAISE(ABORT, \"kept\"); END");
 
-    EXPECT_EQ(DeleteRow(1), "");
+    EXPECT_EQ(VoidRow(1), "");
     EXPECT_EQ(Database().Messages().size(), 1);
     EXPECT_EQ(Column(0), QStringList({"0", "1", "2"}));
     EXPECT_EQ(Window().QueryResult().size(), 3u);
@@ -350,9 +353,9 @@ TEST_F(QueryTest, AnErrorWhileReadingRowsIsShownOnceAndLeavesNoResult)
     EXPECT_TRUE(Window().QueryResult().empty());
 }
 
-// A fully digital e-invoice has no code; it is listed and deleted by its
+// A fully digital e-invoice has no code; it is listed and voided by its
 // empty code and 20-digit number like any other.
-TEST_F(QueryTest, DigitalInvoicesWithoutACodeAreListedAndDeleted)
+TEST_F(QueryTest, DigitalInvoicesWithoutACodeAreListedAndVoided)
 {
     Store({"", "23442000000014209621", "2023-02-15"});
     Store({"", "23442000000014209622", "2023-02-16"});
@@ -360,7 +363,7 @@ TEST_F(QueryTest, DigitalInvoicesWithoutACodeAreListedAndDeleted)
     EXPECT_EQ(Column(1), QStringList({"", ""}));
     EXPECT_EQ(Column(2), QStringList({"23442000000014209621", "23442000000014209622"}));
 
-    EXPECT_EQ(DeleteRow(0), "");
+    EXPECT_EQ(VoidRow(0), "");
     EXPECT_EQ(Column(2), QStringList({"23442000000014209622"}));
     EXPECT_EQ(StoredCount(""), 1);
     ExpectNoDatabaseMessage();

@@ -175,24 +175,23 @@ QStringList MainWindowFixture::Column(int column) const
     return texts;
 }
 
-QString MainWindowFixture::DeleteRow(int row, Answer answer)
+QString MainWindowFixture::VoidRow(int row, Answer answer)
 {
     EXPECT_TRUE(kit::test::ClickListRow(&List(), row));
     EXPECT_EQ(List().GetCurSel(), row);
-    return DeleteSelection(answer);
+    return VoidSelection(answer);
 }
 
-QString MainWindowFixture::DeleteSelection(Answer answer, bool byKey)
+QString MainWindowFixture::VoidSelection(Answer answer, bool byKey)
 {
     auto listening = std::make_shared<bool>(true);
     auto question = std::make_shared<QString>();
     m_confirmQuestion.clear();
-    kit::test::WhenWindowShown(QStringLiteral("CConfirmDlg"), [question, listening, answer](HWND dlg) {
+    kit::test::WhenWindowShown(QStringLiteral("CTextDlg"), [question, listening, answer](HWND dlg) {
         if (!*listening)
             return;
         auto* window = static_cast<WindowImplBase*>(CWindowWnd::FromHandle(dlg));
-        *question = window->FindControl(QStringLiteral("TextName"))->GetText() + QLatin1Char('\n')
-                    + window->FindControl(QStringLiteral("TextName1"))->GetText();
+        *question = window->FindControl(QStringLiteral("TextName"))->GetText();
         kit::test::Click(dlg, answer == Answer::Confirm ? QStringLiteral("ButtonConfirm")
                                                         : QStringLiteral("ButtonCancel"));
     });

@@ -51,16 +51,17 @@ protected:
 
     // The query page: a query over the optional dates (yyyy-mm-dd) that
     // returns its prompt, the result list, one column of it row by row, and
-    // the deletion of a row that returns its prompt.
+    // the voiding of a row that returns its prompt.
     QString Query(const QString& start = {}, const QString& end = {});
     CListUI& List() const;
     QStringList Column(int column) const;
-    // Deletion asks first: the question is answered as `answer` and kept in
+    // Voiding asks why first: the dialog is answered as `answer` (confirmed
+    // with the first reason of its list) and its text kept in
     // m_confirmQuestion (empty when none was asked).
     enum class Answer { Confirm, Cancel };
-    QString DeleteRow(int row, Answer answer = Answer::Confirm);
-    // Deletes the selected rows, with the button or the Del key.
-    QString DeleteSelection(Answer answer = Answer::Confirm, bool byKey = false);
+    QString VoidRow(int row, Answer answer = Answer::Confirm);
+    // Voids the selected rows, with the button or the Del key.
+    QString VoidSelection(Answer answer = Answer::Confirm, bool byKey = false);
     QString m_confirmQuestion;
 
     // Creates the window; tests that need to prepare the database first

@@ -30,6 +30,7 @@ constexpr Point kClearButton{86, 494};
 constexpr Point kStartPage{570, 300};
 constexpr Point kSearchNumber{136, 144};
 constexpr Point kFirstRow{300, 263};
+constexpr Point kShowVoided{735, 522};
 
 QString Payload(const QString& number, const QString& separator = QStringLiteral(","))
 {
@@ -95,6 +96,18 @@ public:
         return false;
     }
 
+    // Whether `control` showed a text containing `text` since log line `from`.
+    bool ShownSince(int from, const QString& control, const QString& text)
+    {
+        Desk().Settle();
+        const QStringList log = Desk().Log();
+        const QString prefix = QStringLiteral("text\t%1\t").arg(control);
+        for (qsizetype i = from; i < log.size(); ++i)
+            if (log[i].startsWith(prefix) && log[i].contains(text))
+                return true;
+        return false;
+    }
+
     // The stored invoice with that number: its remark, or no value.
     std::optional<QString> Stored(const QString& number)
     {
@@ -106,6 +119,11 @@ public:
         return rows.first().value(QStringLiteral("INV_BACKUP")).ToText();
     }
     int RowCount() { return static_cast<int>(m_db.ReadRows(QStringLiteral("select * from INVOICE")).size()); }
+    int Voided()
+    {
+        Desk().Settle();
+        return static_cast<int>(m_db.ReadRows(QStringLiteral("select * from INVOICE where INV_VOIDED = 1")).size());
+    }
 
     TempInvoiceDatabase m_db{TempInvoiceDatabase::Connect::No};
     std::unique_ptr<XDesk> m_desk;
@@ -226,27 +244,83 @@ TEST_F(DeskX11Test, PromptsAnswerTheKeyboardButNeverAScan)
     Click(kFirstRow);
     ASSERT_TRUE(Enabled(QStringLiteral("querydeletebtn")));
 
-    // A scan while the deletion question is open.
+    // A scan while the void dialog is open.
     int from = Desk().Log().size();
     Desk().Key(QStringLiteral("Delete"));
-    ASSERT_TRUE(PromptShownSince(from, QStringLiteral("确定删除")));
+    ASSERT_TRUE(PromptShownSince(from, QStringLiteral("作废发票")));
     Desk().Scan(Payload(QStringLiteral("10000053")));
     EXPECT_TRUE(Shown(QStringLiteral("queryState")).contains(QStringLiteral("提示窗口未关闭")))
         << Shown(QStringLiteral("queryState")).toStdString();
     EXPECT_EQ(RowCount(), 2);
-    // Space presses the focused 取消.
-    Desk().Key(QStringLiteral("space"));
+    // Esc, which no scanner sends, cancels.
+    Desk().Key(QStringLiteral("Escape"));
     Desk().Settle();
-    EXPECT_EQ(RowCount(), 2);
+    EXPECT_EQ(Voided(), 0);
 
-    // The button's letter presses it.
+    // Alt and the button's letter press it, with the first reason listed.
     from = Desk().Log().size();
     Desk().Key(QStringLiteral("Delete"));
-    ASSERT_TRUE(PromptShownSince(from, QStringLiteral("确定删除")));
-    Desk().Key(QStringLiteral("d"));
+    ASSERT_TRUE(PromptShownSince(from, QStringLiteral("作废发票")));
+    Desk().Key(QStringLiteral("alt+v"));
     Desk().Settle();
-    EXPECT_EQ(RowCount(), 1);
+    EXPECT_EQ(RowCount(), 2); // kept in the register, voided
+    EXPECT_EQ(Voided(), 1);
     EXPECT_EQ(Shown(QStringLiteral("textToday")), QStringLiteral("今日已登记 1 张"));
+
+    // Scanned again, the voided invoice is stored anew and the panel says so.
+    Desk().Key(QStringLiteral("ctrl+1"));
+    Desk().Scan(Payload(QStringLiteral("10000051")));
+    EXPECT_TRUE(Shown(QStringLiteral("textState")).contains(QStringLiteral("本次重新入库")))
+        << Shown(QStringLiteral("textState")).toStdString();
+    EXPECT_EQ(Voided(), 0);
+}
+
+// Many invoices are voided only with their count typed; a remark is
+// corrected from the query page.
+TEST_F(DeskX11Test, ManyInvoicesAreVoidedWithTheirCountTypedAndARemarkIsCorrected)
+{
+    for (int i = 1; i <= 6; ++i)
+        Desk().Scan(Payload(QStringLiteral("1000008%1").arg(i)));
+    ASSERT_EQ(RowCount(), 6);
+    Desk().Key(QStringLiteral("ctrl+2"));
+    Desk().Key(QStringLiteral("F5"));
+    Click(kFirstRow);
+    Desk().Key(QStringLiteral("ctrl+a"));
+
+    // Without the count the dialog stays and says why.
+    int from = Desk().Log().size();
+    Desk().Key(QStringLiteral("Delete"));
+    ASSERT_TRUE(PromptShownSince(from, QStringLiteral("作废所选的6张发票")));
+    Desk().Key(QStringLiteral("alt+v"));
+    Desk().Settle();
+    EXPECT_EQ(Voided(), 0);
+    EXPECT_TRUE(ShownSince(from, QStringLiteral("TextProblem"), QStringLiteral("请输入所选的张数 6")));
+    // The count's field is the last before the buttons.
+    Desk().Key(QStringLiteral("Tab"));
+    Desk().Key(QStringLiteral("Tab"));
+    Desk().Type(QStringLiteral("6"), 80);
+    Desk().Key(QStringLiteral("alt+v"));
+    Desk().Settle();
+    EXPECT_EQ(Voided(), 6);
+    EXPECT_EQ(Shown(QStringLiteral("textToday")), QStringLiteral("今日已登记 0 张"));
+
+    // Shown again on request, one restored, its remark corrected.
+    Click(kShowVoided);
+    Click(kFirstRow);
+    from = Desk().Log().size();
+    Desk().Key(QStringLiteral("Delete"));
+    ASSERT_TRUE(PromptShownSince(from, QStringLiteral("恢复发票")));
+    Desk().Type(QStringLiteral("wu zuo fei"), 80);
+    Desk().Key(QStringLiteral("alt+r"));
+    Desk().Settle();
+    EXPECT_EQ(Voided(), 5);
+    Click(kFirstRow);
+    Desk().Key(QStringLiteral("alt+m"));
+    Desk().Settle();
+    Desk().Key(QStringLiteral("ctrl+a"));
+    Desk().Type(QStringLiteral("Zhang San"), 80);
+    Desk().Key(QStringLiteral("alt+s"));
+    EXPECT_EQ(Stored(QStringLiteral("10000081")), QStringLiteral("Zhang San"));
 }
 
 // An invoice typed into the form and stored with Enter says so.
