@@ -11,6 +11,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +37,9 @@ InvoiceListExport::Result WriteCsv(const QString& path, const InvoiceListExport:
     AmountTotal total;
     for (size_t i = 0; i < rows.count; ++i) {
         const auto [rowNumber, row] = rows.at(i);
-        total.Add(row.Value);
+        // A voided invoice (listed when asked for) is in no total.
+        if (!row.Voided)
+            total.Add(row.Value);
         text += InvoiceListCsv::Line(rowNumber, row);
         // Written in pieces, so a long list never doubles in memory.
         if (text.size() > 1 << 20) {
@@ -44,9 +47,11 @@ InvoiceListExport::Result WriteCsv(const QString& path, const InvoiceListExport:
             text.clear();
         }
     }
-    text += QStringLiteral("合计,%1 张,,%2,,,,,\r\n")
+    // The total's four cells, then one empty cell for each further column.
+    text += QStringLiteral("合计,%1 张,,%2%3\r\n")
                 .arg(total.Rows())
-                .arg(total.Overflowed() ? QString() : AmountText::FromFen(total.Fen()).remove(QLatin1Char(',')));
+                .arg(total.Overflowed() ? QString() : AmountText::FromFen(total.Fen()).remove(QLatin1Char(',')))
+                .arg(QString(std::max(0, InvoiceColumns::Count() - 4), QLatin1Char(',')));
     file.write(text.toUtf8());
     if (!file.commit())
         return Failed(QStringLiteral("无法写入文件：%1").arg(file.errorString()));
@@ -180,7 +185,8 @@ InvoiceListExport::Result WriteXlsx(const QString& path, const InvoiceListExport
                 break;
             case InvoiceColumn::Kind::Amount: {
                 const std::optional<int64_t> fen = AmountText::ParseFen(row.*at.text);
-                total.Add(fen);
+                if (!row.Voided)
+                    total.Add(fen);
                 if (fen)
                     worksheet_write_number(sheet, excelRow, column, double(*fen) / 100.0, money);
                 else

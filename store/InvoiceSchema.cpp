@@ -249,9 +249,14 @@ bool UpgradeInvoiceSchema(CAdoConnection& connection, QString* error)
     std::optional<SchemaState> state = ReadSchemaState(connection, &why);
     if (!state)
         return FailUpgrade(connection, false, why, error);
-    // A register of this version: nothing to write, so a read-only one opens too.
-    if (state->Complete())
+    // A register of this version: only the number's index, as every start
+    // has made sure of it. Without it the register works, only slower, so
+    // a database that refuses it (read-only) is still opened.
+    if (state->Complete()) {
+        for (const QString& statement : InvoiceSchemaUpgradeStatements())
+            connection.Execute(statement);
         return true;
+    }
 
     bool busy = false;
     if (!connection.BeginTrans(&busy))

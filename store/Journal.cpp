@@ -9,11 +9,18 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -519,14 +526,31 @@ QString Journal::List(CAdoConnection& connection, const Filter& filter, const st
 
 bool Journal::WriteHeadFile(const QString& path, const Head& head, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(QStringLiteral("%1 %2\n").arg(head.seq).arg(head.hash).toLatin1()) < 0 || !file.commit()) {
+    // Written under a hidden name of its own, forced to disk and renamed
+    // over the head's name in one step: a process killed meanwhile leaves a
+    // hidden ".…part" file at most, never half a head.
+    const QFileInfo target(path);
+    QTemporaryFile file(target.dir().filePath(QStringLiteral(".%1-XXXXXX.part").arg(target.fileName())));
+    const auto fail = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("无法写入日志头文件 %1：%2").arg(path, file.errorString());
-        file.cancelWriting();
+            *error = QStringLiteral("无法写入日志头文件 %1：%2").arg(path, why);
         return false;
+    };
+    if (!file.open())
+        return fail(file.errorString());
+    const QByteArray line = QStringLiteral("%1 %2\n").arg(head.seq).arg(head.hash).toLatin1();
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(line) != line.size()
+        || !file.flush() || ::fsync(file.handle()) != 0)
+        return fail(file.errorString());
+    file.close();
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    file.setAutoRemove(false);
+    // The new name survives a power cut only with its folder on disk.
+    if (const int folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+        folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
     }
     return true;
 }

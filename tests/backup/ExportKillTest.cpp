@@ -127,6 +127,11 @@ TEST_F(ExportKillTest, KilledAtRandomMomentsEveryBackupNamedFileImportsWhole)
     EXPECT_GE(backups.size(), finished + 1);
     // A temporary file is never named like a backup, and never looks like one.
     for (const QString& other : Others()) {
+        // The journal's head beside a published backup.
+        if (!other.startsWith('.') && other.endsWith(".dat.journal")) {
+            EXPECT_TRUE(backups.contains(other.chopped(8))) << other.toStdString();
+            continue;
+        }
         EXPECT_TRUE(other.startsWith('.')) << other.toStdString();
         EXPECT_FALSE(other.endsWith(".dat")) << other.toStdString();
     }

@@ -86,7 +86,7 @@ TEST_F(InvoiceExporterTest, AFileSizeLimitEndsTheExportWithItsReasonAndLeavesNoF
     const auto result = InvoiceExporter::Export(m_database.Connection(), Target(), {});
     EXPECT_EQ(result.outcome, InvoiceExporter::Outcome::Done);
     EXPECT_EQ(result.rowsWritten, 500);
-    EXPECT_EQ(Entries(m_folder.path()), QStringList{"Backup20240305140709.dat"});
+    EXPECT_EQ(Entries(m_folder.path()), (QStringList{"Backup20240305140709.dat", "Backup20240305140709.dat.journal"}));
     EXPECT_EQ(m_database.ReadRows("select * from INVOICE").size(), 500);
 }
 
@@ -157,7 +157,7 @@ TEST_F(InvoiceExporterTest, TheProgramsClockNamesTheBackupAndDatesItsCheck)
     const Clock::Fixed clock(QDateTime(QDate(2024, 3, 4), QTime(23, 59, 58)));
     const auto result = InvoiceExporter::Export(m_database.Connection(), BackupFileName::NewPathIn(m_folder.path()), {});
     ASSERT_EQ(result.outcome, InvoiceExporter::Outcome::Done) << result.error.toStdString();
-    EXPECT_EQ(Entries(m_folder.path()), QStringList{"Backup20240304235958.dat"});
+    EXPECT_EQ(Entries(m_folder.path()), (QStringList{"Backup20240304235958.dat", "Backup20240304235958.dat.journal"}));
     EXPECT_EQ(result.rowsWritten, 1);
     EXPECT_EQ(result.rowsSkipped, 1);
 }

@@ -142,7 +142,7 @@ TEST_P(CAdoConnectionTest, RecordsetProtocol)
                                          {engine::Variant::FromText(QStringLiteral("2")),
                                           engine::Variant::FromText(QStringLiteral("1"))}));
     EXPECT_EQ(connection.GetRecordCount(), 0);
-    EXPECT_EQ(connection.GetFieldCount(), 12);
+    EXPECT_EQ(connection.GetFieldCount(), 20);
     auto recordset = connection.GetRecordset();
     ASSERT_NE(recordset, nullptr);
     EXPECT_TRUE(recordset->IsEOF());

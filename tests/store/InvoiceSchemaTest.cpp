@@ -120,7 +120,9 @@ TEST_P(InvoiceSchemaProvidersTest, TablesColumnsAndConfigRow)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().keys(),
               QStringList({"INV_BACKUP", "INV_CHECKBIT", "INV_CHECKCODE", "INV_CODE", "INV_DATE", "INV_NUMBER",
-                           "INV_OPDATE", "INV_STATUS", "INV_SUBTYPE", "INV_TOPTYPE", "INV_VALUE", "IS_AUTOSCAN"}));
+                           "INV_OPDATE", "INV_OPDBUSER", "INV_OPDESK", "INV_OPTIME", "INV_OPUSER", "INV_STATUS",
+                           "INV_SUBTYPE", "INV_TOPTYPE", "INV_VALUE", "INV_VOIDBY", "INV_VOIDED", "INV_VOIDREASON",
+                           "INV_VOIDTIME", "IS_AUTOSCAN"}));
 }
 
 TEST_P(InvoiceSchemaProvidersTest, UpgradeAddsTheNumberIndexOnceAndKeepsEveryRow)
@@ -218,7 +220,7 @@ TEST(InvoiceSchemaServerTest, ToolCreatesTheSchemaInAnEmptyDatabaseOnceOnly)
     database.Query(QStringLiteral("update config set url = 'http://127.0.0.1/' where id = 1"));
     const ProgramRun again = RunProgram(QStringLiteral(KESTRIN_INITDB), {database.ConnectionString()});
     EXPECT_NE(again.exitCode, 0);
-    EXPECT_TRUE(again.output.contains("already holds tables (config, invoice)")) << again.output.constData();
+    EXPECT_TRUE(again.output.contains("already holds tables (config, invoice, journal)")) << again.output.constData();
     EXPECT_EQ(database.Query(QStringLiteral("select url from config")), QStringLiteral("http://127.0.0.1/"));
 }
 

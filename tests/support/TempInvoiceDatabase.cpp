@@ -66,7 +66,8 @@ QString TempInvoiceDatabase::ProgramColumnName(const QString& name)
 {
     static const QStringList columns = {
         "INV_TOPTYPE", "INV_SUBTYPE", "INV_CODE", "INV_NUMBER", "INV_VALUE", "INV_DATE", "INV_CHECKCODE",
-        "INV_CHECKBIT", "INV_OPDATE", "INV_STATUS", "IS_AUTOSCAN", "INV_BACKUP", "id", "url"};
+        "INV_CHECKBIT", "INV_OPDATE", "INV_STATUS", "IS_AUTOSCAN", "INV_BACKUP", "INV_OPUSER", "INV_OPDESK",
+        "INV_OPDBUSER", "INV_OPTIME", "INV_VOIDED", "INV_VOIDTIME", "INV_VOIDBY", "INV_VOIDREASON", "id", "url"};
     for (const QString& column : columns) {
         if (column.compare(name, Qt::CaseInsensitive) == 0)
             return column;

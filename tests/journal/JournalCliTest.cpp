@@ -1,0 +1,255 @@
+#include "backup/InvoiceExporter.h"
+#include "backup/InvoiceImporter.h"
+#include "registration/InvoiceRegistrar.h"
+#include "store/Journal.h"
+#include "store/Statements.h"
+#include "tests/support/InvoiceValues.h"
+#include "tests/support/TempInvoiceDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+const QString kCode = QStringLiteral("144031900111");
+
+QString Number(int n)
+{
+    return QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'));
+}
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun RunCli(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(KESTRIN_CLI), arguments);
+    CliRun run;
+    if (!process.waitForStarted(10000) || !process.waitForFinished(300000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+CliRun Verify(const QString& database, const QString& head = QString())
+{
+    QStringList arguments = {QStringLiteral("--database"), database, QStringLiteral("journal"), QStringLiteral("verify")};
+    if (!head.isEmpty())
+        arguments << QStringLiteral("--head") << head;
+    return RunCli(arguments);
+}
+
+// Runs SQL on a register through the sqlcipher shell, as someone with the
+// key and no regard for the program would. Returns the shell's error output.
+QString Tamper(const QString& database, const QString& sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlcipher"), {database});
+    if (!shell.waitForStarted(10000))
+        return QStringLiteral("no sqlcipher shell");
+    shell.write(QStringLiteral("PRAGMA key = '%1';\n%2\n").arg(Statements::DatabasePassword, sql).toUtf8());
+    shell.closeWriteChannel();
+    shell.waitForFinished(60000);
+    return QString::fromUtf8(shell.readAllStandardError());
+}
+
+InvoiceRecord Invoice(int n)
+{
+    InvoiceRecord invoice;
+    invoice.TopType = QStringLiteral("01");
+    invoice.SubType = QStringLiteral("04");
+    invoice.Code = kCode;
+    invoice.Number = Number(n);
+    invoice.Value = QStringLiteral("%1.50").arg(n);
+    invoice.Date = QStringLiteral("2024-03-05");
+    invoice.CheckCode = QStringLiteral("12345678901234567890");
+    return invoice;
+}
+
+class JournalCliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_database.IsValid()) << qPrintable(m_database.Error());
+        for (int n = 1; n <= 3; ++n)
+            ASSERT_EQ(InvoiceRegistrar(m_database.Connection()).Register(Invoice(n), 1).outcome,
+                      RegistrationResult::Outcome::Stored);
+        // A backup with its head, then one more invoice.
+        const QString folder = QDir(m_database.Directory()).filePath(QStringLiteral("backups"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const CliRun exported = RunCli({QStringLiteral("--database"), m_database.Path(), QStringLiteral("export"), folder});
+        ASSERT_EQ(exported.exitCode, 0) << qPrintable(exported.err);
+        const QStringList heads = QDir(folder).entryList({QStringLiteral("*.journal")}, QDir::Files);
+        ASSERT_EQ(heads.size(), 1);
+        m_head = QDir(folder).filePath(heads.first());
+        ASSERT_EQ(InvoiceRegistrar(m_database.Connection()).Register(Invoice(4), 1).outcome,
+                  RegistrationResult::Outcome::Stored);
+    }
+
+    QString Copy(const QString& name)
+    {
+        const QString copy = QDir(m_database.Directory()).filePath(name);
+        EXPECT_TRUE(QFile::copy(m_database.Path(), copy));
+        return copy;
+    }
+
+    TempInvoiceDatabase m_database;
+    QString m_head;
+};
+
+TEST_F(JournalCliTest, EachTamperingIsNamed)
+{
+    const CliRun sound = Verify(m_database.Path(), m_head);
+    EXPECT_EQ(sound.exitCode, 0) << qPrintable(sound.err);
+
+    struct Case {
+        const char* name;
+        QString sql;
+        QString named;
+    };
+    const Case cases[] = {
+        {"amount", QStringLiteral("UPDATE INVOICE SET INV_VALUE = '999.00' WHERE INV_NUMBER = '%1';").arg(Number(2)),
+         QStringLiteral("号码 %1）的数据与日志第 3 条记载的不符").arg(Number(2))},
+        {"row removed", QStringLiteral("DELETE FROM INVOICE WHERE INV_NUMBER = '%1';").arg(Number(3)),
+         QStringLiteral("日志第 4 条记载的发票（代码 %1，号码 %2）在登记簿中不存在").arg(kCode, Number(3))},
+        {"row slipped in",
+         QStringLiteral("INSERT INTO INVOICE (INV_CODE, INV_NUMBER, INV_VALUE, INV_STATUS) VALUES ('%1', '%2', '1.00', '1');")
+             .arg(kCode, Number(77)),
+         QStringLiteral("号码 %1）在日志中没有记录").arg(Number(77))},
+        {"entry removed", QStringLiteral("DROP TRIGGER JOURNAL_NO_DELETE; DELETE FROM JOURNAL WHERE J_SEQ = 3;"),
+         QStringLiteral("日志第 2 条之后缺少第 3 条")},
+        {"entry changed", QStringLiteral("DROP TRIGGER JOURNAL_NO_UPDATE; UPDATE JOURNAL SET J_OSUSER = 'x' WHERE J_SEQ = 2;"),
+         QStringLiteral("日志第 2 条（登记）的内容被改动过")},
+        {"last entries cut off", QStringLiteral("DROP TRIGGER JOURNAL_NO_DELETE; DELETE FROM JOURNAL WHERE J_SEQ >= 5;"),
+         QStringLiteral("日志只有 4 条，导出时已有 5 条")},
+    };
+    int n = 0;
+    for (const Case& tampering : cases) {
+        SCOPED_TRACE(tampering.name);
+        const QString copy = Copy(QStringLiteral("copy%1.ss").arg(++n));
+        ASSERT_TRUE(Tamper(copy, tampering.sql).isEmpty());
+        const CliRun verified = Verify(copy, m_head);
+        EXPECT_EQ(verified.exitCode, 1);
+        EXPECT_TRUE(verified.err.contains(tampering.named)) << qPrintable(verified.err);
+    }
+
+    // With its rules in place the database itself refuses.
+    const QString guarded = Copy(QStringLiteral("guarded.ss"));
+    EXPECT_TRUE(Tamper(guarded, QStringLiteral("UPDATE JOURNAL SET J_REASON = 'x' WHERE J_SEQ = 2;"))
+                    .contains(QStringLiteral("日志只能追加")));
+    EXPECT_TRUE(Tamper(guarded, QStringLiteral("DELETE FROM JOURNAL WHERE J_SEQ = 2;")).contains(QStringLiteral("日志只能追加")));
+    EXPECT_EQ(Verify(guarded).exitCode, 0);
+}
+
+TEST_F(JournalCliTest, AChainRewrittenWholeIsCaughtOnlyAgainstAnEarlierHead)
+{
+    // An amount changed, and every entry from the first that names the
+    // invoice rewritten and chained anew, as someone with the key could.
+    const QString copy = Copy(QStringLiteral("rewritten.ss"));
+    CAdoConnection connection;
+    ASSERT_TRUE(connection.Open(QString(), QString(), QString(), -1, Statements::ConnectionString(copy)));
+    std::vector<Journal::Entry> entries;
+    ASSERT_TRUE(Journal::List(connection, {}, [&entries](const Journal::Entry& entry) {
+                    entries.push_back(entry);
+                    return true;
+                }).isEmpty());
+    ASSERT_TRUE(connection.Execute(QStringLiteral("DROP TRIGGER JOURNAL_NO_DELETE")));
+    ASSERT_TRUE(connection.Execute(QStringLiteral("DELETE FROM JOURNAL")));
+    ASSERT_TRUE(connection.Execute(QStringLiteral("UPDATE INVOICE SET INV_VALUE = '999.00' WHERE INV_NUMBER = ?"),
+                                   {engine::Variant::FromText(Number(2))}));
+    QString previous = Journal::ZeroHash();
+    for (Journal::Entry& entry : entries) {
+        entry.after.replace(QStringLiteral("value=4:2.50;"), QStringLiteral("value=6:999.00;"));
+        entry.prevHash = previous;
+        entry.hash = Journal::HashOf(entry);
+        previous = entry.hash;
+        ASSERT_TRUE(connection.Execute(Journal::InsertStatement(), Journal::ValuesOf(entry)))
+            << qPrintable(connection.LastError());
+    }
+    connection.Close();
+
+    const CliRun alone = Verify(copy);
+    EXPECT_EQ(alone.exitCode, 0) << qPrintable(alone.err);
+    const CliRun againstHead = Verify(copy, m_head);
+    EXPECT_EQ(againstHead.exitCode, 1);
+    EXPECT_TRUE(againstHead.err.contains(QStringLiteral("与导出时记下的日志头不符"))) << qPrintable(againstHead.err);
+}
+
+// Starts kestrin-cli and kills it (SIGKILL) once its write transaction has
+// begun: the file's rollback journal is there. False when it ended first.
+bool KillInTheMiddle(const QString& database, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(KESTRIN_CLI), QStringList{QStringLiteral("--database"), database} + arguments);
+    if (!process.waitForStarted(10000))
+        return false;
+    const QString rollbackJournal = database + QStringLiteral("-journal");
+    while (process.state() == QProcess::Running && !QFile::exists(rollbackJournal))
+        QThread::usleep(200);
+    const bool killed = process.state() == QProcess::Running && ::kill(pid_t(process.processId()), SIGKILL) == 0;
+    process.waitForFinished(60000);
+    return killed;
+}
+
+qint64 Count(CAdoConnection& connection, const QString& query)
+{
+    EXPECT_TRUE(connection.OpenRecordset(query)) << qPrintable(connection.LastError());
+    const qint64 n = connection.GetRecordset()->Collect(0).ToInteger();
+    connection.GetRecordset()->Close();
+    return n;
+}
+
+TEST(JournalKill, KilledInALargeImportOrVoidTheChainStillVerifies)
+{
+    constexpr int kInvoices = 20000;
+    TempInvoiceDatabase source;
+    ASSERT_TRUE(source.IsValid()) << qPrintable(source.Error());
+    QList<StatementValues> rows;
+    for (int n = 1; n <= kInvoices; ++n)
+        rows.append(RegistrationValues({"01", "04", kCode, Number(n), "1.00", "2024-03-05", "123456", "", "2024-06-30", 1, ""}));
+    ASSERT_TRUE(source.Connection().ExecuteBatch(Statements::InsertInvoice, rows)) << qPrintable(source.Connection().LastError());
+    const QString backup = QDir(source.Directory()).filePath(QStringLiteral("Backup.dat"));
+    const InvoiceExporter::Result exported = InvoiceExporter::Export(source.Connection(), backup, {});
+    ASSERT_EQ(exported.rowsWritten, kInvoices) << qPrintable(exported.error);
+
+    TempInvoiceDatabase target;
+    ASSERT_TRUE(target.IsValid()) << qPrintable(target.Error());
+    target.Connection().Close();
+    ASSERT_TRUE(KillInTheMiddle(target.Path(), {QStringLiteral("import"), exported.path}));
+    CliRun verified = Verify(target.Path());
+    EXPECT_EQ(verified.exitCode, 0) << qPrintable(verified.err);
+
+    CAdoConnection connection;
+    ASSERT_TRUE(connection.Open(QString(), QString(), QString(), -1, Statements::ConnectionString(target.Path())));
+    EXPECT_EQ(Count(connection, QStringLiteral("select count(*) from INVOICE")), 0);
+    InvoiceImporter importer(connection);
+    ASSERT_EQ(importer.ReadFile(exported.path, {}), 0);
+    ASSERT_EQ(importer.Store(), InvoiceImporter::kStored) << qPrintable(importer.Error());
+    connection.Close();
+
+    QStringList voiding = {QStringLiteral("void")};
+    for (int n = 1; n <= kInvoices; ++n)
+        voiding << kCode + QLatin1Char(',') + Number(n);
+    voiding << QStringLiteral("--reason") << QStringLiteral("登记错误");
+    ASSERT_TRUE(KillInTheMiddle(target.Path(), voiding));
+    verified = Verify(target.Path());
+    EXPECT_EQ(verified.exitCode, 0) << qPrintable(verified.err);
+    EXPECT_TRUE(verified.out.contains(QStringLiteral("%1 张发票").arg(kInvoices))) << qPrintable(verified.out);
+    ASSERT_TRUE(connection.Open(QString(), QString(), QString(), -1, Statements::ConnectionString(target.Path())));
+    EXPECT_EQ(Count(connection, QStringLiteral("select count(*) from INVOICE where INV_VOIDED = 1")), 0);
+    EXPECT_EQ(Count(connection, QStringLiteral("select count(*) from JOURNAL where J_KIND = 'voided'")), 0);
+}
+
+} // namespace
