@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -48,8 +49,10 @@ TEST(BackupDeskTest, ABackupExportedAtOneDeskIsImportedAtAnother)
     ASSERT_EQ(from.screen.prompts.size(), 1);
     EXPECT_TRUE(from.screen.prompts.first().contains(QStringLiteral("备份文件："))) << from.screen.prompts.first().toStdString();
     EXPECT_EQ(from.screen.bar.back(), 100);
-    const QStringList written = QDir(folder.path()).entryList(QDir::Files);
+    // The backup, and the journal's head beside it.
+    const QStringList written = QDir(folder.path()).entryList({QStringLiteral("*.dat")}, QDir::Files);
     ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder.path()).filePath(written.first() + QStringLiteral(".journal"))));
 
     Desk to;
     to.backup.SetImportPause(std::chrono::milliseconds(0));
