@@ -180,7 +180,8 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
     const QCommandLineOption voided(QStringLiteral("voided"), QStringLiteral("连同已作废的发票 (list)"));
     const QCommandLineOption operatorName(QStringLiteral("operator"), QStringLiteral("操作系统用户 (journal list)"),
                                           QStringLiteral("USER"));
-    const QCommandLineOption invoiceNumber(QStringLiteral("invoice"), QStringLiteral("发票号码 (journal list)"),
+    const QCommandLineOption invoiceNumber(QStringLiteral("invoice"),
+                                           QStringLiteral("发票号码，或 代码,号码 (journal list)"),
                                            QStringLiteral("NUMBER"));
     const QCommandLineOption kind(QStringLiteral("kind"),
                                   QStringLiteral("日志类别 (journal list)：registered、imported、file-registered、"
@@ -311,7 +312,14 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
             filter.from = *JournalTime(parser.value(from), false);
         if (parser.isSet(to))
             filter.to = *JournalTime(parser.value(to), true);
-        filter.number = parser.value(invoiceNumber).trimmed();
+        // NUMBER, or CODE,NUMBER (",NUMBER" for an invoice without a code).
+        const QString invoice = parser.value(invoiceNumber).trimmed();
+        if (const qsizetype comma = invoice.indexOf(QLatin1Char(',')); comma >= 0) {
+            filter.code = invoice.left(comma).trimmed();
+            filter.number = invoice.mid(comma + 1).trimmed();
+        } else {
+            filter.number = invoice;
+        }
         if (parser.isSet(kind))
             filter.kind = Journal::KindFromText(parser.value(kind));
         return ListJournal(filter, listFormat);

@@ -46,6 +46,9 @@ QList<QMap<QString, engine::Variant>> AllRows(const TempInvoiceDatabase& databas
     for (auto& row : rows) {
         if (row.value(QStringLiteral("INV_BACKUP")).ToText().isEmpty())
             row.remove(QStringLiteral("INV_BACKUP"));
+        // Who stored a row and when: the import records its own.
+        for (const char* who : {"INV_OPUSER", "INV_OPDESK", "INV_OPDBUSER", "INV_OPTIME"})
+            row.remove(QLatin1String(who));
     }
     return rows;
 }

@@ -104,7 +104,11 @@ QStringList AllRows(const TempInvoiceDatabase& database)
     for (const auto& row : database.ReadRows(QStringLiteral("select * from INVOICE"))) {
         QStringList cells;
         for (auto it = row.cbegin(); it != row.cend(); ++it) {
-            if (it.key() != QLatin1String("INV_ID") && it.key() != QLatin1String("INV_BACKUP"))
+            // Who stored a row and when differs between a register and one
+            // its backup was imported into.
+            static const QStringList skipped = {"INV_ID", "INV_BACKUP", "INV_OPUSER", "INV_OPDESK", "INV_OPDBUSER",
+                                                "INV_OPTIME"};
+            if (!skipped.contains(it.key()))
                 cells << it.key() + QLatin1Char('=') + (it.value().IsNull() ? QStringLiteral("<null>") : it.value().ToText());
         }
         rows << cells.join(QLatin1Char('|'));
@@ -263,9 +267,11 @@ TEST_F(KestrinCliTest, ExportThenImportIntoAFreshDatabaseGivesTheSameRows)
 
     const CliRun exported = RunCli(On(m_database) << QStringLiteral("export") << folder);
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
-    const QStringList files = QDir(folder).entryList(QDir::Files);
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.dat")}, QDir::Files);
     ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Backup\\d{14}\\.dat$")).match(files.first()).hasMatch());
+    // The journal's head beside it.
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(files.first() + QStringLiteral(".journal"))));
     EXPECT_EQ(exported.OutLines().first(), QStringLiteral("导出成功，共计导出3条数据！"));
     const QString backupFile = QDir(folder).filePath(files.first());
 
@@ -290,7 +296,10 @@ TEST_F(KestrinCliTest, ExportThenImportIntoAFreshDatabaseGivesTheSameRows)
 TEST_F(KestrinCliTest, RegisterFromStandardInputAnswersEachLine)
 {
     ASSERT_EQ(RunCli(On(m_database) << QStringLiteral("register") << Payload("011001605111", "80100798")).exitCode, 0);
-    const QString today = m_database.ReadRows(QStringLiteral("select * from INVOICE")).first().value("INV_OPDATE").ToText();
+    // When and by whom, as the duplicate names them.
+    const auto stored = m_database.ReadRows(QStringLiteral("select * from INVOICE")).first();
+    const QString today = stored.value("INV_OPTIME").ToText().left(16) + QStringLiteral("，")
+        + stored.value("INV_OPUSER").ToText() + QLatin1Char('@') + stored.value("INV_OPDESK").ToText();
 
     const QByteArray input = (Payload("011001605111", "80100798") + QStringLiteral("\r\n") +
                               Payload("011001605111", "80100799") + QStringLiteral("\n\n") +
@@ -543,13 +552,16 @@ TEST_F(KestrinCliTest, BackupsAndNewRegistersAreTheirOwnersAlone)
     ::umask(previous);
 
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
-    const QFileInfoList backups = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
-    ASSERT_EQ(backups.size(), 1);
+    // The backup and the journal's head beside it, nothing else.
+    const QFileInfoList backups = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(backups.size(), 2);
+    EXPECT_EQ(backups.last().fileName(), backups.first().fileName() + QStringLiteral(".journal"));
     const auto mode = [](const QString& path) {
         struct stat status {};
         return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(0);
     };
-    EXPECT_EQ(mode(backups.first().filePath()), 0600u);
+    for (const QFileInfo& backup : backups)
+        EXPECT_EQ(mode(backup.filePath()), 0600u) << qPrintable(backup.fileName());
     ASSERT_TRUE(made) << initDb.readAllStandardError().constData();
     EXPECT_EQ(mode(fresh), 0600u);
 }
@@ -680,9 +692,10 @@ TEST_F(KestrinCliTest, AFileSizeLimitGivesAnErrorNotASignal)
     ASSERT_TRUE(QDir().mkpath(folder));
     const CliRun whole = RunCli(On(m_database) << QStringLiteral("export") << folder);
     ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
-    const QString backup = QDir(folder).filePath(QDir(folder).entryList(QDir::Files).first());
+    const QString backup = QDir(folder).filePath(QDir(folder).entryList({QStringLiteral("*.dat")}, QDir::Files).first());
     // Kept under another name: the limited export must add nothing beside it.
     ASSERT_TRUE(QFile::rename(backup, backup + QStringLiteral(".keep")));
+    ASSERT_TRUE(QFile::remove(backup + QStringLiteral(".journal")));
 
     const auto limited = [](rlim_t bytes, const QString& output) {
         return [bytes, output](QProcess& process) {
@@ -877,7 +890,7 @@ TEST_F(KestrinCliTest, ListAndExportOfALargeRegisterStayInBoundedMemory)
     const MeasuredRun exported = RunCliMeasured(On(m_database) << QStringLiteral("export") << folder);
     EXPECT_EQ(exported.exitCode, 0);
     EXPECT_LT(exported.peakMb, kMaxMb);
-    const QStringList files = QDir(folder).entryList(QDir::Files);
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.dat")}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
     QFile backup(QDir(folder).filePath(files.first()));
     ASSERT_TRUE(backup.open(QIODevice::ReadOnly));

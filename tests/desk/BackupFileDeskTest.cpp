@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -52,7 +52,7 @@ TEST(BackupDeskTest, ABackupExportedAtOneDeskIsImportedAtAnother)
     // The backup, and the journal's head beside it.
     const QStringList written = QDir(folder.path()).entryList({QStringLiteral("*.dat")}, QDir::Files);
     ASSERT_EQ(written.size(), 1);
-    EXPECT_TRUE(QFile::exists(QDir(folder.path()).filePath(written.first() + QStringLiteral(".journal"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder.path()).filePath(written.first() + QStringLiteral(".journal"))));
 
     Desk to;
     to.backup.SetImportPause(std::chrono::milliseconds(0));

@@ -51,7 +51,7 @@ TEST_F(ServerRegistrationTest, AScannedInvoiceIsStoredOnceThenRefusedWithItsDay)
         EXPECT_EQ(row["IS_AUTOSCAN"].ToText(), "1");
 
         Scan(s.payload);
-        EXPECT_EQ(Window().State(), AlreadyStored(QDate::currentDate()));
+        EXPECT_TRUE(IsDuplicateRegisteredHere(Window().State(), QDate::currentDate())) << qPrintable(Window().State());
         EXPECT_EQ(StateColor(), kRed);
         EXPECT_EQ(Rows(s.code, s.number).size(), 1);
     }
@@ -77,7 +77,7 @@ TEST_F(ServerRegistrationTest, ATypedInvoiceIsStoredAsTypedThenRefused)
     EXPECT_EQ(rows.first()["IS_AUTOSCAN"].ToText(), "0");
 
     ASSERT_TRUE(Click("insertbtn"));
-    EXPECT_EQ(Window().State(), AlreadyStored(QDate::currentDate()));
+    EXPECT_TRUE(IsDuplicateRegisteredHere(Window().State(), QDate::currentDate())) << qPrintable(Window().State());
     EXPECT_EQ(Database().ReadRows("select * from INVOICE").size(), 1);
     EXPECT_TRUE(Database().Messages().isEmpty()) << Database().Messages().join('\n').toStdString();
 }

@@ -1,6 +1,7 @@
 // Several desks, each a process of its own with the real main window,
 // register into one database on the PostgreSQL server at the same moment.
 #include "tests/support/DeskProcess.h"
+#include "tests/support/InvoiceValues.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/PostgreSqlServer.h"
 #include "tests/support/ScannedInvoice.h"
@@ -113,8 +114,6 @@ TEST(SeveralDesksTest, DesksRegisteringAtOnceStoreEachInvoiceOnceAndTellTheOther
     const int refusedByKey = KeyRefusalsLogged() - refusalsBefore;
 
     // What each desk's state label showed, by invoice.
-    const QString duplicate = QStringLiteral("发票已存在,入库日期【%1】")
-                                  .arg(engine::Variant::FromDate(QDate::currentDate()).ToText());
     QMap<QString, int> storedBy;    // invoice -> desks that stored it
     QMap<QString, int> refusedBy;   // invoice -> desks told it is a duplicate
     int attempts = 0;
@@ -128,7 +127,7 @@ TEST(SeveralDesksTest, DesksRegisteringAtOnceStoreEachInvoiceOnceAndTellTheOther
             ++attempts;
             if (text == kStored)
                 ++storedBy[key];
-            else if (text == duplicate)
+            else if (IsDuplicateRegisteredHere(text, QDate::currentDate()))
                 ++refusedBy[key];
             else
                 ADD_FAILURE() << key.toStdString() << ": " << text.toStdString();

@@ -187,6 +187,48 @@ TEST_F(JournalCliTest, AChainRewrittenWholeIsCaughtOnlyAgainstAnEarlierHead)
     EXPECT_TRUE(againstHead.err.contains(QStringLiteral("与导出时记下的日志头不符"))) << qPrintable(againstHead.err);
 }
 
+TEST_F(JournalCliTest, VoidRestoreRemarkAndTheJournalFromTheCommandLine)
+{
+    const QStringList on = {QStringLiteral("--database"), m_database.Path()};
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int exitCode;
+        QString said;
+    };
+    const Case cases[] = {
+        {"no reason", {"void", kCode + "," + Number(1)}, 2, QStringLiteral("void 需要 --reason 原因")},
+        {"reason with a line break", {"void", Number(1), "--reason", "a\nb"}, 2, QStringLiteral("--reason 有误")},
+        {"not in the register", {"void", Number(99), "--reason", "退票"}, 1, QStringLiteral("登记簿中没有号码为 00000099 的发票")},
+        {"by number alone", {"void", Number(1), "--reason", "退票"}, 0, QStringLiteral("已作废 1 张发票")},
+        {"again, with another", {"void", kCode + "," + Number(1), kCode + "," + Number(2), "--reason", "退票"}, 0,
+         QStringLiteral("已作废 1 张发票，1 张原已作废")},
+        {"restored", {"restore", kCode + "," + Number(2), "--reason", "误操作"}, 0, QStringLiteral("已恢复 1 张发票")},
+        {"remark", {"remark", kCode + "," + Number(3), "张三"}, 0, QStringLiteral("备注已修改")},
+        {"remark with an escape", {"remark", kCode + "," + Number(3), "x\u001b[2J"}, 2, QString()},
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.name);
+        const CliRun run = RunCli(on + step.arguments);
+        EXPECT_EQ(run.exitCode, step.exitCode) << qPrintable(run.err);
+        EXPECT_TRUE((run.out + run.err).contains(step.said)) << qPrintable(run.out + run.err);
+    }
+
+    const CliRun live = RunCli(on + QStringList{"list", "--format", "json"});
+    EXPECT_FALSE(live.out.contains(Number(1)));
+    const CliRun all = RunCli(on + QStringList{"list", "--voided", "--format", "csv"});
+    EXPECT_TRUE(all.out.contains(QStringLiteral(",作废,作废时间,作废人,作废原因"))) << qPrintable(all.out);
+    EXPECT_TRUE(all.out.contains(QStringLiteral(",是,"))) << qPrintable(all.out);
+
+    const CliRun voids = RunCli(on + QStringList{"journal", "list", "--kind", "作废", "--format", "csv"});
+    EXPECT_EQ(voids.exitCode, 0) << qPrintable(voids.err);
+    EXPECT_EQ(voids.out.count(QStringLiteral("\r\n")), 3) << qPrintable(voids.out); // the head, two voids
+    const CliRun ofOne = RunCli(on + QStringList{"journal", "list", "--invoice", Number(3), "--format", "json"});
+    EXPECT_TRUE(ofOne.out.contains(QStringLiteral("\"remark-changed\""))) << qPrintable(ofOne.out);
+    EXPECT_EQ(RunCli(on + QStringList{"journal", "list", "--kind", "deleted"}).exitCode, 2);
+    EXPECT_EQ(Verify(m_database.Path(), m_head).exitCode, 0);
+}
+
 // Starts kestrin-cli and kills it (SIGKILL) once its write transaction has
 // begun: the file's rollback journal is there. False when it ended first.
 bool KillInTheMiddle(const QString& database, const QStringList& arguments)

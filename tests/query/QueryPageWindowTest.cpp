@@ -206,7 +206,7 @@ TEST_F(QueryPageWindowTest, ExportWritesTheListInItsShownOrder)
     ASSERT_GE(lines.size(), 5);
     EXPECT_TRUE(lines[1].startsWith("2,\"=\"\"1100\"\"\",\"=\"\"11223344\"\"\",1000.00,")) << lines[1].toStdString();
     EXPECT_TRUE(lines[3].startsWith("0,\"=\"\"3100191130\"\"\",\"=\"\"00000001\"\"\",9.50,")) << lines[3].toStdString();
-    EXPECT_EQ(lines[4], "合计,3 张,,1109.50,,,,,");
+    EXPECT_EQ(lines[4], "合计,3 张,,1109.50,,,,,,,,");
 
     // A name without an ending becomes a workbook; the dialog opens in the
     // folder used last time.

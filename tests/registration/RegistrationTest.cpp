@@ -1,4 +1,5 @@
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/InvoiceValues.h"
 
 #include "store/engine/Variant.h"
 #include "ui/kit/KeyBurst.h"
@@ -12,12 +13,6 @@ constexpr DWORD kGreen = 0xFF008000;
 
 const QString kStored = QStringLiteral("报销入库成功！");
 const QString kScanRejected = QStringLiteral("二维码格式有误，解析失败！");
-
-// The registration day as the database gives it back in this locale.
-QString TodayAsShown()
-{
-    return engine::Variant::FromDate(QDate::currentDate()).ToText();
-}
 
 class RegistrationTest : public MainWindowFixture {
 protected:
@@ -95,7 +90,7 @@ TEST_F(RegistrationTest, ScannedInvoicesAreStoredOnceThenRefusedWithTheirDay)
         EXPECT_EQ(row["INV_BACKUP"].ToText(), "");
 
         Scan(s.payload);
-        EXPECT_EQ(Window().State(), QStringLiteral("发票已存在,入库日期【%1】").arg(TodayAsShown()));
+        EXPECT_TRUE(IsDuplicateRegisteredHere(Window().State(), QDate::currentDate())) << qPrintable(Window().State());
         EXPECT_EQ(StateColor(), kRed);
         EXPECT_EQ(Rows(s.code, s.number).size(), 1);
     }
@@ -117,7 +112,7 @@ TEST_F(RegistrationTest, ATypedInvoiceIsStoredWithItsRemarkAndApostrophesAsTyped
     EXPECT_EQ(rows.first()["INV_CHECKBIT"].ToText(), "");
 
     ASSERT_TRUE(Click("insertbtn"));
-    EXPECT_EQ(Window().State(), QStringLiteral("发票已存在,入库日期【%1】").arg(TodayAsShown()));
+    EXPECT_TRUE(IsDuplicateRegisteredHere(Window().State(), QDate::currentDate())) << qPrintable(Window().State());
     EXPECT_EQ(RowCount(), 1);
 }
 

@@ -2,6 +2,7 @@
 #include "store/engine/Connection.h"
 #include "store/engine/Variant.h"
 #include "tests/support/DeskProcess.h"
+#include "tests/support/InvoiceValues.h"
 #include "tests/support/ScannedInvoice.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
@@ -96,13 +97,12 @@ TEST(ConcurrentRegistrationTest, TwoDesksStoreEveryInvoiceExactlyOnce)
     ASSERT_EQ(outcomesA.size(), scannedA.size());
     ASSERT_EQ(outcomesB.size(), scannedB.size());
 
-    const QString duplicate = QStringLiteral("发票已存在,入库日期【%1】")
-                                  .arg(engine::Variant::FromDate(QDate::currentDate()).ToText());
     int storedByA = 0;
     for (const Invoice& invoice : shared) {
         const QString a = outcomesA.value(invoice.Key());
         const QString b = outcomesB.value(invoice.Key());
-        const bool oneStoredOneRefused = (a == kStored && b == duplicate) || (a == duplicate && b == kStored);
+        const bool oneStoredOneRefused = (a == kStored && IsDuplicateRegisteredHere(b, QDate::currentDate()))
+            || (IsDuplicateRegisteredHere(a, QDate::currentDate()) && b == kStored);
         EXPECT_TRUE(oneStoredOneRefused) << invoice.Key().toStdString() << ": " << a.toStdString() << " / "
                                          << b.toStdString();
         storedByA += a == kStored ? 1 : 0;

@@ -1,8 +1,10 @@
 #include "tests/support/InvoiceValues.h"
 
+#include "store/DeskIdentity.h"
 #include "store/StatementValue.h"
 #include "store/Statements.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 StatementValues RegistrationValues(const QVariantList& fields)
@@ -33,4 +35,12 @@ QString RegistrationText(const QVariantList& fields)
     for (const QString& literal : literals)
         text.replace(text.indexOf(QLatin1Char('?')), 1, literal);
     return text;
+}
+
+bool IsDuplicateRegisteredHere(const QString& message, const QDate& day)
+{
+    const QRegularExpression form(QStringLiteral("^发票已存在,入库日期【%1 \\d{2}:\\d{2}，%2】$")
+                                      .arg(day.toString(Qt::ISODate),
+                                           QRegularExpression::escape(DeskIdentity::Local().Who())));
+    return form.match(message).hasMatch();
 }

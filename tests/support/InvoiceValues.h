@@ -2,6 +2,7 @@
 
 #include "store/CAdoConnection.h"
 
+#include <QDate>
 #include <QVariantList>
 
 // The values of Statements::InsertInvoice from a test's plain list: top type,
@@ -14,3 +15,8 @@ StatementValues RegistrationValues(const QVariantList& fields);
 // value a literal ('text', #date#, Null for no date): for tests of what the
 // engine still takes as text (batches, statements a file brings).
 QString RegistrationText(const QVariantList& fields);
+
+// Whether `message` is the duplicate message of an invoice this process's
+// account and desk registered on `day`: "发票已存在,入库日期【yyyy-MM-dd
+// HH:mm，user@desk】", at any minute of that day.
+bool IsDuplicateRegisteredHere(const QString& message, const QDate& day);
