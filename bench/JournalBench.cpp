@@ -11,6 +11,14 @@
 //       after the verification, rss_before_mb before it.
 // N is KESTRIN_BENCH_ROWS (100,000), M is KESTRIN_BENCH_ENTRIES (1,000,000).
 // Run by hand: build/bench/journal_bench
+//
+// One run on 2 shared cores (RelWithDebInfo, encrypted file on local disk):
+//   RegisterJournalled 594 s, RegisterPlain 402 s for 100,000 (each a commit
+//     of its own, bound by the disk's flushes: +48 %)
+//   ImportJournalled 4.15 s, ImportPlain 1.44 s for 100,000 lines (+188 %:
+//     each line's entry holds the row's whole state, hashed and written)
+//   Verify 25.5 s, ReadOnly 15.6 s over 1,000,000 entries and invoices;
+//     the process's peak 163 MB after it, 90 MB before.
 #include "backup/BackupField.h"
 #include "backup/BackupFileReader.h"
 #include "backup/BackupLineCheck.h"
