@@ -61,6 +61,10 @@ int BackupDesk::ExportTo(const QString& folder)
     if (!message.isEmpty())
         m_screen.Prompt(message, result.path.isEmpty() ? QString()
                                                        : QStringLiteral("备份文件：") + QDir::toNativeSeparators(result.path));
+    // The backup is whole; what the journal could not note of it is said
+    // after it, so that the head missing beside it is explained.
+    if (!result.journalError.isEmpty())
+        m_screen.ShowError(QStringLiteral("备份文件已写好，但操作日志未能记下本次导出：") + result.journalError);
     return result.rowsWritten;
 }
 

@@ -24,6 +24,7 @@ const QString kQuerying = QStringLiteral("正在查询，请稍候…");
 const QString kLookingUp = QStringLiteral("正在查找，请稍候…");
 const QString kLookUpStored = QStringLiteral("该发票已于【%1】报销入库");
 const QString kLookUpNotStored = QStringLiteral("该发票尚未报销入库");
+const QString kLookUpVoided = QStringLiteral("该发票已于【%1】作废（%2），当前未报销入库");
 const QString kLookUpFailed = QStringLiteral("数据库操作失败，未能查询该发票。");
 const QString kVoidFailed = QStringLiteral("作废失败，所选发票均未作废。");
 const QString kVoided = QStringLiteral("已作废 %1 张发票，可勾选“显示已作废”查看或恢复。");
@@ -129,7 +130,11 @@ QueryDesk::Outcome QueryDesk::LookUp(const QString& payload, const QDate& today)
     case QueryLookup::Outcome::Found:
         break;
     }
-    outcome.state = State{kLookUpStored.arg(found.row.OpDate), true};
+    // A voided invoice is in the register but not reimbursed: scanned on
+    // the scan page, it is stored anew.
+    outcome.state = found.row.Voided
+        ? State{kLookUpVoided.arg(found.row.VoidedAt, found.row.VoidReason), true}
+        : State{kLookUpStored.arg(found.row.OpDate), true};
 
     // The invoice goes to the top of the list, the rows listed before it
     // after it (without it), each under its new number.

@@ -179,6 +179,19 @@ TEST_F(QueryDeskTest, VoidedInvoicesAreListedGreyedOnRequestUncountedAndCanBeRes
     EXPECT_EQ(m_desk.Summary(), QStringLiteral("共 3 张，金额合计 ¥1,012.50"));
 }
 
+// A scan on the page tells a voided invoice from a reimbursed one.
+TEST_F(QueryDeskTest, AScannedVoidedInvoiceIsToldAsVoided)
+{
+    Store("4200161350", "00015045", "165106.00", "2016-05-01");
+    m_desk.Query(QueryCondition());
+    m_screen.textAnswers = {DeskScreen::TextAnswer{0, QString(), {}}};
+    m_desk.Void({0});
+    const QueryDesk::Outcome looked =
+        m_desk.LookUp("01,04,4200161350,00015045,165106.00,20160501,48114255542168294433,DBFE,", kToday);
+    ASSERT_TRUE(looked.state);
+    EXPECT_TRUE(looked.state->text.contains(QStringLiteral("作废（重复报销）"))) << looked.state->text.toStdString();
+}
+
 TEST_F(QueryDeskTest, VoidingMoreThanAHandfulAsksForTheCountTyped)
 {
     for (int i = 1; i <= 6; ++i)
