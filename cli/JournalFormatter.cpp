@@ -1,5 +1,6 @@
 #include "cli/JournalFormatter.h"
 
+#include "cli/PieceOutput.h"
 #include "text/CsvField.h"
 
 #include <QJsonDocument>
@@ -8,8 +9,6 @@
 #include <utility>
 
 namespace {
-
-constexpr qsizetype kPieceBytes = 64 * 1024;
 
 const QStringList& Headers()
 {
@@ -27,42 +26,18 @@ QStringList Cells(const Journal::Entry& entry)
             entry.reason,               entry.before, entry.after,                  entry.hash};
 }
 
-// A cell as one line of a terminal: control and format characters (a
-// remark's or reason's escape sequences) are shown, not obeyed.
-QString Visible(const QString& cell)
-{
-    QString shown;
-    shown.reserve(cell.size());
-    for (const char32_t c : cell.toUcs4()) {
-        const QChar::Category category = QChar::category(c);
-        if (category == QChar::Other_Control || category == QChar::Other_Format)
-            shown += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
-        else
-            shown += QString::fromUcs4(&c, 1);
-    }
-    return shown;
-}
-
 } // namespace
 
 JournalFormatter::JournalFormatter(ListFormatter::Format format, ListFormatter::Output output)
     : m_format(format)
-    , m_output(std::move(output))
+    , m_out(std::move(output))
 {
 }
 
 bool JournalFormatter::Add(const Journal::Entry& entry)
 {
     const QStringList cells = Cells(entry);
-    if (m_first) {
-        m_first = false;
-        if (m_format == ListFormatter::Format::Json)
-            m_pending += "[\n";
-        else if (m_format == ListFormatter::Format::Csv)
-            m_pending += (QChar(0xFEFF) + Headers().join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8();
-        else
-            m_pending += Headers().mid(0, 9).join(QStringLiteral("  ")).toUtf8() + "  内容\n";
-    }
+    WriteStart();
     if (m_format == ListFormatter::Format::Json) {
         static const char* const keys[] = {"seq",    "time",   "kind",   "osUser", "desk",  "dbUser",
                                            "code",   "number", "reason", "before", "after", "hash"};
@@ -72,55 +47,47 @@ bool JournalFormatter::Add(const Journal::Entry& entry)
             object.insert(QLatin1String(keys[i]), cells.at(i));
         object.insert(QStringLiteral("kindKey"), Journal::KindKey(entry.kind));
         if (m_entryWritten)
-            m_pending += ",\n";
+            m_out.Append(",\n");
         m_entryWritten = true;
         QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
-        m_pending += "    " + text;
+        m_out.Append("    " + text);
     } else if (m_format == ListFormatter::Format::Csv) {
         QStringList fields;
         fields << cells.at(0);
         for (qsizetype i = 1; i < cells.size(); ++i)
             fields << CsvTextField(cells.at(i));
-        m_pending += (fields.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8();
+        m_out.Append((fields.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
     } else {
         // The state texts are long: the table names what changed instead,
         // the reason, or the export's file.
         QStringList shown = cells.mid(0, 9);
         for (QString& cell : shown)
-            cell = cell.isEmpty() ? QStringLiteral("-") : Visible(cell);
+            cell = cell.isEmpty() ? QStringLiteral("-") : TerminalVisible(cell);
         QString content;
         if (!Journal::IsInvoiceKind(entry.kind))
             content = entry.after;
-        m_pending += (shown.join(QStringLiteral("  ")) + QStringLiteral("  ") + Visible(content)).toUtf8() + '\n';
+        m_out.Append((shown.join(QStringLiteral("  ")) + QStringLiteral("  ") + TerminalVisible(content)).toUtf8() + '\n');
     }
-    return Emit(false);
+    return m_out.Emit(false);
 }
 
 bool JournalFormatter::Finish()
 {
-    if (m_first) {
-        m_first = false;
-        if (m_format == ListFormatter::Format::Json) {
-            m_pending += "[\n]\n";
-            return Emit(true);
-        }
-        if (m_format == ListFormatter::Format::Csv)
-            m_pending += (QChar(0xFEFF) + Headers().join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8();
-        else
-            m_pending += Headers().mid(0, 9).join(QStringLiteral("  ")).toUtf8() + "  内容\n";
-        return Emit(true);
-    }
+    WriteStart();
     if (m_format == ListFormatter::Format::Json)
-        m_pending += "\n]\n";
-    return Emit(true);
+        m_out.Append(m_entryWritten ? "\n]\n" : "]\n");
+    return m_out.Emit(true);
 }
 
-bool JournalFormatter::Emit(bool force)
+void JournalFormatter::WriteStart()
 {
-    if (m_pending.isEmpty() || (!force && m_pending.size() < kPieceBytes))
-        return m_ok;
-    if (m_ok)
-        m_ok = m_output(m_pending);
-    m_pending.clear();
-    return m_ok;
+    if (!m_first)
+        return;
+    m_first = false;
+    if (m_format == ListFormatter::Format::Json)
+        m_out.Append("[\n");
+    else if (m_format == ListFormatter::Format::Csv)
+        m_out.Append((QChar(0xFEFF) + Headers().join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
+    else
+        m_out.Append(Headers().mid(0, 9).join(QStringLiteral("  ")).toUtf8() + "  内容\n");
 }

@@ -17,12 +17,11 @@ public:
     bool Finish();
 
 private:
-    bool Emit(bool force);
+    // The opening: the JSON array, the CSV header or the table's heading.
+    void WriteStart();
 
     ListFormatter::Format m_format;
-    ListFormatter::Output m_output;
-    bool m_ok = true;
+    PieceOutput m_out;
     bool m_first = true;
     bool m_entryWritten = false;
-    QByteArray m_pending;
 };

@@ -1,5 +1,6 @@
 #include "cli/ListFormatter.h"
 
+#include "cli/PieceOutput.h"
 #include "query/InvoiceColumns.h"
 #include "query/InvoiceListCsv.h"
 
@@ -11,9 +12,6 @@
 #include <utility>
 
 namespace {
-
-// Bytes held before they are handed to the output.
-constexpr qsizetype kPieceBytes = 64 * 1024;
 
 QStringList Cells(int32_t rowNumber, const QueryRow& row)
 {
@@ -82,32 +80,18 @@ int DisplayWidth(const QString& text)
 }
 
 // A table goes to a terminal: a control or format character stored before
-// such remarks were refused (an escape, U+202E) is shown as its code
-// instead of acting on the terminal or turning the line around.
+// such remarks were refused is shown as its code.
 QStringList Visible(QStringList cells)
 {
-    for (QString& cell : cells) {
-        QString shown;
-        bool changed = false;
-        for (const char32_t c : cell.toUcs4()) {
-            const QChar::Category category = QChar::category(c);
-            if (category == QChar::Other_Control || category == QChar::Other_Format) {
-                shown += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
-                changed = true;
-            } else {
-                shown += QString::fromUcs4(&c, 1);
-            }
-        }
-        if (changed)
-            cell = shown;
-    }
+    for (QString& cell : cells)
+        cell = TerminalVisible(cell);
     return cells;
 }
 
 } // namespace
 
 ListFormatter::ListFormatter(Format format, Output output)
-    : m_format(format), m_output(std::move(output))
+    : m_format(format), m_out(std::move(output))
 {
 }
 
@@ -142,9 +126,9 @@ bool ListFormatter::Add(int32_t rowNumber, const QueryRow& row)
     if (m_first) {
         m_first = false;
         if (m_format == Format::Json)
-            m_pending += "[\n";
+            m_out.Append("[\n");
         else if (m_format == Format::Csv)
-            m_pending += CsvHead().toUtf8();
+            m_out.Append(CsvHead().toUtf8());
         else
             AddCells(Headers());
     }
@@ -152,9 +136,9 @@ bool ListFormatter::Add(int32_t rowNumber, const QueryRow& row)
     const QStringList voidCells = m_voiding ? VoidCells(row) : QStringList();
     if (m_format == Format::Json) {
         if (m_rowWritten)
-            m_pending += ",\n";
+            m_out.Append(",\n");
         m_rowWritten = true;
-        m_pending += JsonObject(rowNumber, cells, voidCells);
+        m_out.Append(JsonObject(rowNumber, cells, voidCells));
     } else if (m_format == Format::Csv) {
         // The window's list export writes the same lines: one writer for both.
         QString line = InvoiceListCsv::Line(rowNumber, row);
@@ -164,11 +148,11 @@ bool ListFormatter::Add(int32_t rowNumber, const QueryRow& row)
                 line += QLatin1Char(',') + InvoiceListCsv::TextField(cell);
             line += QStringLiteral("\r\n");
         }
-        m_pending += line.toUtf8();
+        m_out.Append(line.toUtf8());
     } else {
         AddCells(Visible(cells + voidCells));
     }
-    return Emit(false);
+    return m_out.Emit(false);
 }
 
 QStringList ListFormatter::Headers() const
@@ -207,7 +191,7 @@ void ListFormatter::WriteTableBlock()
             if (i + 1 < cells.size())
                 text += QString(m_widths[i] - DisplayWidth(cells.at(i)) + 2, QLatin1Char(' '));
         }
-        m_pending += text.toUtf8() + '\n';
+        m_out.Append(text.toUtf8() + '\n');
     }
     m_block.clear();
 }
@@ -218,27 +202,17 @@ bool ListFormatter::Finish()
         // No row: still a well-formed text.
         m_first = false;
         if (m_format == Format::Json) {
-            m_pending += "[\n]\n";
-            return Emit(true);
+            m_out.Append("[\n]\n");
+            return m_out.Emit(true);
         }
         if (m_format == Format::Csv)
-            m_pending += CsvHead().toUtf8();
+            m_out.Append(CsvHead().toUtf8());
         else
             AddCells(Headers());
     }
     if (m_format == Format::Json)
-        m_pending += "\n]\n";
+        m_out.Append("\n]\n");
     if (m_format == Format::Table)
         WriteTableBlock();
-    return Emit(true);
-}
-
-bool ListFormatter::Emit(bool force)
-{
-    if (m_pending.isEmpty() || (!force && m_pending.size() < kPieceBytes))
-        return m_ok;
-    if (m_ok)
-        m_ok = m_output(m_pending);
-    m_pending.clear();
-    return m_ok;
+    return m_out.Emit(true);
 }

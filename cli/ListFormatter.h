@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/PieceOutput.h"
 #include "query/QueryResultMap.h"
 #include "query/QueryRow.h"
 
@@ -25,7 +26,7 @@ public:
     enum class Format { Table, Csv, Json };
     // Takes each piece of the text; false when it could not be written,
     // which makes every later Add and Finish false as well.
-    using Output = std::function<bool(const QByteArray& piece)>;
+    using Output = PieceOutput::Sink;
 
     // Rows aligned together in a table.
     static constexpr size_t kTableBlockRows = 4096;
@@ -51,15 +52,12 @@ private:
     QString CsvHead() const;
     void AddCells(const QStringList& cells);
     void WriteTableBlock();
-    bool Emit(bool force);
 
     Format m_format;
-    Output m_output;
-    bool m_ok = true;
+    PieceOutput m_out;
     bool m_first = true;
     bool m_rowWritten = false;
     bool m_voiding = false;
-    QByteArray m_pending;
     // A table's rows not yet written, and the widths so far.
     std::vector<QStringList> m_block;
     std::vector<int> m_widths;

@@ -3,7 +3,6 @@
 #include "query/QueryRowReader.h"
 #include "store/CAdoConnection.h"
 #include "store/StatementValue.h"
-#include "store/Statements.h"
 #include "store/engine/EngineError.h"
 
 InvoiceQuery::InvoiceQuery(CAdoConnection& connection)
@@ -99,22 +98,4 @@ InvoiceQuery::Result InvoiceQuery::Run(const QueryCondition::Bound& statement, c
         result.error = error.Description();
         return result;
     }
-}
-
-InvoiceQuery::Deletion InvoiceQuery::Delete(const std::vector<InvoiceKey>& invoices)
-{
-    if (invoices.empty())
-        return {true, {}};
-    QList<StatementValues> rows;
-    rows.reserve(qsizetype(invoices.size()));
-    for (const InvoiceKey& invoice : invoices)
-        rows.append({StatementValue::Text(invoice.code), StatementValue::Text(invoice.number)});
-    if (m_connection.ExecuteBatch(Statements::DeleteInvoice, rows))
-        return {true, {}};
-    return {false, m_connection.LastError()};
-}
-
-InvoiceQuery::Deletion InvoiceQuery::Delete(const QString& code, const QString& number)
-{
-    return Delete(std::vector<InvoiceKey>{{code, number}});
 }

@@ -53,15 +53,6 @@ public:
         QString code;
         QString number;
     };
-    struct Deletion {
-        bool done = false; // the statements ran (also when nothing matched)
-        QString error;     // else the engine's description
-    };
-    // Deletes every stored invoice with one of these codes and numbers, in
-    // one transaction: all of them go, or none when any statement fails.
-    Deletion Delete(const std::vector<InvoiceKey>& invoices);
-    // The same for one invoice.
-    Deletion Delete(const QString& code, const QString& number);
 
 private:
     Result Run(const QueryCondition& condition, QueryCondition::NumberMatch match, const RowSink& sink);

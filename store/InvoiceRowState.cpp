@@ -3,6 +3,8 @@
 #include "store/engine/Dialect.h"
 #include "store/engine/Recordset.h"
 
+#include <charconv>
+
 namespace {
 
 // Column names, and the short names of the canonical text, by field.
@@ -39,12 +41,17 @@ QString InvoiceRowState::TextOf(const engine::Variant& value)
 
 QString InvoiceRowState::Text() const
 {
+    qsizetype size = 200;
+    for (const QString& field : m_fields)
+        size += field.size();
     QString text;
-    text.reserve(320);
+    text.reserve(size);
     for (int i = 0; i < FieldCount; ++i) {
+        char length[24];
+        const auto end = std::to_chars(length, length + sizeof length, m_fields[i].size()).ptr;
         text += QLatin1String(kNames[i].key);
         text += QLatin1Char('=');
-        text += QString::number(m_fields[i].size());
+        text += QLatin1String(length, end);
         text += QLatin1Char(':');
         text += m_fields[i];
         text += QLatin1Char(';');

@@ -56,7 +56,6 @@ QStringList JournalStatements(engine::ProviderKind kind)
                        "J_OSUSER TEXT, J_DESK TEXT, J_DBUSER TEXT, J_CODE TEXT, J_NUMBER TEXT, J_BEFORE TEXT, "
                        "J_AFTER TEXT, J_REASON TEXT, J_PREV TEXT NOT NULL, J_HASH TEXT NOT NULL)")
             .arg(server ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER")),
-        QStringLiteral("CREATE INDEX IX_JOURNAL_NUMBER ON JOURNAL (J_NUMBER)"),
     };
     if (server) {
         statements << QStringLiteral("CREATE OR REPLACE FUNCTION kestrin_journal_append_only() RETURNS trigger "

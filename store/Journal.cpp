@@ -1,12 +1,12 @@
 #include "store/Journal.h"
 
 #include "store/InvoiceRowState.h"
+#include "store/Sha256.h"
 #include "store/StatementValue.h"
 #include "store/engine/EngineError.h"
 #include "store/engine/Recordset.h"
 #include "text/Clock.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QDir>
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -50,11 +51,15 @@ const QString kColumns = QStringLiteral(
     "J_SEQ, J_KIND, J_TIME, J_OSUSER, J_DESK, J_DBUSER, J_CODE, J_NUMBER, J_BEFORE, J_AFTER, J_REASON, J_PREV, J_HASH");
 const QString kOneRow = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
+// Appends "name=length:value;" (the length in UTF-16 code units). Written
+// for every entry appended and verified: no number text is allocated.
 void AppendField(QString& text, const char* name, const QString& value)
 {
+    char length[24];
+    const auto end = std::to_chars(length, length + sizeof length, value.size()).ptr;
     text += QLatin1String(name);
     text += QLatin1Char('=');
-    text += QString::number(value.size());
+    text += QLatin1String(length, end);
     text += QLatin1Char(':');
     text += value;
     text += QLatin1Char(';');
@@ -175,7 +180,7 @@ QString Journal::ZeroHash()
 QString Journal::EntryText(const Entry& entry)
 {
     QString text;
-    text.reserve(64 + entry.before.size() + entry.after.size() + entry.reason.size());
+    text.reserve(256 + entry.before.size() + entry.after.size() + entry.reason.size());
     AppendField(text, "seq", QString::number(entry.seq));
     AppendField(text, "kind", KindKey(entry.kind));
     AppendField(text, "time", entry.time);
@@ -192,8 +197,9 @@ QString Journal::EntryText(const Entry& entry)
 
 QString Journal::HashOf(const Entry& entry)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash((EntryText(entry) + entry.prevHash).toUtf8(), QCryptographicHash::Sha256).toHex());
+    QString text = EntryText(entry);
+    text += entry.prevHash;
+    return QString::fromLatin1(Sha256Hex(text.toUtf8()));
 }
 
 QString Journal::TimeText(const QDateTime& when)

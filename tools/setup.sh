@@ -9,7 +9,7 @@ packages=(
   # Qt's own dialogs in Chinese; the scan sounds; the compositor check
   qt6-translations-l10n qt6-multimedia-dev libxcb1-dev
   libsqlcipher-dev sqlcipher
-  libpq-dev postgresql
+  libpq-dev postgresql libssl-dev
   fonts-wqy-microhei xvfb xauth
   # the desk driven through a real X server: keys, clicks and a window manager
   xdotool openbox x11-xserver-utils

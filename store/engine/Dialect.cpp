@@ -51,6 +51,16 @@ bool MayDeleteAll(const QString& sql)
     return false;
 }
 
+// Whether `sql` holds anything Translate would lift out or copy as a name.
+bool HasLiteralOrQuotedName(const QString& sql)
+{
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('#') || c == QLatin1Char('"') || c == QLatin1Char('['))
+            return true;
+    }
+    return false;
+}
+
 // A quoted name: copied as written, closing at `close`.
 qsizetype CopyQuotedName(const QString& text, qsizetype start, QChar close, QString* sql)
 {
@@ -69,6 +79,16 @@ int Number(const QRegularExpressionMatch& match, int group)
 
 TranslatedStatement Dialect::Translate(const QString& statement, const QList<Variant>& values)
 {
+    // The program's own statements mark every value with "?": nothing to
+    // lift out or rewrite, and the text is taken as it is.
+    if (!MayDeleteAll(statement) && !HasLiteralOrQuotedName(statement)) {
+        const qsizetype markers = statement.count(QLatin1Char('?'));
+        if (markers > values.size())
+            throw EngineError(QStringLiteral("No value given for one or more required parameters."));
+        if (markers < values.size())
+            throw EngineError(QStringLiteral("%1 values given for %2 parameter markers.").arg(values.size()).arg(markers));
+        return TranslatedStatement::Marked(statement, values);
+    }
     qsizetype nextValue = 0;
     TranslatedStatement result;
     QString sql;

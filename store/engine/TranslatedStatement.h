@@ -16,13 +16,16 @@ namespace engine {
 class TranslatedStatement {
 public:
     TranslatedStatement();
+    // A statement that needs no translation: every value is a "?" marker
+    // already, and the text is the SQL as it is.
+    static TranslatedStatement Marked(const QString& sql, const QList<Variant>& values);
 
     void AppendSql(const QString& sql);
     void AppendParameter(const Variant& value);
     void SetLeadingSql(const QString& sql); // replaces the text before the first parameter
 
     const QList<Variant>& Parameters() const { return m_parameters; }
-    QString LeadingSql() const { return m_pieces.first(); }
+    QString LeadingSql() const;
 
     // The SQL with each parameter written by `marker` (given its 1-based index).
     QString Sql(const std::function<QString(int index)>& marker) const;
@@ -30,7 +33,9 @@ public:
     QString Sql() const;
 
 private:
-    QStringList m_pieces; // always one more than parameters
+    QStringList m_pieces; // always one more than parameters, unless marked
+    QString m_marked;     // the SQL of a marked statement (m_pieces unused)
+    bool m_isMarked = false;
     QList<Variant> m_parameters;
 };
 

@@ -120,26 +120,7 @@ TEST_P(InvoiceQueryTest, RowsCarryTheListedTexts)
     EXPECT_EQ(row.CheckCode, "123456");
 }
 
-TEST_P(InvoiceQueryTest, DeletesEveryRowOfACodeAndNumber)
-{
-    InvoiceQuery query(m_database->Connection());
-    ASSERT_TRUE(query.Delete("A2", "0002").done);
-    QueryResultMap rows;
-    query.Find("", "", rows);
-    EXPECT_EQ(Codes(rows), QStringList({"A1", "A3"}));
-    // Already gone, or never there: the statement runs and deletes nothing.
-    EXPECT_TRUE(query.Delete("A2", "0002").done);
-    // A value cannot change the statement: nothing else goes.
-    EXPECT_TRUE(query.Delete("A1' or '1'='1", "0001").done);
-    query.Find("", "", rows);
-    EXPECT_EQ(Codes(rows), QStringList({"A1", "A3"}));
-    // The status is not looked at.
-    EXPECT_TRUE(query.Delete("A4", "0004").done);
-    EXPECT_TRUE(m_database->ReadRows(QStringLiteral("select * from INVOICE where INV_CODE = 'A4'")).isEmpty());
-    EXPECT_TRUE(m_database->Messages().isEmpty()) << m_database->Messages().join('\n').toStdString();
-}
-
-TEST(InvoiceQueryWithoutDatabase, QueryAndDeleteFailAndAreReported)
+TEST(InvoiceQueryWithoutDatabase, QueryFailsAndIsReported)
 {
     CAdoConnection closed;
     InvoiceQuery query(closed);
@@ -148,8 +129,6 @@ TEST(InvoiceQueryWithoutDatabase, QueryAndDeleteFailAndAreReported)
     const InvoiceQuery::Result found = query.Find("", "", rows);
     EXPECT_EQ(found.outcome, Outcome::QueryFailed);
     EXPECT_TRUE(rows.empty());
-    const InvoiceQuery::Deletion deletion = query.Delete("A1", "0001");
-    EXPECT_FALSE(deletion.done);
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, InvoiceQueryTest, kBothProviders, ProviderName);

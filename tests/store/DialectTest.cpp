@@ -121,6 +121,26 @@ TEST(DialectTest, EachBindingWritesItsOwnParameterMarkers)
               QStringLiteral("select * from t where a = $1 and d < $2"));
 }
 
+// Statements whose values are all "?" markers skip the literal scan; they
+// must come out as the scanned ones would, markers counted the same way.
+TEST(DialectTest, MarkedStatementsKeepTheirTextAndCountTheirValues)
+{
+    const QList<Variant> two = {Variant::FromText(QStringLiteral("a")), Variant::FromInteger(7)};
+    const auto statement = Dialect::Translate(QStringLiteral("insert into t (a, b) values (?, ?)"), two);
+    EXPECT_EQ(statement.Sql(), QStringLiteral("insert into t (a, b) values (?, ?)"));
+    EXPECT_EQ(statement.Sql([](int index) { return QStringLiteral("$%1").arg(index); }),
+              QStringLiteral("insert into t (a, b) values ($1, $2)"));
+    EXPECT_EQ(statement.LeadingSql(), QStringLiteral("insert into t (a, b) values ("));
+    ASSERT_EQ(statement.Parameters().size(), 2);
+    EXPECT_EQ(statement.Parameters().at(1).ToInteger(), 7);
+    EXPECT_THROW(Dialect::Translate(QStringLiteral("select * from t where a = ? and b = ?"), {two.first()}),
+                 EngineError);
+    EXPECT_THROW(Dialect::Translate(QStringLiteral("select * from t where a = ?"), two), EngineError);
+    // A marked statement that deletes everything is still rewritten.
+    EXPECT_EQ(Dialect::Translate(QStringLiteral("Delete * from t where a = ?"), {two.first()}).Sql(),
+              QStringLiteral("DELETE FROM t where a = ?"));
+}
+
 TEST(DialectTest, StoredDatesAreTextThatSortsInTimeOrder)
 {
     EXPECT_EQ(Dialect::StorageText(At(2019, 1, 2)), QStringLiteral("2019-01-02"));
