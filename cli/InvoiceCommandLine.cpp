@@ -25,6 +25,7 @@
 #include "store/engine/EngineError.h"
 #include "store/engine/Recordset.h"
 #include "text/DateText.h"
+#include "text/VisibleText.h"
 #include "vault/InvoiceVault.h"
 #include "vault/VaultFileWriter.h"
 
@@ -726,8 +727,9 @@ int InvoiceCommandLine::ListFiles(const QString& invoice)
     if (!files)
         return WithDatabaseErrors(exitCode);
     for (const VaultFile& file : *files)
-        m_console.Out(QStringList{file.name, QString::number(file.size), file.sha256, file.type, file.time}.join(
-            QLatin1Char('\t')));
+        m_console.Out(QStringList{VisibleText(file.name), QString::number(file.size), file.sha256, file.type,
+                                  file.time}
+                          .join(QLatin1Char('\t')));
     return kExitDone;
 }
 
@@ -753,7 +755,7 @@ int InvoiceCommandLine::GetFiles(const QString& invoice, const QString& folder)
             continue;
         }
         if (InvoiceVault::Sha256Of(*content) != file.sha256) {
-            m_console.Err(QStringLiteral("原件“%1”（SHA-256 %2）的内容被改动过，没有写出").arg(file.name, file.sha256));
+            m_console.Err(QStringLiteral("原件“%1”（SHA-256 %2）的内容被改动过，没有写出").arg(VisibleText(file.name), file.sha256));
             exitCode = std::max<int>(exitCode, kExitDatabaseError);
             continue;
         }
@@ -763,7 +765,8 @@ int InvoiceCommandLine::GetFiles(const QString& invoice, const QString& folder)
             exitCode = std::max<int>(exitCode, kExitBadInput);
             continue;
         }
-        m_console.Out(QStringList{written, QString::number(content->size()), file.sha256}.join(QLatin1Char('\t')));
+        m_console.Out(
+            QStringList{VisibleText(written), QString::number(content->size()), file.sha256}.join(QLatin1Char('\t')));
     }
     return WithDatabaseErrors(exitCode);
 }

@@ -1,5 +1,7 @@
 #include "cli/JournalFormatter.h"
 
+#include "text/VisibleText.h"
+
 #include "text/CsvField.h"
 
 #include <QJsonDocument>
@@ -27,21 +29,6 @@ QStringList Cells(const Journal::Entry& entry)
             entry.reason,               entry.before, entry.after,                  entry.hash};
 }
 
-// A cell as one line of a terminal: control and format characters (a
-// remark's or reason's escape sequences) are shown, not obeyed.
-QString Visible(const QString& cell)
-{
-    QString shown;
-    shown.reserve(cell.size());
-    for (const char32_t c : cell.toUcs4()) {
-        const QChar::Category category = QChar::category(c);
-        if (category == QChar::Other_Control || category == QChar::Other_Format)
-            shown += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
-        else
-            shown += QString::fromUcs4(&c, 1);
-    }
-    return shown;
-}
 
 } // namespace
 
@@ -87,11 +74,11 @@ bool JournalFormatter::Add(const Journal::Entry& entry)
         // the reason, or the export's file.
         QStringList shown = cells.mid(0, 9);
         for (QString& cell : shown)
-            cell = cell.isEmpty() ? QStringLiteral("-") : Visible(cell);
+            cell = cell.isEmpty() ? QStringLiteral("-") : VisibleText(cell);
         QString content;
         if (!Journal::IsInvoiceKind(entry.kind))
             content = entry.after;
-        m_pending += (shown.join(QStringLiteral("  ")) + QStringLiteral("  ") + Visible(content)).toUtf8() + '\n';
+        m_pending += (shown.join(QStringLiteral("  ")) + QStringLiteral("  ") + VisibleText(content)).toUtf8() + '\n';
     }
     return Emit(false);
 }

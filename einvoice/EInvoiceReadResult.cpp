@@ -17,7 +17,6 @@ QList<QString InvoiceRecord::*> TravellingFields()
 // More invoices than any file a clerk hands in; bounds what a broken
 // reader's bytes could make the batch allocate.
 constexpr qint32 kMaxTravellingInvoices = 10000;
-constexpr qint32 kMaxTravellingAttachments = 100;
 
 } // namespace
 
@@ -61,7 +60,7 @@ void EInvoiceReadResult::AddAttachment(const Attachment& attachment)
     qsizetype total = attachment.content.size();
     for (const Attachment& kept : m_attachments)
         total += kept.content.size();
-    if (total <= kMaxAttachmentBytes)
+    if (total <= kMaxAttachmentBytes && m_attachments.size() < kMaxAttachments)
         m_attachments.append(attachment);
 }
 
@@ -103,7 +102,7 @@ std::optional<EInvoiceReadResult> EInvoiceReadResult::FromBytes(const QByteArray
     }
     qint32 attachments = 0;
     in >> result.m_contentSha256 >> attachments;
-    if (in.status() != QDataStream::Ok || attachments < 0 || attachments > kMaxTravellingAttachments)
+    if (in.status() != QDataStream::Ok || attachments < 0 || attachments > kMaxAttachments)
         return std::nullopt;
     qsizetype attachedBytes = 0;
     for (qint32 i = 0; i < attachments; ++i) {

@@ -39,7 +39,8 @@ public:
     // What the attachments carried by a result may hold together: an
     // invoice's XML is some kilobytes, and the result must fit one frame.
     static constexpr qsizetype kMaxAttachmentBytes = 4 * 1024 * 1024;
-    // Keeps `attachment` unless the attachments would grow past their limit.
+    static constexpr qsizetype kMaxAttachments = 100;
+    // Keeps `attachment` unless the attachments would grow past their limits.
     void AddAttachment(const Attachment& attachment);
     const QList<Attachment>& Attachments() const { return m_attachments; }
 

@@ -205,8 +205,16 @@ QString Journal::TimeText(const QDateTime& when)
 QString Journal::FileReason(const QList<std::pair<QString, QString>>& sha256AndName)
 {
     QStringList lines;
-    for (const auto& [sha256, name] : sha256AndName)
-        lines << QStringLiteral("原件 SHA-256 %1 %2").arg(sha256, name);
+    for (const auto& [sha256, name] : sha256AndName) {
+        // A line break in a name would start a line of its own, naming a
+        // file that was never kept.
+        QString oneLine = name;
+        for (QChar& c : oneLine) {
+            if (c.category() == QChar::Other_Control)
+                c = QLatin1Char(' ');
+        }
+        lines << QStringLiteral("原件 SHA-256 %1 %2").arg(sha256, oneLine);
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
