@@ -459,7 +459,10 @@ int InvoiceCommandLine::VerifyJournal(const QString& headFile)
         m_console.Err(QStringLiteral("日志核对未通过：%1").arg(verification.problem));
         return WithDatabaseErrors(kExitRefused);
     }
-    m_console.Out(QStringLiteral("日志核对通过：%1 条日志，%2 张发票").arg(verification.entries).arg(verification.rows));
+    m_console.Out(QStringLiteral("日志核对通过：%1 条日志，%2 张发票，%3 个原件")
+                      .arg(verification.entries)
+                      .arg(verification.rows)
+                      .arg(verification.files));
     return WithDatabaseErrors(kExitDone);
 }
 

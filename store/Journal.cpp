@@ -372,7 +372,7 @@ QString FileName(const QString& name, const QString& sha256)
 // Every kept file against its SHA-256 and its size, and against the files
 // the journal's entries name; every link to a kept file and a stored
 // invoice. Empty when all is well, else the first problem.
-QString VerifyVault(CAdoConnection& connection, std::vector<KeptFileKey>& named)
+QString VerifyVault(CAdoConnection& connection, std::vector<KeptFileKey>& named, qint64& files)
 {
     std::sort(named.begin(), named.end(), [](const KeptFileKey& a, const KeptFileKey& b) {
         return std::tie(a.key1, a.key2, a.seq) < std::tie(b.key1, b.key2, b.seq);
@@ -388,6 +388,7 @@ QString VerifyVault(CAdoConnection& connection, std::vector<KeptFileKey>& named)
                 const QString sha256 = Text(*recordset, 0);
                 const QString name = Text(*recordset, 1);
                 const QByteArray content = recordset->Collect(3).ToBytes();
+                ++files;
                 const auto [key1, key2] = KeyOf(sha256, QString());
                 auto at = std::lower_bound(named.begin(), named.end(), std::make_pair(key1, key2),
                                            [](const KeptFileKey& e, const std::pair<quint64, quint64>& k) {
@@ -590,7 +591,7 @@ Journal::Verification Journal::Verify(CAdoConnection& connection, const std::opt
         }
         return finish(false, QStringLiteral("日志第 %1 条记载的%2在登记簿中不存在（被删除）").arg(missing).arg(name));
     }
-    const QString vaultProblem = VerifyVault(connection, files);
+    const QString vaultProblem = VerifyVault(connection, files, result.files);
     if (!vaultProblem.isEmpty())
         return finish(false, vaultProblem);
     return finish(true, QString());

@@ -116,6 +116,7 @@ public:
         QString problem;
         qint64 entries = 0;
         qint64 rows = 0;
+        qint64 files = 0; // kept in the vault
     };
     // Checks the chain (every hash recomputed, seq contiguous from 1, every
     // link), that every invoice row is what its last entry says of it and

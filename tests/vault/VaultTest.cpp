@@ -114,6 +114,7 @@ TEST_P(VaultTest, AFileIsKeptByteForByteOnceAndAttachedToAnInvoiceStoredBefore)
 
     const Journal::Verification verified = Verify();
     EXPECT_TRUE(verified.ok) << qPrintable(verified.problem);
+    EXPECT_EQ(verified.files, 3);
 }
 
 // A file whose invoices are all refused is not kept, and one that cannot be
