@@ -1,12 +1,11 @@
 #include "einvoice/InvoiceFileBatch.h"
 
 #include "einvoice/InvoiceFileList.h"
-#include "einvoice/InvoiceFileReading.h"
 #include "einvoice/InvoiceFileReader.h"
+#include "einvoice/InvoiceFileReading.h"
 #include "vault/VaultRegistrar.h"
 
 #include <QFileInfo>
-
 #include <QHash>
 
 InvoiceFileBatch::InvoiceFileBatch(CAdoConnection& connection)

@@ -78,19 +78,20 @@ QStringList JournalStatements(engine::ProviderKind kind)
 // The vault: the e-invoice files that registered invoices, byte for byte,
 // one row a content (its SHA-256 is the key, so the same file is never kept
 // twice), and which invoices each file holds. A file taken out of another
-// (the XML inside an OFD) names that one as its parent.
+// (the XML inside an OFD) names that one as its parent. "If not exists":
+// an upgrade completes a vault that lost one of its tables.
 QStringList VaultStatements(engine::ProviderKind kind)
 {
     const bool server = kind == engine::ProviderKind::PostgreSql;
     return {
-        QStringLiteral("CREATE TABLE VAULT_FILE (VF_SHA256 TEXT PRIMARY KEY, VF_NAME TEXT NOT NULL, "
+        QStringLiteral("CREATE TABLE IF NOT EXISTS VAULT_FILE (VF_SHA256 TEXT PRIMARY KEY, VF_NAME TEXT NOT NULL, "
                        "VF_TYPE TEXT NOT NULL, VF_SIZE %1 NOT NULL, VF_TIME TEXT NOT NULL, VF_OSUSER TEXT, "
                        "VF_DESK TEXT, VF_DBUSER TEXT, VF_PARENT TEXT, VF_CONTENT %2 NOT NULL)")
             .arg(server ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER"),
                  server ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")),
-        QStringLiteral("CREATE TABLE VAULT_LINK (VL_SHA256 TEXT NOT NULL, VL_CODE TEXT NOT NULL, "
+        QStringLiteral("CREATE TABLE IF NOT EXISTS VAULT_LINK (VL_SHA256 TEXT NOT NULL, VL_CODE TEXT NOT NULL, "
                        "VL_NUMBER TEXT NOT NULL, PRIMARY KEY (VL_SHA256, VL_CODE, VL_NUMBER))"),
-        QStringLiteral("CREATE INDEX IX_VAULT_LINK_NUMBER ON VAULT_LINK (VL_NUMBER)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IX_VAULT_LINK_NUMBER ON VAULT_LINK (VL_NUMBER)"),
     };
 }
 
@@ -198,11 +199,12 @@ std::optional<SchemaState> ReadSchemaState(CAdoConnection& connection, QString* 
             state.missingColumns << QLatin1String(column.name);
     }
     const std::optional<bool> journal = HasTable(connection, QStringLiteral("journal"), error);
-    const std::optional<bool> vault = journal ? HasTable(connection, QStringLiteral("vault_file"), error) : std::nullopt;
-    if (!vault)
+    const std::optional<bool> files = journal ? HasTable(connection, QStringLiteral("vault_file"), error) : std::nullopt;
+    const std::optional<bool> links = files ? HasTable(connection, QStringLiteral("vault_link"), error) : std::nullopt;
+    if (!links)
         return std::nullopt;
     state.hasJournal = *journal;
-    state.hasVault = *vault;
+    state.hasVault = *files && *links;
     return state;
 }
 

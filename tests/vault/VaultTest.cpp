@@ -166,12 +166,15 @@ TEST_P(VaultTest, JournalVerifyNamesAChangedOrRemovedFile)
 TEST_P(VaultTest, TheUpgradeAddsTheVaultToARegisterWithoutIt)
 {
     m_database->Run(QStringLiteral("DROP TABLE VAULT_LINK"));
-    m_database->Run(QStringLiteral("DROP TABLE VAULT_FILE"));
     QString error;
     ASSERT_TRUE(UpgradeInvoiceSchema(Connection(), &error)) << qPrintable(error);
-    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM JOURNAL WHERE J_REASON = '登记簿升级：电子发票原件库'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM VAULT_LINK")), 0) << "a vault without its links is completed";
+    m_database->Run(QStringLiteral("DROP TABLE VAULT_LINK"));
+    m_database->Run(QStringLiteral("DROP TABLE VAULT_FILE"));
     ASSERT_TRUE(UpgradeInvoiceSchema(Connection(), &error)) << qPrintable(error);
-    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM JOURNAL")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM JOURNAL WHERE J_REASON = '登记簿升级：电子发票原件库'")), 2);
+    ASSERT_TRUE(UpgradeInvoiceSchema(Connection(), &error)) << qPrintable(error);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM JOURNAL")), 3);
     EXPECT_EQ(VaultRegistrar(Connection())
                   .Register({QStringLiteral("a.xml"), "<a/>"}, {}, {Invoice(QStringLiteral("24112000000000000006"))})
                   .kind,
