@@ -111,7 +111,8 @@ TEST_F(InvoiceFileBatchTest, SameInvoiceInThreeFilesIsStoredOnceWithEachFileKept
               QStringLiteral("共 2 个文件：已登记 0 张，已存在 0 张，本批重复 0 张，未识别 0 个文件，已登记过的同一文件 2 个"));
 }
 
-// An invoice scanned first gets its file later; an OFD keeps the XML it carries.
+// An invoice scanned first gets its file later; an OFD keeps the XML it
+// carries, within the attachments' limit.
 TEST_F(InvoiceFileBatchTest, AFileOfAScannedInvoiceIsAttachedAndAnOfdKeepsItsXml)
 {
     InvoiceRecord scanned;
@@ -121,7 +122,10 @@ TEST_F(InvoiceFileBatchTest, AFileOfAScannedInvoiceIsAttachedAndAnOfdKeepsItsXml
                                        QStringLiteral("01"));
     const InvoiceFileBatch::Result result = Run({Write(QStringLiteral("invoice.ofd"),
                                                        Zip({{QStringLiteral("OFD.xml"), OfdXml({})},
-                                                            {QStringLiteral("Doc_0/Attachs/original_invoice.xml"), xml}}))});
+                                                            {QStringLiteral("Doc_0/Attachs/original_invoice.xml"), xml},
+                                                            // Far larger than an invoice's XML: left out.
+                                                            {QStringLiteral("Doc_0/Attachs/padding.xml"),
+                                                             QByteArray(12 * 1024 * 1024, ' ')}}))});
     ASSERT_EQ(result.files.size(), 1);
     EXPECT_TRUE(Statuses(result)[0].startsWith(QStringLiteral("发票已存在,入库日期【")));
     EXPECT_TRUE(Statuses(result)[0].endsWith(QStringLiteral("】，已补存原件"))) << qPrintable(Statuses(result)[0]);
