@@ -1,5 +1,7 @@
 #include "backup/BackupFilePublisher.h"
 
+#include <utility>
+
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -77,6 +79,11 @@ void RemoveAbandoned(const QDir& folder)
 
 } // namespace
 
+BackupFilePublisher::BackupFilePublisher(QString what)
+    : m_strWhat(std::move(what))
+{
+}
+
 BackupFilePublisher::~BackupFilePublisher()
 {
     Discard();
@@ -106,15 +113,15 @@ bool BackupFilePublisher::Begin(const QString& finalPath)
             return true;
         }
         if (errno != EEXIST)
-            return Fail(QStringLiteral("无法在“%1”中创建备份文件：%2").arg(target.path(), SystemErrorText(errno)));
+            return Fail(QStringLiteral("无法在“%1”中创建%2：%3").arg(target.path(), m_strWhat, SystemErrorText(errno)));
     }
-    return Fail(QStringLiteral("无法在“%1”中创建备份文件：没有可用的临时文件名").arg(target.path()));
+    return Fail(QStringLiteral("无法在“%1”中创建%2：没有可用的临时文件名").arg(target.path(), m_strWhat));
 }
 
 bool BackupFilePublisher::Publish()
 {
     if (m_strTemporary.isEmpty())
-        return Fail(QStringLiteral("没有可保存的备份文件"));
+        return Fail(QStringLiteral("没有可保存的%1").arg(m_strWhat));
     const QByteArray from = QFile::encodeName(m_strTemporary);
     for (int n = 1; n <= kMaxNameTries; ++n) {
         const QString name = Numbered(m_strFinal, n);
@@ -127,11 +134,11 @@ bool BackupFilePublisher::Publish()
         }
         if (error != EEXIST) {
             Discard();
-            return Fail(QStringLiteral("无法保存备份文件“%1”：%2").arg(name, SystemErrorText(error)));
+            return Fail(QStringLiteral("无法保存%1“%2”：%3").arg(m_strWhat, name, SystemErrorText(error)));
         }
     }
     Discard();
-    return Fail(QStringLiteral("无法保存备份文件“%1”：同名文件太多").arg(m_strFinal));
+    return Fail(QStringLiteral("无法保存%1“%2”：同名文件太多").arg(m_strWhat, m_strFinal));
 }
 
 void BackupFilePublisher::Discard()

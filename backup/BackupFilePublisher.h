@@ -13,7 +13,9 @@
 // and no writer holds it.
 class BackupFilePublisher {
 public:
-    BackupFilePublisher() = default;
+    // `what` names the file in the messages: 备份文件, or 原件 for a file
+    // taken out of the vault, which is published the same way.
+    explicit BackupFilePublisher(QString what = QStringLiteral("备份文件"));
     // Removes a temporary file that was never published.
     ~BackupFilePublisher();
     BackupFilePublisher(const BackupFilePublisher&) = delete;
@@ -41,6 +43,7 @@ public:
 private:
     bool Fail(const QString& message);
 
+    QString m_strWhat;
     QString m_strFinal;
     QString m_strTemporary;
     QString m_strPublished;

@@ -25,6 +25,9 @@
 #include "store/engine/EngineError.h"
 #include "store/engine/Recordset.h"
 #include "text/DateText.h"
+#include "text/VisibleText.h"
+#include "vault/InvoiceVault.h"
+#include "vault/VaultFileWriter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -61,8 +64,13 @@ const char* const kDescription =
     "                          恢复已作废的发票\n"
     "  remark CODE,NUMBER TEXT 修改发票的备注\n"
     "                          全电发票没有代码：写 ,NUMBER，或在号码唯一时只写 NUMBER\n"
+    "  file list INVOICE       列出发票保存的原件：文件名、字节数、SHA-256、类型、登记时间\n"
+    "  file get INVOICE DIR    把发票的原件原样写入文件夹 DIR，用原文件名；同名文件已存在时\n"
+    "                          改用“名-2”等，从不覆盖；写出的文件只有本人可读\n"
+    "                          INVOICE 写作 代码,号码，全电发票写 ,号码，号码唯一时可只写号码\n"
     "  journal verify [--head FILE]\n"
-    "                          核对日志链和每张发票；--head 为导出时写在备份旁的 .journal 文件\n"
+    "                          核对日志链、每张发票和原件库中每个文件的 SHA-256；\n"
+    "                          --head 为导出时写在备份旁的 .journal 文件\n"
     "  journal list [--operator U] [--from T] [--to T] [--invoice NUMBER] [--kind K]\n"
     "                          列出日志（T 为 yyyy-mm-dd 或 \"yyyy-mm-dd hh:mm:ss\"）\n"
     "  rekey                   为加密的数据库文件设置本单位自己的密钥（在终端输入两次，\n"
@@ -186,13 +194,13 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
     const QCommandLineOption kind(QStringLiteral("kind"),
                                   QStringLiteral("日志类别 (journal list)：registered、imported、file-registered、"
                                                  "voided、restored、remark-changed、exported、rekeyed、"
-                                                 "schema-upgraded、existing，或其中文名"),
+                                                 "schema-upgraded、existing、file-attached，或其中文名"),
                                   QStringLiteral("KIND"));
     const QCommandLineOption head(QStringLiteral("head"), QStringLiteral("导出时写下的日志头文件 (journal verify)"),
                                   QStringLiteral("FILE"));
     parser.addOptions({database, from, to, format, remark, reason, voided, operatorName, invoiceNumber, kind, head});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("export、import、register、register-files、list、void、restore、remark、journal 或 rekey"),
+                                 QStringLiteral("export、import、register、register-files、list、void、restore、remark、file、journal 或 rekey"),
                                  QStringLiteral("command [arguments]"));
 
     if (!parser.parse(arguments)) {
@@ -240,6 +248,17 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
             usageError = QStringLiteral("remark 需要两个参数：代码,号码 和新的备注");
         else if (const QString problem = InvoiceChanges::RemarkRefusal(positional.at(1)); !problem.isEmpty())
             usageError = problem;
+    } else if (command == QLatin1String("file")) {
+        const QString what = positional.value(0);
+        if (what == QLatin1String("list")) {
+            if (positional.size() != 2)
+                usageError = QStringLiteral("file list 需要一张发票：代码,号码");
+        } else if (what == QLatin1String("get")) {
+            if (positional.size() != 3)
+                usageError = QStringLiteral("file get 需要一张发票和一个文件夹");
+        } else {
+            usageError = QStringLiteral("file 需要 list 或 get");
+        }
     } else if (command == QLatin1String("journal")) {
         const QString what = positional.value(0);
         if (positional.size() != 1 || (what != QLatin1String("verify") && what != QLatin1String("list")))
@@ -303,6 +322,9 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
         return Change(command, positional, parser.value(reason));
     if (command == QLatin1String("remark"))
         return Change(command, {positional.at(0)}, positional.at(1));
+    if (command == QLatin1String("file"))
+        return positional.first() == QLatin1String("list") ? ListFiles(positional.at(1))
+                                                           : GetFiles(positional.at(1), positional.at(2));
     if (command == QLatin1String("journal")) {
         if (positional.first() == QLatin1String("verify"))
             return VerifyJournal(parser.value(head));
@@ -437,7 +459,10 @@ int InvoiceCommandLine::VerifyJournal(const QString& headFile)
         m_console.Err(QStringLiteral("日志核对未通过：%1").arg(verification.problem));
         return WithDatabaseErrors(kExitRefused);
     }
-    m_console.Out(QStringLiteral("日志核对通过：%1 条日志，%2 张发票").arg(verification.entries).arg(verification.rows));
+    m_console.Out(QStringLiteral("日志核对通过：%1 条日志，%2 张发票，%3 个原件")
+                      .arg(verification.entries)
+                      .arg(verification.rows)
+                      .arg(verification.files));
     return WithDatabaseErrors(kExitDone);
 }
 
@@ -675,6 +700,77 @@ int InvoiceCommandLine::RegisterFiles(const QStringList& paths, const QString& r
         exitCode = std::max<int>(exitCode, kExitBadInput);
     }
     m_console.Out(InvoiceFileReport::Summary(result));
+    return WithDatabaseErrors(exitCode);
+}
+
+std::optional<QList<VaultFile>> InvoiceCommandLine::KeptFiles(const QString& invoice, int& exitCode)
+{
+    InvoiceQuery::InvoiceKey key;
+    if (!ResolveInvoice(invoice, key, exitCode))
+        return std::nullopt;
+    QString error;
+    std::optional<QList<VaultFile>> files = InvoiceVault(m_connection).FilesOf(key.code, key.number, error);
+    if (!files) {
+        ReportDatabaseError(error);
+        exitCode = kExitDatabaseError;
+        return std::nullopt;
+    }
+    if (files->isEmpty()) {
+        m_console.Err(QStringLiteral("发票 %1 没有保存原件").arg(invoice.trimmed()));
+        exitCode = kExitRefused;
+        return std::nullopt;
+    }
+    return files;
+}
+
+int InvoiceCommandLine::ListFiles(const QString& invoice)
+{
+    int exitCode = kExitDone;
+    const std::optional<QList<VaultFile>> files = KeptFiles(invoice, exitCode);
+    if (!files)
+        return WithDatabaseErrors(exitCode);
+    for (const VaultFile& file : *files)
+        m_console.Out(QStringList{VisibleText(file.name), QString::number(file.size), file.sha256, file.type,
+                                  file.time}
+                          .join(QLatin1Char('\t')));
+    return kExitDone;
+}
+
+int InvoiceCommandLine::GetFiles(const QString& invoice, const QString& folder)
+{
+    if (!QFileInfo(folder).isDir()) {
+        m_console.Err(QStringLiteral("文件夹“%1”不存在").arg(folder));
+        return kExitBadInput;
+    }
+    int exitCode = kExitDone;
+    const std::optional<QList<VaultFile>> files = KeptFiles(invoice, exitCode);
+    if (!files)
+        return WithDatabaseErrors(exitCode);
+    InvoiceVault vault(m_connection);
+    for (const VaultFile& file : *files) {
+        // One file in memory at a time, checked before it is written: a
+        // changed file is named, never handed out as the original.
+        QString error;
+        const std::optional<QByteArray> content = vault.Content(file.sha256, error);
+        if (!content) {
+            ReportDatabaseError(error);
+            exitCode = std::max<int>(exitCode, kExitDatabaseError);
+            continue;
+        }
+        if (InvoiceVault::Sha256Of(*content) != file.sha256) {
+            m_console.Err(QStringLiteral("原件“%1”（SHA-256 %2）的内容被改动过，没有写出").arg(VisibleText(file.name), file.sha256));
+            exitCode = std::max<int>(exitCode, kExitDatabaseError);
+            continue;
+        }
+        const QString written = VaultFileWriter::Write(folder, file.name, *content, error);
+        if (written.isEmpty()) {
+            m_console.Err(error);
+            exitCode = std::max<int>(exitCode, kExitBadInput);
+            continue;
+        }
+        m_console.Out(
+            QStringList{VisibleText(written), QString::number(content->size()), file.sha256}.join(QLatin1Char('\t')));
+    }
     return WithDatabaseErrors(exitCode);
 }
 

@@ -5,10 +5,12 @@
 #include "query/InvoiceQuery.h"
 #include "store/CAdoConnection.h"
 #include "store/Journal.h"
+#include "vault/VaultFile.h"
 
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 // kestrin-cli: the register's export, import, registration and listing for
 // scripts, through the same services and with the same words as the window.
@@ -35,6 +37,13 @@ private:
     int Change(const QString& command, const QStringList& invoices, const QString& text);
     // "CODE,NUMBER", ",NUMBER", or a NUMBER that only one invoice has.
     bool ResolveInvoice(const QString& argument, InvoiceQuery::InvoiceKey& key, int& exitCode);
+    // The kept files of an invoice: their names, sizes and sums, or the
+    // files themselves written into `folder`.
+    int ListFiles(const QString& invoice);
+    int GetFiles(const QString& invoice, const QString& folder);
+    // The files kept for `invoice` (as ResolveInvoice takes it); nothing,
+    // with the reason told and `exitCode` set, when there are none.
+    std::optional<QList<VaultFile>> KeptFiles(const QString& invoice, int& exitCode);
     int VerifyJournal(const QString& headFile);
     int ListJournal(const Journal::Filter& filter, ListFormatter::Format format);
     // Gives the encrypted register (`choice` as --database) a key read from

@@ -1,6 +1,7 @@
 #include "cli/JournalFormatter.h"
 
 #include "cli/PieceOutput.h"
+#include "text/VisibleText.h"
 #include "text/CsvField.h"
 
 #include <QJsonDocument>
@@ -62,11 +63,11 @@ bool JournalFormatter::Add(const Journal::Entry& entry)
         // the reason, or the export's file.
         QStringList shown = cells.mid(0, 9);
         for (QString& cell : shown)
-            cell = cell.isEmpty() ? QStringLiteral("-") : TerminalVisible(cell);
+            cell = cell.isEmpty() ? QStringLiteral("-") : VisibleText(cell);
         QString content;
         if (!Journal::IsInvoiceKind(entry.kind))
             content = entry.after;
-        m_out.Append((shown.join(QStringLiteral("  ")) + QStringLiteral("  ") + TerminalVisible(content)).toUtf8() + '\n');
+        m_out.Append((shown.join(QStringLiteral("  ")) + QStringLiteral("  ") + VisibleText(content)).toUtf8() + '\n');
     }
     return m_out.Emit(false);
 }

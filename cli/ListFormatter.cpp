@@ -2,6 +2,7 @@
 
 #include "cli/PieceOutput.h"
 #include "query/InvoiceColumns.h"
+#include "text/VisibleText.h"
 #include "query/InvoiceListCsv.h"
 
 #include <QJsonDocument>
@@ -84,7 +85,7 @@ int DisplayWidth(const QString& text)
 QStringList Visible(QStringList cells)
 {
     for (QString& cell : cells)
-        cell = TerminalVisible(cell);
+        cell = VisibleText(cell);
     return cells;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 #include <functional>
 
@@ -25,8 +24,3 @@ private:
     QByteArray m_pending;
     bool m_ok = true;
 };
-
-// A cell as a terminal shows it: control and format characters (a stored
-// escape sequence, U+202E) become their \uXXXX codes instead of acting on
-// the terminal or turning the line around.
-QString TerminalVisible(const QString& cell);

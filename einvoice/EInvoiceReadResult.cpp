@@ -55,6 +55,15 @@ bool EInvoiceReadResult::AddPayloads(const QStringList& texts)
     return any;
 }
 
+void EInvoiceReadResult::AddAttachment(const Attachment& attachment)
+{
+    qsizetype total = attachment.content.size();
+    for (const Attachment& kept : m_attachments)
+        total += kept.content.size();
+    if (total <= kMaxAttachmentBytes && m_attachments.size() < kMaxAttachments)
+        m_attachments.append(attachment);
+}
+
 EInvoiceReadResult::Outcome EInvoiceReadResult::GetOutcome() const
 {
     if (!m_invoices.isEmpty())
@@ -71,6 +80,9 @@ QByteArray EInvoiceReadResult::ToBytes() const
         for (QString InvoiceRecord::*field : TravellingFields())
             out << invoice.*field;
     }
+    out << m_contentSha256 << static_cast<qint32>(m_attachments.size());
+    for (const Attachment& attachment : m_attachments)
+        out << attachment.name << attachment.content;
     return bytes;
 }
 
@@ -87,6 +99,19 @@ std::optional<EInvoiceReadResult> EInvoiceReadResult::FromBytes(const QByteArray
         for (QString InvoiceRecord::*field : TravellingFields())
             in >> invoice.*field;
         result.m_invoices.append(invoice);
+    }
+    qint32 attachments = 0;
+    in >> result.m_contentSha256 >> attachments;
+    if (in.status() != QDataStream::Ok || attachments < 0 || attachments > kMaxAttachments)
+        return std::nullopt;
+    qsizetype attachedBytes = 0;
+    for (qint32 i = 0; i < attachments; ++i) {
+        Attachment attachment;
+        in >> attachment.name >> attachment.content;
+        attachedBytes += attachment.content.size();
+        if (in.status() != QDataStream::Ok || attachedBytes > kMaxAttachmentBytes)
+            return std::nullopt;
+        result.m_attachments.append(attachment);
     }
     if (in.status() != QDataStream::Ok || !in.atEnd())
         return std::nullopt;

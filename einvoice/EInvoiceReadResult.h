@@ -30,6 +30,25 @@ public:
     // at least one text was an invoice's payload.
     bool AddPayloads(const QStringList& texts);
 
+    // A file carried inside the one read (the XML an OFD attaches), kept
+    // beside it in the vault.
+    struct Attachment {
+        QString name;     // its name inside the file: Doc_0/Attachs/original_invoice.xml
+        QByteArray content;
+    };
+    // What the attachments carried by a result may hold together: an
+    // invoice's XML is some kilobytes, and the result must fit one frame.
+    static constexpr qsizetype kMaxAttachmentBytes = 4 * 1024 * 1024;
+    static constexpr qsizetype kMaxAttachments = 100;
+    // Keeps `attachment` unless the attachments would grow past their limits.
+    void AddAttachment(const Attachment& attachment);
+    const QList<Attachment>& Attachments() const { return m_attachments; }
+
+    // Hex SHA-256 of the bytes the reader decoded, for the batch to make
+    // sure that what it keeps is what was read; empty when not read.
+    const QString& ContentSha256() const { return m_contentSha256; }
+    void SetContentSha256(const QString& sha256) { m_contentSha256 = sha256; }
+
     Outcome GetOutcome() const;
     const QList<InvoiceRecord>& Invoices() const { return m_invoices; }
     const QString& Reason() const { return m_reason; }
@@ -42,5 +61,7 @@ public:
 private:
     QList<InvoiceRecord> m_invoices;
     QString m_reason;
+    QString m_contentSha256;
+    QList<Attachment> m_attachments;
     bool m_bUnreadable = false;
 };

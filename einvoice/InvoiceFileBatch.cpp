@@ -1,9 +1,11 @@
 #include "einvoice/InvoiceFileBatch.h"
 
 #include "einvoice/InvoiceFileList.h"
+#include "einvoice/InvoiceFileReader.h"
 #include "einvoice/InvoiceFileReading.h"
-#include "registration/InvoiceRegistrar.h"
+#include "vault/VaultRegistrar.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 InvoiceFileBatch::InvoiceFileBatch(CAdoConnection& connection)
@@ -20,7 +22,7 @@ InvoiceFileBatch::Result InvoiceFileBatch::Run(const QStringList& paths, const Q
     result.truncated = list.Truncated();
     result.unreadableFolders = list.UnreadableFolders();
 
-    InvoiceRegistrar registrar(m_connection);
+    VaultRegistrar vault(m_connection);
     InvoiceFileReading reading(files, m_limits, m_processes, progress);
     // What became of every invoice this batch has met, by code and number.
     QHash<QString, InvoiceOutcome> seen;
@@ -43,44 +45,80 @@ InvoiceFileBatch::Result InvoiceFileBatch::Run(const QStringList& paths, const Q
             file.kind = FileResult::Kind::NoQrCode;
             break;
         case EInvoiceReadResult::Outcome::Found:
-            file.kind = FileResult::Kind::Invoices;
-            for (InvoiceRecord invoice : read.Invoices()) {
-                invoice.Backup = remark;
-                InvoiceOutcome outcome;
-                const QString key = invoice.Code + QLatin1Char(',') + invoice.Number;
-                if (seen.contains(key)) {
-                    // Stored by this batch: a repeat. Stored before it: the
-                    // clerk is told the day for this file too.
-                    const InvoiceOutcome first = seen.value(key);
-                    outcome.kind = first.kind == InvoiceOutcome::Kind::Stored ? InvoiceOutcome::Kind::RepeatInBatch
-                                                                              : InvoiceOutcome::Kind::AlreadyStored;
-                    outcome.opDate = first.opDate;
-                } else {
-                    const RegistrationResult registered = registrar.Register(invoice, 1, Journal::Kind::FileRegistered);
-                    outcome.opDate = registered.opDate;
-                    outcome.error = registered.error;
-                    switch (registered.outcome) {
-                    case RegistrationResult::Outcome::Stored:
-                    case RegistrationResult::Outcome::StoredAgain:
-                        outcome.kind = InvoiceOutcome::Kind::Stored;
-                        break;
-                    case RegistrationResult::Outcome::AlreadyStored:
-                        outcome.kind = InvoiceOutcome::Kind::AlreadyStored;
-                        break;
-                    case RegistrationResult::Outcome::Failed:
-                        outcome.kind = InvoiceOutcome::Kind::Failed;
-                        break;
-                    }
-                    // Not stored: a later file with the same invoice may try again.
-                    if (outcome.kind != InvoiceOutcome::Kind::Failed)
-                        seen.insert(key, outcome);
-                }
-                outcome.invoice = invoice;
-                file.invoices.append(outcome);
-            }
+            Keep(files[i], read, remark, vault, seen, file);
             break;
         }
         result.files.append(file);
     }
     return result;
+}
+
+void InvoiceFileBatch::Keep(const QString& path, const EInvoiceReadResult& read, const QString& remark,
+                            VaultRegistrar& vault, QHash<QString, InvoiceOutcome>& seen, FileResult& file)
+{
+    // The file is read again here, for the vault: what is kept must be the
+    // very bytes the reader found the invoices in.
+    QByteArray content;
+    QString problem = InvoiceFileReader::ReadRegularFile(path, content);
+    if (problem.isEmpty() && InvoiceFileReader::Sha256Of(content) != read.ContentSha256())
+        problem = QStringLiteral("文件在读取期间被改动，请重新登记");
+    if (!problem.isEmpty()) {
+        file.kind = FileResult::Kind::Unreadable;
+        file.reason = problem;
+        return;
+    }
+    QList<InvoiceRecord> invoices = read.Invoices();
+    for (InvoiceRecord& invoice : invoices)
+        invoice.Backup = remark;
+    QList<VaultRegistrar::Input> attachments;
+    for (const EInvoiceReadResult::Attachment& attachment : read.Attachments())
+        attachments.append({QFileInfo(attachment.name).fileName(), attachment.content});
+    const VaultRegistrar::Result kept =
+        vault.Register({QFileInfo(path).fileName(), content}, attachments, invoices);
+
+    file.kind = kept.kind == VaultRegistrar::Result::Kind::SameFile ? FileResult::Kind::SameFile
+                                                                    : FileResult::Kind::Invoices;
+    if (kept.kind == VaultRegistrar::Result::Kind::SameFile)
+        file.reason = VaultRegistrar::SameFileText(kept.sameFile);
+    for (qsizetype n = 0; n < invoices.size(); ++n) {
+        const InvoiceRecord& invoice = invoices[n];
+        InvoiceOutcome outcome;
+        outcome.invoice = invoice;
+        const QString key = invoice.Code + QLatin1Char(',') + invoice.Number;
+        switch (kept.kind) {
+        case VaultRegistrar::Result::Kind::SameFile:
+            outcome.kind = InvoiceOutcome::Kind::AlreadyStored;
+            outcome.opDate = kept.sameFile.time.left(10);
+            break;
+        case VaultRegistrar::Result::Kind::Failed:
+            outcome.kind = InvoiceOutcome::Kind::Failed;
+            outcome.error = kept.error;
+            break;
+        case VaultRegistrar::Result::Kind::Done: {
+            const RegistrationResult& registered = kept.invoices[n].registration;
+            outcome.opDate = registered.opDate;
+            outcome.error = registered.error;
+            outcome.attached = kept.invoices[n].attached;
+            switch (registered.outcome) {
+            case RegistrationResult::Outcome::Stored:
+            case RegistrationResult::Outcome::StoredAgain:
+                outcome.kind = InvoiceOutcome::Kind::Stored;
+                seen.insert(key, outcome);
+                break;
+            case RegistrationResult::Outcome::AlreadyStored: {
+                // Stored by an earlier file of this batch: a repeat.
+                const auto first = seen.constFind(key);
+                const bool repeat = first != seen.constEnd() && first->kind == InvoiceOutcome::Kind::Stored;
+                outcome.kind = repeat ? InvoiceOutcome::Kind::RepeatInBatch : InvoiceOutcome::Kind::AlreadyStored;
+                break;
+            }
+            case RegistrationResult::Outcome::Failed:
+                outcome.kind = InvoiceOutcome::Kind::Failed;
+                break;
+            }
+            break;
+        }
+        }
+        file.invoices.append(outcome);
+    }
 }

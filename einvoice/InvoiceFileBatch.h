@@ -3,6 +3,7 @@
 #include "einvoice/InvoiceReaderProcess.h"
 #include "registration/InvoiceRecord.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,12 +12,15 @@
 #include <functional>
 
 class CAdoConnection;
+class VaultRegistrar;
 
 // Registers the invoices of a batch of files (PDF, OFD, XML, pictures),
-// each through the registration service as a scanned invoice, with the
-// batch's remark. One result per file, in order. An invoice met in an
-// earlier file of the batch is not looked up again: a repeat when that file
-// stored it, already stored on the same day when it was stored before.
+// each as a scanned invoice with the batch's remark, and keeps each file
+// that registers an invoice in the vault (VaultRegistrar), in one
+// transaction per file. One result per file, in order. A file whose
+// content is kept already is not registered again (SameFile); a new file of
+// an invoice stored before (a scan, another file of it, an earlier file of
+// this batch: a repeat) is attached to it.
 // The files are read and decoded in reader processes, several at once, each
 // within a time and memory budget; the invoices are registered in the
 // files' order on the caller's connection. Stopping abandons the files being
@@ -35,13 +39,17 @@ public:
         Kind kind = Kind::Failed;
         QString opDate;
         QString error;
+        // AlreadyStored or RepeatInBatch: this file was kept under it now.
+        bool attached = false;
     };
 
     struct FileResult {
         enum class Kind {
             Invoices,   // invoices holds what became of each
             NoQrCode,   // read, but no invoice's QR code or data in it
-            Unreadable  // reason says why
+            Unreadable, // reason says why
+            SameFile    // its content is kept already: reason says when and
+                        // under which name; invoices holds what it holds
         };
         QString path;
         Kind kind = Kind::Unreadable;
@@ -76,6 +84,10 @@ public:
                const Progress& progress);
 
 private:
+    // Registers the invoices `read` found in the file at `path` and keeps it.
+    static void Keep(const QString& path, const EInvoiceReadResult& read, const QString& remark,
+                     VaultRegistrar& vault, QHash<QString, InvoiceOutcome>& seen, FileResult& file);
+
     CAdoConnection& m_connection;
     InvoiceReaderLimits m_limits;
     int m_processes = 0;

@@ -5,6 +5,7 @@
 #include "einvoice/PictureInvoiceReader.h"
 #include "einvoice/XmlInvoiceReader.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -65,13 +66,22 @@ EInvoiceReadResult InvoiceFileReader::Read(const QString& path)
         return EInvoiceReadResult::Unreadable(problem);
 
     const QString suffix = SuffixOf(path);
+    EInvoiceReadResult result;
     if (suffix == QLatin1String("pdf"))
-        return PdfInvoiceReader::Read(content);
-    if (suffix == QLatin1String("ofd"))
-        return OfdInvoiceReader::Read(content);
-    if (suffix == QLatin1String("xml"))
-        return XmlInvoiceReader::Read(content);
-    return PictureInvoiceReader::Read(content);
+        result = PdfInvoiceReader::Read(content);
+    else if (suffix == QLatin1String("ofd"))
+        result = OfdInvoiceReader::Read(content);
+    else if (suffix == QLatin1String("xml"))
+        result = XmlInvoiceReader::Read(content);
+    else
+        result = PictureInvoiceReader::Read(content);
+    result.SetContentSha256(Sha256Of(content));
+    return result;
+}
+
+QString InvoiceFileReader::Sha256Of(const QByteArray& content)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
 QString InvoiceFileReader::ReadRegularFile(const QString& path, QByteArray& content)

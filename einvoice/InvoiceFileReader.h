@@ -23,7 +23,10 @@ public:
 
     // Reads and decodes the file in this process, with no bound on the time
     // it takes: the batch calls it in a reader process of its own.
+    // The result carries the SHA-256 of the bytes read (ContentSha256).
     static EInvoiceReadResult Read(const QString& path);
+    // Hex SHA-256 of `content`, lower case.
+    static QString Sha256Of(const QByteArray& content);
     // Reads a regular file whole, within kMaxFileBytes; anything else (a
     // folder, a named pipe, a device, a link to one) is refused without
     // waiting. Empty on success, else the reason for the clerk.

@@ -11,13 +11,16 @@ using Kind = InvoiceFileBatch::InvoiceOutcome::Kind;
 
 QString InvoiceStatus(const InvoiceFileBatch::InvoiceOutcome& outcome)
 {
+    // An invoice stored before is still told as such: the file kept now
+    // does not make a second reimbursement of it any less of a duplicate.
+    const QString attached = outcome.attached ? QStringLiteral("，已补存原件") : QString();
     switch (outcome.kind) {
     case Kind::Stored:
         return QStringLiteral("已登记");
     case Kind::AlreadyStored:
-        return QStringLiteral("发票已存在,入库日期【%1】").arg(outcome.opDate);
+        return QStringLiteral("发票已存在,入库日期【%1】").arg(outcome.opDate) + attached;
     case Kind::RepeatInBatch:
-        return QStringLiteral("本批重复");
+        return QStringLiteral("本批重复") + attached;
     case Kind::Failed:
         break;
     }
@@ -47,6 +50,8 @@ QString InvoiceFileReport::Status(const InvoiceFileBatch::FileResult& file)
         return QStringLiteral("无法读取文件：%1").arg(file.reason);
     case InvoiceFileBatch::FileResult::Kind::NoQrCode:
         return QStringLiteral("未找到发票二维码");
+    case InvoiceFileBatch::FileResult::Kind::SameFile:
+        return file.reason;
     case InvoiceFileBatch::FileResult::Kind::Invoices:
         break;
     }
@@ -64,11 +69,17 @@ InvoiceFileReport::Counts InvoiceFileReport::Count(const InvoiceFileBatch::Resul
     Counts counts;
     counts.files = result.files.size();
     for (const auto& file : result.files) {
+        if (file.kind == InvoiceFileBatch::FileResult::Kind::SameFile) {
+            ++counts.sameFiles;
+            continue;
+        }
         if (file.kind != InvoiceFileBatch::FileResult::Kind::Invoices) {
             ++counts.unrecognised;
             continue;
         }
         for (const auto& outcome : file.invoices) {
+            if (outcome.attached)
+                ++counts.attached;
             switch (outcome.kind) {
             case Kind::Stored:
                 ++counts.stored;
@@ -97,6 +108,10 @@ QString InvoiceFileReport::Summary(const InvoiceFileBatch::Result& result)
                           .arg(counts.alreadyStored)
                           .arg(counts.repeats)
                           .arg(counts.unrecognised);
+    if (counts.attached > 0)
+        summary += QStringLiteral("，补存原件 %1 张").arg(counts.attached);
+    if (counts.sameFiles > 0)
+        summary += QStringLiteral("，已登记过的同一文件 %1 个").arg(counts.sameFiles);
     if (counts.failed > 0)
         summary += QStringLiteral("，入库失败 %1 张").arg(counts.failed);
     if (result.stopped)

@@ -18,12 +18,15 @@ public:
         qsizetype repeats = 0;       // invoices met earlier in the batch
         qsizetype unrecognised = 0;  // files without an invoice, or unreadable
         qsizetype failed = 0;        // invoices the database refused
+        qsizetype attached = 0;      // invoices stored before that got this file now
+        qsizetype sameFiles = 0;     // files whose content was kept already
     };
 
     static QString FileName(const InvoiceFileBatch::FileResult& file);
     // The numbers of the file's invoices, joined by "、".
     static QString Numbers(const InvoiceFileBatch::FileResult& file);
-    // 已登记, 发票已存在,入库日期【D】, 本批重复, 未找到发票二维码, 无法读取文件：reason ...
+    // 已登记, 发票已存在,入库日期【D】, 本批重复 (each perhaps with "，已补存原件"),
+    // 未找到发票二维码, 无法读取文件：reason, 同一文件已于… ...
     static QString Status(const InvoiceFileBatch::FileResult& file);
     // The line of a folder whose files could not be listed.
     static QString UnreadableFolderStatus();

@@ -34,6 +34,13 @@ bool IsOriginalInvoice(const QString& name)
     return name.toLower().endsWith(QLatin1String("/attachs/original_invoice.xml"));
 }
 
+// An XML file the OFD attaches (Doc_0/Attachs/...): kept beside the OFD.
+bool IsAttachedXml(const QString& name)
+{
+    const QString lower = name.toLower();
+    return lower.contains(QLatin1String("/attachs/")) && lower.endsWith(QLatin1String(".xml"));
+}
+
 // The CustomData entries of OFD.xml, by their Name.
 EInvoiceReadResult ReadCustomData(const QByteArray& document)
 {
@@ -146,6 +153,7 @@ EInvoiceReadResult OfdInvoiceReader::Read(const QByteArray& ofd)
     QList<QByteArray> pictures;
     QByteArray documentRoot;
     QByteArray originalInvoice;
+    QList<EInvoiceReadResult::Attachment> attached;
     qint64 totalBytes = 0;
     QString bombReason;
     for (zip_int64_t index = 0; index < entries; ++index) {
@@ -154,21 +162,37 @@ EInvoiceReadResult OfdInvoiceReader::Read(const QByteArray& ofd)
             return EInvoiceReadResult::Unreadable(QStringLiteral("OFD 文件已损坏"));
         const QString name = QString::fromUtf8(rawName);
         QByteArray* target = nullptr;
+        // Another XML the OFD attaches is only kept, never read: one larger
+        // than an invoice's XML is left out rather than failing the file.
+        bool keptOnly = false;
         if (IsQrPicture(name)) {
             pictures.append(QByteArray());
             target = &pictures.last();
         } else if (IsDocumentRoot(name)) {
             target = &documentRoot;
-        } else if (IsOriginalInvoice(name)) {
-            target = &originalInvoice;
+        } else if (IsAttachedXml(name)) {
+            attached.append({name, QByteArray()});
+            target = &attached.last().content;
+            keptOnly = !IsOriginalInvoice(name);
         } else {
             continue;
         }
         // The stated sizes may lie: what the entry unpacks to is counted as
         // it is read, and reading stops one byte past the limit.
-        const qint64 allowed = std::min(kMaxEntryBytes, kMaxTotalBytes - totalBytes);
-        if (!ReadEntry(zip.get(), static_cast<zip_uint64_t>(index), allowed + 1, *target))
+        qint64 allowed = std::min(kMaxEntryBytes, kMaxTotalBytes - totalBytes);
+        if (keptOnly)
+            allowed = std::min<qint64>(allowed, EInvoiceReadResult::kMaxAttachmentBytes);
+        if (!ReadEntry(zip.get(), static_cast<zip_uint64_t>(index), allowed + 1, *target)) {
+            if (keptOnly) {
+                attached.removeLast();
+                continue;
+            }
             return EInvoiceReadResult::Unreadable(QStringLiteral("OFD 文件已损坏（%1）").arg(name));
+        }
+        if (keptOnly && target->size() > allowed) {
+            attached.removeLast();
+            continue;
+        }
         if (target->size() > allowed) {
             bombReason = QStringLiteral("OFD 文件解压后过大（%1 超过 %2 MB）").arg(name).arg(allowed / (1024 * 1024));
             break;
@@ -179,7 +203,20 @@ EInvoiceReadResult OfdInvoiceReader::Read(const QByteArray& ofd)
         return EInvoiceReadResult::Unreadable(bombReason);
     if (documentRoot.isEmpty())
         return EInvoiceReadResult::Unreadable(QStringLiteral("不是 OFD 文件（缺少 OFD.xml）"));
+    for (const EInvoiceReadResult::Attachment& attachment : attached) {
+        if (IsOriginalInvoice(attachment.name))
+            originalInvoice = attachment.content;
+    }
 
+    EInvoiceReadResult result = Read(documentRoot, originalInvoice, pictures);
+    for (const EInvoiceReadResult::Attachment& attachment : attached)
+        result.AddAttachment(attachment);
+    return result;
+}
+
+EInvoiceReadResult OfdInvoiceReader::Read(const QByteArray& documentRoot, const QByteArray& originalInvoice,
+                                          const QList<QByteArray>& pictures)
+{
     EInvoiceReadResult result;
     // Pictures are looked at within a budget of pixels: a small file can
     // hold thousands of huge blank ones, each costing a decoding.

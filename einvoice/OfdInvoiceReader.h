@@ -3,6 +3,7 @@
 #include "einvoice/EInvoiceReadResult.h"
 
 #include <QByteArray>
+#include <QList>
 
 // Reads the invoice of an OFD file (GB/T 33190: a zip of XML documents and
 // resources). The tax platform's OFD carries the invoice's QR code as a
@@ -22,5 +23,12 @@ public:
     // picture, a seal, a page's background at print resolution.
     static constexpr qint64 kMaxPicturePixels = 32LL * 1000 * 1000;
 
+    // The XML files the OFD attaches (Doc_0/Attachs/*.xml) travel with the
+    // result as its attachments.
     static EInvoiceReadResult Read(const QByteArray& ofd);
+
+private:
+    // The invoices of the parts read out of the zip.
+    static EInvoiceReadResult Read(const QByteArray& documentRoot, const QByteArray& originalInvoice,
+                                   const QList<QByteArray>& pictures);
 };

@@ -87,16 +87,23 @@ RegistrationResult InvoiceRegistrar::Insert(const InvoiceRecord& invoice, int au
     return Store(invoice, autoScan, Journal::Kind::Registered, true);
 }
 
+namespace {
+
+// The invoice's date as the row holds it: null for an invoice without one,
+// nothing when the text is no date.
+std::optional<engine::Variant> InvoiceDateOf(const InvoiceRecord& r)
+{
+    if (r.Date == kNoInvoiceDate)
+        return engine::Variant();
+    return StatementValue::Date(r.Date);
+}
+
+} // namespace
+
 RegistrationResult InvoiceRegistrar::Store(const InvoiceRecord& r, int autoScan, Journal::Kind kind, bool insertOnly)
 {
-    engine::Variant invoiceDate;
-    if (r.Date != kNoInvoiceDate) {
-        const std::optional<engine::Variant> date = StatementValue::Date(r.Date);
-        if (!date)
-            return Failure(StatementValue::NotADate(r.Date));
-        invoiceDate = *date;
-    }
-    const DeskIdentity& identity = Identity();
+    if (!InvoiceDateOf(r))
+        return Failure(StatementValue::NotADate(r.Date));
     // The write lock from the start: the look-up, the change and its entry
     // see no other desk's work in between.
     bool busy = false;
@@ -106,27 +113,68 @@ RegistrationResult InvoiceRegistrar::Store(const InvoiceRecord& r, int autoScan,
         m_connection.RollbackTrans();
         return Failure(error);
     };
-    Journal::Appender journal(m_connection, identity);
+    Journal::Appender journal(m_connection, Identity());
     QString error;
     if (!journal.Start(&error))
         return fail(error);
+    const RegistrationResult result = StoreWithin(r, autoScan, kind, insertOnly, journal, QString(), nullptr);
+    if (result.outcome == RegistrationResult::Outcome::Failed
+        || result.outcome == RegistrationResult::Outcome::AlreadyStored) {
+        m_connection.RollbackTrans();
+        return result;
+    }
+    if (!journal.Flush(&error))
+        return fail(error);
+    if (!m_connection.CommitTrans())
+        return Failure(m_connection.LastError());
+    return result;
+}
+
+RegistrationResult InvoiceRegistrar::RegisterWithin(const InvoiceRecord& invoice, int autoScan, Journal::Kind kind,
+                                                    Journal::Appender& journal, const QString& reason,
+                                                    std::optional<InvoiceRowState>& stored)
+{
+    stored.reset();
+    RegistrationResult result;
+    result.refusal = RefusalOf(invoice);
+    if (!result.refusal.isEmpty()) {
+        result.outcome = RegistrationResult::Outcome::Failed;
+        result.error = result.refusal;
+        return result;
+    }
+    if (!InvoiceDateOf(invoice)) {
+        result = Failure(StatementValue::NotADate(invoice.Date));
+        result.refusal = result.error;
+        return result;
+    }
+    return StoreWithin(invoice, autoScan, kind, false, journal, reason, &stored);
+}
+
+RegistrationResult InvoiceRegistrar::StoreWithin(const InvoiceRecord& r, int autoScan, Journal::Kind kind,
+                                                 bool insertOnly, Journal::Appender& journal, const QString& reason,
+                                                 std::optional<InvoiceRowState>* stored)
+{
+    const engine::Variant invoiceDate = *InvoiceDateOf(r);
+    const DeskIdentity& identity = journal.Identity();
+    QString error;
 
     std::optional<InvoiceRowState> before;
     if (!insertOnly) {
         const InvoiceLookup::Result found = InvoiceLookup::Find(m_connection, r.Code, r.Number);
         if (found.outcome == InvoiceLookup::Outcome::Failed)
-            return fail(found.error);
+            return Failure(found.error);
         if (found.outcome == InvoiceLookup::Outcome::Found) {
             try {
                 before = InvoiceRowState::Reader().Read(*found.row);
             } catch (const engine::EngineError& failure) {
-                return fail(failure.Description());
+                return Failure(failure.Description());
             }
             if (!before->IsVoided()) {
-                m_connection.RollbackTrans();
                 RegistrationResult result;
                 result.outcome = RegistrationResult::Outcome::AlreadyStored;
                 TakeRegistration(*before, result);
+                if (stored)
+                    *stored = before;
                 return result;
             }
         }
@@ -163,7 +211,7 @@ RegistrationResult InvoiceRegistrar::Store(const InvoiceRecord& r, int autoScan,
                                   StatementValue::Text(r.Backup)};
         values << who << StatementValue::Text(r.Code) << StatementValue::Text(r.Number);
         if (!m_connection.ExecuteInsert(Statements::RegisterVoidedInvoiceAgain, values))
-            return fail(m_connection.LastError());
+            return Failure(m_connection.LastError());
         result.outcome = RegistrationResult::Outcome::StoredAgain;
         TakeRegistration(*before, result);
         result.voidedAt = before->Get(InvoiceRowState::VoidTime).left(16);
@@ -179,23 +227,23 @@ RegistrationResult InvoiceRegistrar::Store(const InvoiceRecord& r, int autoScan,
         bool alreadyStored = false;
         if (!m_connection.ExecuteInsert(Statements::InsertRegisteredInvoice, values, alreadyStored)) {
             if (!alreadyStored)
-                return fail(m_connection.LastError());
-            m_connection.RollbackTrans();
+                return Failure(m_connection.LastError());
+            // Stored by a program without the journal meanwhile; the caller
+            // ends the transaction, which the server no longer runs.
             result.outcome = RegistrationResult::Outcome::AlreadyStored;
             return result;
         }
         result.outcome = RegistrationResult::Outcome::Stored;
     }
-    if (!journal.Append(kind, r.Code, r.Number, before ? before->Text() : QString(), after.Text(), QString(), &error)
-        || !journal.Flush(&error))
-        return fail(error);
-    if (!m_connection.CommitTrans())
-        return Failure(m_connection.LastError());
+    if (!journal.Append(kind, r.Code, r.Number, before ? before->Text() : QString(), after.Text(), reason, &error))
+        return Failure(error);
     if (result.outcome == RegistrationResult::Outcome::Stored) {
         result.opDate = after.Get(InvoiceRowState::OpDate);
         result.registeredAt = journal.Time().left(16);
         result.registeredBy = identity.Who();
     }
+    if (stored)
+        *stored = after;
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "registration/InvoiceRecord.h"
 #include "store/DeskIdentity.h"
+#include "store/InvoiceRowState.h"
 #include "store/Journal.h"
 
 #include <QString>
@@ -68,9 +69,23 @@ public:
     // with the engine's reason.
     RegistrationResult Insert(const InvoiceRecord& invoice, int autoScan);
 
+    // As Register, inside the caller's transaction and with its journal
+    // (started): never begins, commits or rolls back, and the entry carries
+    // `reason`. `stored` receives the row as it stands afterwards, also for
+    // an invoice stored before. AlreadyStored without `stored` means the
+    // unique key refused the insert: the caller must roll back (the server
+    // runs no more of that transaction) and may try again.
+    RegistrationResult RegisterWithin(const InvoiceRecord& invoice, int autoScan, Journal::Kind kind,
+                                      Journal::Appender& journal, const QString& reason,
+                                      std::optional<InvoiceRowState>& stored);
+
 private:
-    // Register's work inside its transaction; `insertOnly` skips the look-up.
+    // Register's work in a transaction of its own; `insertOnly` skips the look-up.
     RegistrationResult Store(const InvoiceRecord& invoice, int autoScan, Journal::Kind kind, bool insertOnly);
+    // The look-up, the change and its entry, in the caller's transaction.
+    RegistrationResult StoreWithin(const InvoiceRecord& invoice, int autoScan, Journal::Kind kind, bool insertOnly,
+                                   Journal::Appender& journal, const QString& reason,
+                                   std::optional<InvoiceRowState>* stored);
     const DeskIdentity& Identity();
 
     CAdoConnection& m_connection;

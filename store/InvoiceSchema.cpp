@@ -74,6 +74,26 @@ QStringList JournalStatements(engine::ProviderKind kind)
     return statements;
 }
 
+// The vault: the e-invoice files that registered invoices, byte for byte,
+// one row a content (its SHA-256 is the key, so the same file is never kept
+// twice), and which invoices each file holds. A file taken out of another
+// (the XML inside an OFD) names that one as its parent. "If not exists":
+// an upgrade completes a vault that lost one of its tables.
+QStringList VaultStatements(engine::ProviderKind kind)
+{
+    const bool server = kind == engine::ProviderKind::PostgreSql;
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS VAULT_FILE (VF_SHA256 TEXT PRIMARY KEY, VF_NAME TEXT NOT NULL, "
+                       "VF_TYPE TEXT NOT NULL, VF_SIZE %1 NOT NULL, VF_TIME TEXT NOT NULL, VF_OSUSER TEXT, "
+                       "VF_DESK TEXT, VF_DBUSER TEXT, VF_PARENT TEXT, VF_CONTENT %2 NOT NULL)")
+            .arg(server ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER"),
+                 server ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS VAULT_LINK (VL_SHA256 TEXT NOT NULL, VL_CODE TEXT NOT NULL, "
+                       "VL_NUMBER TEXT NOT NULL, PRIMARY KEY (VL_SHA256, VL_CODE, VL_NUMBER))"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IX_VAULT_LINK_NUMBER ON VAULT_LINK (VL_NUMBER)"),
+    };
+}
+
 // The first entry of a new register's journal.
 Journal::Entry CreationEntry(const DeskIdentity& identity)
 {
@@ -111,7 +131,7 @@ QStringList InvoiceSchemaStatements(engine::ProviderKind kind)
         QStringLiteral("CREATE INDEX IX_INVOICE_NUMBER ON INVOICE (INV_NUMBER)"),
         QStringLiteral("CREATE UNIQUE INDEX UX_INVOICE_CODE_NUMBER ON INVOICE (INV_CODE, INV_NUMBER)"),
     };
-    return statements + JournalStatements(kind);
+    return statements + JournalStatements(kind) + VaultStatements(kind);
 }
 
 QStringList InvoiceSchemaUpgradeStatements()
@@ -127,8 +147,33 @@ namespace {
 struct SchemaState {
     QStringList missingColumns;
     bool hasJournal = false;
-    bool Complete() const { return missingColumns.isEmpty() && hasJournal; }
+    bool hasVault = false;
+    bool Complete() const { return missingColumns.isEmpty() && hasJournal && hasVault; }
 };
+
+// Whether the register has the table `lowerName`.
+std::optional<bool> HasTable(CAdoConnection& connection, const QString& lowerName, QString* error)
+{
+    const QString tableQuery = connection.IsServer()
+        ? QStringLiteral("SELECT count(*) AS N FROM information_schema.tables "
+                         "WHERE table_schema = current_schema() AND table_name = ?")
+        : QStringLiteral("SELECT count(*) AS N FROM sqlite_master WHERE type = 'table' AND lower(name) = ?");
+    if (!connection.OpenRecordset(tableQuery, {StatementValue::Text(lowerName)})) {
+        *error = connection.LastError();
+        return std::nullopt;
+    }
+    const auto tables = connection.GetRecordset();
+    bool present = false;
+    try {
+        present = !tables->IsEOF() && tables->Collect(0).ToInteger() > 0;
+    } catch (const engine::EngineError& failure) {
+        tables->Close();
+        *error = failure.Description();
+        return std::nullopt;
+    }
+    tables->Close();
+    return present;
+}
 
 std::optional<SchemaState> ReadSchemaState(CAdoConnection& connection, QString* error)
 {
@@ -152,23 +197,13 @@ std::optional<SchemaState> ReadSchemaState(CAdoConnection& connection, QString* 
         if (!present.contains(QLatin1String(column.name)))
             state.missingColumns << QLatin1String(column.name);
     }
-    const QString tableQuery = connection.IsServer()
-        ? QStringLiteral("SELECT count(*) AS N FROM information_schema.tables "
-                         "WHERE table_schema = current_schema() AND table_name = 'journal'")
-        : QStringLiteral("SELECT count(*) AS N FROM sqlite_master WHERE type = 'table' AND lower(name) = 'journal'");
-    if (!connection.OpenRecordset(tableQuery)) {
-        *error = connection.LastError();
+    const std::optional<bool> journal = HasTable(connection, QStringLiteral("journal"), error);
+    const std::optional<bool> files = journal ? HasTable(connection, QStringLiteral("vault_file"), error) : std::nullopt;
+    const std::optional<bool> links = files ? HasTable(connection, QStringLiteral("vault_link"), error) : std::nullopt;
+    if (!links)
         return std::nullopt;
-    }
-    const auto tables = connection.GetRecordset();
-    try {
-        state.hasJournal = !tables->IsEOF() && tables->Collect(0).ToInteger() > 0;
-    } catch (const engine::EngineError& failure) {
-        tables->Close();
-        *error = failure.Description();
-        return std::nullopt;
-    }
-    tables->Close();
+    state.hasJournal = *journal;
+    state.hasVault = *files && *links;
     return state;
 }
 
@@ -280,10 +315,21 @@ bool UpgradeInvoiceSchema(CAdoConnection& connection, QString* error)
             statements << QStringLiteral("ALTER TABLE INVOICE ADD COLUMN %1 %2")
                               .arg(QLatin1String(column.name), QLatin1String(column.type));
     }
+    const engine::ProviderKind kind =
+        connection.IsServer() ? engine::ProviderKind::PostgreSql : engine::ProviderKind::SqlCipher;
     const bool newJournal = !state->hasJournal;
     if (newJournal)
-        statements += JournalStatements(connection.IsServer() ? engine::ProviderKind::PostgreSql
-                                                              : engine::ProviderKind::SqlCipher);
+        statements += JournalStatements(kind);
+    if (!state->hasVault)
+        statements += VaultStatements(kind);
+    // The entry names what this upgrade added.
+    QStringList added;
+    if (!state->missingColumns.isEmpty())
+        added << QStringLiteral("登记人、登记台、作废");
+    if (newJournal)
+        added << QStringLiteral("日志");
+    if (!state->hasVault)
+        added << QStringLiteral("电子发票原件库");
     for (const QString& statement : statements) {
         if (!connection.Execute(statement))
             return FailUpgrade(connection, true, connection.LastError(), error);
@@ -291,7 +337,7 @@ bool UpgradeInvoiceSchema(CAdoConnection& connection, QString* error)
     Journal::Appender journal(connection, DeskIdentity::Current(connection));
     if (!journal.Start(&why)
         || !journal.Append(Journal::Kind::SchemaUpgraded, QString(), QString(), QString(), QString(),
-                           QStringLiteral("登记簿升级：登记人、登记台、作废与日志"), &why)
+                           QStringLiteral("登记簿升级：%1").arg(added.join(QStringLiteral("、"))), &why)
         || (newJournal && !JournalExistingInvoices(connection, journal, &why)) || !journal.Flush(&why))
         return FailUpgrade(connection, true, why, error);
     if (!connection.CommitTrans())

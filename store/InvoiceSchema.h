@@ -6,7 +6,8 @@
 #include <QStringList>
 
 // Creates a new invoice database at `path`, encrypted with the program's
-// password: tables INVOICE, config and JOURNAL (with its first entry), the config row 1 with an empty
+// password: tables INVOICE, config, JOURNAL (with its first entry) and the
+// vault's VAULT_FILE and VAULT_LINK, the config row 1 with an empty
 // address, an index on the invoice date, one on the invoice number (the
 // query page's search by number) and a unique index on invoice code plus
 // number. Never touches an existing file. On failure returns false,
@@ -29,9 +30,9 @@ class CAdoConnection;
 
 // Brings a register made by an earlier version up to this one's schema, in
 // one transaction: the index on the invoice number, the columns of who
-// registered an invoice and of its voiding, and the journal, whose first
+// registered an invoice and of its voiding, the journal, whose first
 // entries are one "schema-upgraded" and one "existing" per invoice already
-// stored. A register that has all of it is only read. No row is changed or
+// stored, and the vault's tables. A register that has all of it is only read. No row is changed or
 // lost; a database that refuses (a read-only file, a server account without
 // the right to alter tables, another program holding the lock) is left as it
 // was and false returned with the reason in Chinese: the program must not

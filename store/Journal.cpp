@@ -42,6 +42,7 @@ constexpr KindNames kKinds[] = {
     {Journal::Kind::Rekeyed, "rekeyed", u"更换密钥"},
     {Journal::Kind::SchemaUpgraded, "schema-upgraded", u"升级"},
     {Journal::Kind::Existing, "existing", u"升级前已登记"},
+    {Journal::Kind::FileAttached, "file-attached", u"补存原件"},
 };
 
 // Entries written by one statement: a few dozen rows of thirteen values.
@@ -207,6 +208,32 @@ QString Journal::TimeText(const QDateTime& when)
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QString Journal::FileReason(const QList<std::pair<QString, QString>>& sha256AndName)
+{
+    QStringList lines;
+    for (const auto& [sha256, name] : sha256AndName) {
+        // A line break in a name would start a line of its own, naming a
+        // file that was never kept.
+        QString oneLine = name;
+        for (QChar& c : oneLine) {
+            if (c.category() == QChar::Other_Control)
+                c = QLatin1Char(' ');
+        }
+        lines << QStringLiteral("原件 SHA-256 %1 %2").arg(sha256, oneLine);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList Journal::FilesOfReason(const QString& reason)
+{
+    static const QRegularExpression line(QStringLiteral("^原件 SHA-256 ([0-9a-f]{64}) "),
+                                         QRegularExpression::MultilineOption);
+    QStringList sums;
+    for (auto match = line.globalMatch(reason); match.hasNext();)
+        sums << match.next().captured(1);
+    return sums;
+}
+
 const QString& Journal::InsertStatement()
 {
     static const QString statement = QStringLiteral("INSERT INTO JOURNAL (%1) VALUES %2").arg(kColumns, kOneRow);
@@ -333,6 +360,87 @@ bool Journal::Appender::Flush(QString* error)
     return true;
 }
 
+namespace {
+
+// One file entry of the journal that names a kept file.
+struct KeptFileKey {
+    quint64 key1;
+    quint64 key2;
+    qint64 seq;
+    bool seen;
+};
+
+QString FileName(const QString& name, const QString& sha256)
+{
+    return QStringLiteral("原件库中的文件“%1”（SHA-256 %2）").arg(name, sha256);
+}
+
+// Every kept file against its SHA-256 and its size, and against the files
+// the journal's entries name; every link to a kept file and a stored
+// invoice. Empty when all is well, else the first problem.
+QString VerifyVault(CAdoConnection& connection, std::vector<KeptFileKey>& named, qint64& files)
+{
+    std::sort(named.begin(), named.end(), [](const KeptFileKey& a, const KeptFileKey& b) {
+        return std::tie(a.key1, a.key2, a.seq) < std::tie(b.key1, b.key2, b.seq);
+    });
+    if (!connection.OpenForwardRecordset(
+            QStringLiteral("SELECT VF_SHA256, VF_NAME, VF_SIZE, VF_CONTENT FROM VAULT_FILE")))
+        return QStringLiteral("无法读取原件库：%1").arg(connection.LastError());
+    {
+        const auto recordset = connection.GetRecordset();
+        QString problem;
+        try {
+            for (; problem.isEmpty() && !recordset->IsEOF(); recordset->MoveNext()) {
+                const QString sha256 = Text(*recordset, 0);
+                const QString name = Text(*recordset, 1);
+                const QByteArray content = recordset->Collect(3).ToBytes();
+                ++files;
+                const auto [key1, key2] = KeyOf(sha256, QString());
+                auto at = std::lower_bound(named.begin(), named.end(), std::make_pair(key1, key2),
+                                           [](const KeptFileKey& e, const std::pair<quint64, quint64>& k) {
+                                               return std::tie(e.key1, e.key2) < std::tie(k.first, k.second);
+                                           });
+                if (QString::fromLatin1(Sha256Hex(content)) != sha256)
+                    problem = QStringLiteral("%1的内容被改动过").arg(FileName(name, sha256));
+                else if (recordset->Collect(2).ToInteger() != content.size())
+                    problem = QStringLiteral("%1的大小与记载的不符").arg(FileName(name, sha256));
+                else if (at == named.end() || at->key1 != key1 || at->key2 != key2)
+                    problem = QStringLiteral("%1在日志中没有记录").arg(FileName(name, sha256));
+                for (; at != named.end() && at->key1 == key1 && at->key2 == key2; ++at)
+                    at->seen = true;
+            }
+        } catch (const engine::EngineError& failure) {
+            problem = QStringLiteral("无法读取原件库：%1").arg(failure.Description());
+        }
+        recordset->Close();
+        if (!problem.isEmpty())
+            return problem;
+    }
+    for (const KeptFileKey& file : named) {
+        if (!file.seen)
+            return QStringLiteral("日志第 %1 条记载的原件不在原件库中（被删除）").arg(file.seq);
+    }
+    // Links that lead nowhere: to a file or an invoice that is not there.
+    if (!connection.OpenRecordset(QStringLiteral(
+            "SELECT VL_SHA256, VL_NUMBER FROM VAULT_LINK WHERE NOT EXISTS "
+            "(SELECT 1 FROM VAULT_FILE WHERE VF_SHA256 = VL_SHA256) OR NOT EXISTS "
+            "(SELECT 1 FROM INVOICE WHERE INV_CODE = VL_CODE AND INV_NUMBER = VL_NUMBER) LIMIT 1")))
+        return QStringLiteral("无法读取原件库：%1").arg(connection.LastError());
+    const auto links = connection.GetRecordset();
+    QString problem;
+    try {
+        if (!links->IsEOF())
+            problem = QStringLiteral("原件库中号码 %1 的原件（SHA-256 %2）所属的文件或发票不存在")
+                          .arg(Text(*links, 1), Text(*links, 0));
+    } catch (const engine::EngineError& failure) {
+        problem = QStringLiteral("无法读取原件库：%1").arg(failure.Description());
+    }
+    links->Close();
+    return problem;
+}
+
+} // namespace
+
 Journal::Verification Journal::Verify(CAdoConnection& connection, const std::optional<Head>& expected)
 {
     Verification result;
@@ -357,6 +465,8 @@ Journal::Verification Journal::Verify(CAdoConnection& connection, const std::opt
         bool seen;
     };
     std::vector<Expected> invoices;
+    // The files the journal says were kept, by their SHA-256.
+    std::vector<KeptFileKey> files;
 
     if (!connection.OpenForwardRecordset(QStringLiteral("SELECT * FROM JOURNAL ORDER BY J_SEQ")))
         return finish(false, QStringLiteral("无法读取日志：%1").arg(connection.LastError()));
@@ -391,6 +501,12 @@ Journal::Verification Journal::Verify(CAdoConnection& connection, const std::opt
                 if (!problem.isEmpty()) {
                     recordset->Close();
                     return finish(false, problem);
+                }
+                if (entry.kind == Kind::FileRegistered || entry.kind == Kind::FileAttached) {
+                    for (const QString& sum : FilesOfReason(entry.reason)) {
+                        const auto [key1, key2] = KeyOf(sum, QString());
+                        files.push_back({key1, key2, entry.seq, false});
+                    }
                 }
                 if (IsInvoiceKind(entry.kind)) {
                     const auto [key1, key2] = KeyOf(entry.code, entry.number);
@@ -481,6 +597,9 @@ Journal::Verification Journal::Verify(CAdoConnection& connection, const std::opt
         }
         return finish(false, QStringLiteral("日志第 %1 条记载的%2在登记簿中不存在（被删除）").arg(missing).arg(name));
     }
+    const QString vaultProblem = VerifyVault(connection, files, result.files);
+    if (!vaultProblem.isEmpty())
+        return finish(false, vaultProblem);
     return finish(true, QString());
 }
 

@@ -4,10 +4,13 @@
 #include "store/DeskIdentity.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The register's journal: an append-only table (JOURNAL) of every change,
@@ -23,11 +26,12 @@
 class Journal {
 public:
     enum class Kind { Registered, Imported, FileRegistered, Voided, Restored, RemarkChanged, Exported, Rekeyed,
-                      SchemaUpgraded, Existing };
-    // The clerk's word: 登记, 导入, 文件登记, 作废, 恢复, 修改备注, 导出, 更换密钥, 升级, 升级前已登记.
+                      SchemaUpgraded, Existing, FileAttached };
+    // The clerk's word: 登记, 导入, 文件登记, 作废, 恢复, 修改备注, 导出, 更换密钥, 升级, 升级前已登记,
+    // 补存原件.
     static QString KindName(Kind kind);
     // The stored word: registered, imported, file-registered, voided, restored,
-    // remark-changed, exported, rekeyed, schema-upgraded, existing.
+    // remark-changed, exported, rekeyed, schema-upgraded, existing, file-attached.
     static QString KindKey(Kind kind);
     // A kind by its stored word or its Chinese name.
     static std::optional<Kind> KindFromText(const QString& text);
@@ -96,6 +100,12 @@ public:
         std::vector<Entry> m_pending;
     };
 
+    // The reason of a file-registered or file-attached entry: one line
+    // "原件 SHA-256 <hex> <name>" per file kept with it, and the SHA-256 sums
+    // such a reason names.
+    static QString FileReason(const QList<std::pair<QString, QString>>& sha256AndName);
+    static QStringList FilesOfReason(const QString& reason);
+
     // The statement that stores one entry, and its values.
     static const QString& InsertStatement();
     static StatementValues ValuesOf(const Entry& entry);
@@ -106,12 +116,16 @@ public:
         QString problem;
         qint64 entries = 0;
         qint64 rows = 0;
+        qint64 files = 0; // kept in the vault
     };
     // Checks the chain (every hash recomputed, seq contiguous from 1, every
     // link), that every invoice row is what its last entry says of it and
     // that every invoice the journal knows still has its row, and, when
     // given, that the entry with the expected head's seq still has its hash.
-    // Memory grows with a few dozen bytes per invoice, not with the texts.
+    // Then the vault: every kept file still hashes to its SHA-256, is as long
+    // as recorded, was named by a file entry of the journal (FileReason), and
+    // every entry's file is still kept. Memory grows with a few dozen bytes
+    // per invoice and per file, not with the texts; one file is held at a time.
     static Verification Verify(CAdoConnection& connection, const std::optional<Head>& expected);
 
     struct Filter {

@@ -24,6 +24,7 @@ namespace {
 
 // Type identifiers of the server's built-in types (fixed in its catalogue).
 constexpr Oid kUnknownType = 0;
+constexpr Oid kByteaType = 17;
 constexpr Oid kInt8Type = 20;
 constexpr Oid kInt2Type = 21;
 constexpr Oid kInt4Type = 23;
@@ -122,10 +123,22 @@ std::optional<QDateTime> ParseServerDate(const QString& text)
     return Dialect::ParseStorageText(storage);
 }
 
+// A bytea column in the server's hex output ("\\x" and two digits a byte),
+// decoded straight from the result: a file of some megabytes is never
+// widened to a text first.
+Variant BytesValue(const char* text, int length)
+{
+    if (length < 2 || text[0] != '\\' || text[1] != 'x')
+        return Variant::FromText(QString::fromUtf8(text, length));
+    return Variant::FromBytes(QByteArray::fromHex(QByteArray::fromRawData(text + 2, length - 2)));
+}
+
 Variant ReadValue(const PGresult* result, int row, int column, Oid type)
 {
     if (PQgetisnull(result, row, column))
         return Variant();
+    if (type == kByteaType)
+        return BytesValue(PQgetvalue(result, row, column), PQgetlength(result, row, column));
     const QString text = QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
     bool ok = false;
     switch (type) {
@@ -192,26 +205,45 @@ public:
                 Add(kTimestampType,
                     Dialect::StorageText(value.ToDateTime()).toUtf8());
                 break;
+            case Variant::Type::Bytes:
+                // Sent as they are, in the binary format: no escaping, and
+                // no zero byte ends them early.
+                Add(kByteaType, value.ToBytes(), kBinaryFormat);
+                break;
             }
             m_null.push_back(value.IsNull());
         }
-        for (size_t i = 0; i < m_values.size(); ++i)
+        for (size_t i = 0; i < m_values.size(); ++i) {
             m_pointers.push_back(m_null[i] ? nullptr : m_values[i].constData());
+            m_lengths.push_back(static_cast<int>(m_values[i].size()));
+        }
     }
 
     int Count() const { return static_cast<int>(m_values.size()); }
     const Oid* Types() const { return m_types.data(); }
     const char* const* Values() const { return m_pointers.data(); }
+    // Lengths and formats matter only for a binary value; without one
+    // libpq is given none, as before.
+    const int* Lengths() const { return m_binary ? m_lengths.data() : nullptr; }
+    const int* Formats() const { return m_binary ? m_formats.data() : nullptr; }
 
 private:
-    void Add(Oid type, QByteArray value)
+    static constexpr int kTextFormat = 0;
+    static constexpr int kBinaryFormat = 1;
+
+    void Add(Oid type, QByteArray value, int format = kTextFormat)
     {
         m_types.push_back(type);
         m_values.push_back(std::move(value));
+        m_formats.push_back(format);
+        m_binary = m_binary || format == kBinaryFormat;
     }
 
     std::vector<Oid> m_types;
     std::vector<QByteArray> m_values;
+    std::vector<int> m_lengths;
+    std::vector<int> m_formats;
+    bool m_binary = false;
     std::vector<bool> m_null;
     std::vector<const char*> m_pointers;
 };
@@ -342,6 +374,8 @@ void PostgreSqlProvider::PrepareSession()
 {
     // Dates are read back in the one form ParseServerDate knows.
     RunCommand("SET DateStyle TO ISO");
+    // Bytes in the one form BytesValue reads, whatever the server's default.
+    RunCommand("SET bytea_output TO hex");
 }
 
 void PostgreSqlProvider::Create(const ConnectionString& connection)
@@ -493,7 +527,7 @@ void PostgreSqlProvider::SendStatement(PGconn* connection, const TranslatedState
     const BoundParameters parameters(translated.Parameters());
 
     if (!PQsendQueryParams(connection, sql.constData(), parameters.Count(), parameters.Types(),
-                           parameters.Values(), nullptr, nullptr, 0))
+                           parameters.Values(), parameters.Lengths(), parameters.Formats(), 0))
         throw EngineError(ConnectionMessage(connection));
 }
 

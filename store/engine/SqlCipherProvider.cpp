@@ -107,6 +107,12 @@ Variant ReadColumn(sqlite3_stmt* statement, int column, bool dateColumn)
         return Variant::FromInteger(sqlite3_column_int64(statement, column));
     case SQLITE_FLOAT:
         return Variant::FromReal(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB: {
+        // The pointer comes first: asking for it may convert the value,
+        // changing what the size says.
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
+        return Variant::FromBytes(QByteArray(data, sqlite3_column_bytes(statement, column)));
+    }
     default:
         return TextValue(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
                          sqlite3_column_bytes(statement, column), dateColumn);
@@ -125,6 +131,12 @@ void Bind(sqlite3_stmt* statement, int index, const Variant& value)
     case Variant::Type::Real:
         sqlite3_bind_double(statement, index, value.ToReal());
         break;
+    case Variant::Type::Bytes: {
+        const QByteArray bytes = value.ToBytes();
+        sqlite3_bind_blob64(statement, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                            SQLITE_TRANSIENT);
+        break;
+    }
     case Variant::Type::DateTime:
     case Variant::Type::Text: {
         const QByteArray utf8 = value.IsDate() ? Dialect::StorageText(value.ToDateTime()).toUtf8()

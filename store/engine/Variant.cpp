@@ -82,6 +82,11 @@ Variant Variant::FromDate(const QDate& date)
     return FromDateTime(QDateTime(date, QTime(0, 0), Qt::UTC));
 }
 
+Variant Variant::FromBytes(const QByteArray& bytes)
+{
+    return Variant(Storage(std::in_place_type<QByteArray>, bytes));
+}
+
 Variant::Type Variant::GetType() const
 {
     switch (m_value.index()) {
@@ -89,6 +94,7 @@ Variant::Type Variant::GetType() const
     case 2: return Type::Integer;
     case 3: return Type::Real;
     case 4: return Type::DateTime;
+    case 5: return Type::Bytes;
     default: return Type::Null;
     }
 }
@@ -107,6 +113,7 @@ QString Variant::ToText(const QLocale& locale) const
 {
     switch (GetType()) {
     case Type::Null:
+    case Type::Bytes:
         return QString();
     case Type::Text:
         return std::get<QString>(m_value);
@@ -130,6 +137,13 @@ QDateTime Variant::ToDateTime() const
     if (!IsDate())
         return QDateTime();
     return std::get<DateTimeValue>(m_value).value;
+}
+
+QByteArray Variant::ToBytes() const
+{
+    if (GetType() != Type::Bytes)
+        return QByteArray();
+    return std::get<QByteArray>(m_value);
 }
 
 qint64 Variant::ToInteger() const

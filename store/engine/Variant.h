@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -13,7 +14,7 @@ namespace engine {
 // time of day, so that no daylight-saving rule can shift them.
 class Variant {
 public:
-    enum class Type { Null, Text, Integer, Real, DateTime };
+    enum class Type { Null, Text, Integer, Real, DateTime, Bytes };
 
     Variant() = default; // null
 
@@ -22,6 +23,8 @@ public:
     static Variant FromReal(double value);
     static Variant FromDateTime(const QDateTime& value);
     static Variant FromDate(const QDate& date);
+    // Bytes kept as they are (a blob in the file, bytea on the server).
+    static Variant FromBytes(const QByteArray& bytes);
 
     Type GetType() const;
     bool IsNull() const { return GetType() == Type::Null; }
@@ -34,9 +37,14 @@ public:
     QString ToText() const;
     QString ToText(const QLocale& locale) const;
 
+    // Bytes have no text: they give an empty one, never their contents
+    // read as characters.
+    //
     // The typed value: an invalid QDateTime unless IsDate(); 0 for a value
-    // that is neither a number nor a numeric text.
+    // that is neither a number nor a numeric text; the bytes of a Bytes
+    // value, empty for any other.
     QDateTime ToDateTime() const;
+    QByteArray ToBytes() const;
     qint64 ToInteger() const;
     double ToReal() const;
 
@@ -47,7 +55,7 @@ private:
         QDateTime value;
         bool operator==(const DateTimeValue& other) const = default;
     };
-    using Storage = std::variant<std::monostate, QString, qint64, double, DateTimeValue>;
+    using Storage = std::variant<std::monostate, QString, qint64, double, DateTimeValue, QByteArray>;
 
     explicit Variant(Storage storage);
 

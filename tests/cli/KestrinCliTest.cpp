@@ -9,6 +9,7 @@
 #include "tests/einvoice/InvoiceFixtures.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -632,12 +633,11 @@ TEST_F(KestrinCliTest, RegisterFilesReportsEachFileAndStoresEachInvoiceOnce)
     EXPECT_EQ(first.exitCode, 1) << first.err.toStdString(); // the XML repeats the PDF
     EXPECT_EQ(first.OutLines(),
               QStringList({folder.filePath(QStringLiteral("in/a.pdf")) + QStringLiteral("\t%1\t已登记").arg(kDigitalNumber),
-                           folder.filePath(QStringLiteral("in/sub/b.xml")) + QStringLiteral("\t%1\t本批重复").arg(kDigitalNumber),
-                           QStringLiteral("共 2 个文件：已登记 1 张，已存在 0 张，本批重复 1 张，未识别 0 个文件")}));
+                           folder.filePath(QStringLiteral("in/sub/b.xml")) + QStringLiteral("\t%1\t本批重复，已补存原件").arg(kDigitalNumber),
+                           QStringLiteral("共 2 个文件：已登记 1 张，已存在 0 张，本批重复 1 张，未识别 0 个文件，补存原件 1 张")}));
     const auto rows = m_database.ReadRows(QStringLiteral("select * from INVOICE"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value("INV_BACKUP").ToText(), QStringLiteral("李四"));
-    const QString today = rows[0].value("INV_OPDATE").ToText();
 
     ASSERT_TRUE(WriteFile(folder.filePath(QStringLiteral("new.ofd")), OfdWithQr(CodedPayload())));
     ASSERT_TRUE(WriteFile(folder.filePath(QStringLiteral("cut.pdf")), VectorPdf({CodedPayload()}).left(200)));
@@ -648,16 +648,63 @@ TEST_F(KestrinCliTest, RegisterFilesReportsEachFileAndStoresEachInvoiceOnce)
     EXPECT_EQ(mixed.exitCode, 2) << mixed.err.toStdString(); // an unreadable file is bad input
     const QStringList lines = mixed.OutLines();
     ASSERT_EQ(lines.size(), 4) << mixed.out.toStdString();
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\t发票已存在,入库日期【%1】").arg(today))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("\t%1\t同一文件已于").arg(kDigitalNumber))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("登记（原文件名a.pdf）"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\t12345678\t已登记"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].contains(QStringLiteral("\t\t无法读取文件："))) << lines[2].toStdString();
-    EXPECT_EQ(lines[3], QStringLiteral("共 3 个文件：已登记 1 张，已存在 1 张，本批重复 0 张，未识别 1 个文件"));
+    EXPECT_EQ(lines[3], QStringLiteral("共 3 个文件：已登记 1 张，已存在 0 张，本批重复 0 张，未识别 1 个文件，已登记过的同一文件 1 个"));
     EXPECT_EQ(m_database.ReadRows(QStringLiteral("select * from INVOICE")).size(), 2);
 
     const CliRun stored = RunCli(On(m_database) << QStringLiteral("register-files")
                                                 << folder.filePath(QStringLiteral("new.ofd")));
     EXPECT_EQ(stored.exitCode, 1);
     EXPECT_EQ(RunCli(On(m_database) << QStringLiteral("register-files")).exitCode, 2);
+}
+
+// The files an invoice was registered from come out as they went in, under
+// their names, their owner's alone, never over a file that is there.
+TEST_F(KestrinCliTest, FileGetWritesTheKeptFilesOutUnchanged)
+{
+    using namespace InvoiceFixtures;
+    const QDir folder(m_database.Directory());
+    const QByteArray pdf = VectorPdf({DigitalPayload()});
+    const QByteArray xml = EInvoiceXml(kDigitalNumber, QStringLiteral("2024-12-05"), QStringLiteral("1130.00"),
+                                       QStringLiteral("01"));
+    ASSERT_TRUE(WriteFile(folder.filePath(QStringLiteral("发票.pdf")), pdf));
+    ASSERT_TRUE(WriteFile(folder.filePath(QStringLiteral("发票.xml")), xml));
+    ASSERT_EQ(RunCli(On(m_database) << QStringLiteral("register-files") << folder.filePath(QStringLiteral("发票.pdf"))
+                                    << folder.filePath(QStringLiteral("发票.xml")))
+                  .exitCode,
+              1); // the XML repeats the PDF's invoice
+
+    const CliRun listed = RunCli(On(m_database) << QStringLiteral("file") << QStringLiteral("list") << kDigitalNumber);
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    const QStringList lines = listed.OutLines();
+    ASSERT_EQ(lines.size(), 2) << listed.out.toStdString();
+    const QString pdfSum = QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Sha256).toHex());
+    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("发票.pdf\t%1\t%2\tpdf\t").arg(pdf.size()).arg(pdfSum)))
+        << listed.out.toStdString();
+
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("out")));
+    const QString out = folder.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(WriteFile(QDir(out).filePath(QStringLiteral("发票.xml")), "mine"));
+    const CliRun got = RunCli(On(m_database) << QStringLiteral("file") << QStringLiteral("get") << kDigitalNumber << out);
+    ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
+    const auto read = [&out](const QString& name) {
+        QFile file(QDir(out).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_EQ(read(QStringLiteral("发票.pdf")), pdf);
+    EXPECT_EQ(read(QStringLiteral("发票-2.xml")), xml);
+    EXPECT_EQ(read(QStringLiteral("发票.xml")), QByteArray("mine"));
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(out).filePath(QStringLiteral("发票.pdf"))).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    const CliRun unknown = RunCli(On(m_database) << QStringLiteral("file") << QStringLiteral("get")
+                                                 << QStringLiteral("99999999") << out);
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(RunCli(On(m_database) << QStringLiteral("file") << QStringLiteral("get") << kDigitalNumber).exitCode, 2);
 }
 
 // Output that never arrived is no success: a full disk, /dev/full.

@@ -88,7 +88,8 @@ TEST_F(FileDropWindowTest, DroppedMixedBatchShowsEachFileAndStoresTheNewInvoice)
     // One invoice was registered from a file before.
     const QString stored = Write(QStringLiteral("stored.ofd"), OfdWithQr(CodedPayload()));
     InvoiceFileBatch(Database().Connection()).Run({stored}, QString(), nullptr, {});
-    const QString opDate = Database().ReadRows(QStringLiteral("select * from INVOICE")).first().value("INV_OPDATE").ToText();
+    const QString keptAt =
+        Database().ReadRows(QStringLiteral("select VF_TIME from VAULT_FILE")).first().first().ToText().left(16);
 
     const QStringList files{stored, Write(QStringLiteral("new.pdf"), VectorPdf({DigitalPayload()})),
                             Write(QStringLiteral("same.xml"), EInvoiceXml(kDigitalNumber, QStringLiteral("2024-12-05"),
@@ -106,12 +107,13 @@ TEST_F(FileDropWindowTest, DroppedMixedBatchShowsEachFileAndStoresTheNewInvoice)
 
     ASSERT_EQ(m_rows.size(), 4);
     EXPECT_EQ(m_rows[0], (QStringList{QStringLiteral("stored.ofd"), QStringLiteral("12345678"),
-                                      QStringLiteral("发票已存在,入库日期【%1】").arg(opDate)}));
+                                      QStringLiteral("同一文件已于%1登记（原文件名stored.ofd）").arg(keptAt)}));
     EXPECT_EQ(m_rows[1], (QStringList{QStringLiteral("new.pdf"), kDigitalNumber, QStringLiteral("已登记")}));
-    EXPECT_EQ(m_rows[2], (QStringList{QStringLiteral("same.xml"), kDigitalNumber, QStringLiteral("本批重复")}));
+    EXPECT_EQ(m_rows[2], (QStringList{QStringLiteral("same.xml"), kDigitalNumber, QStringLiteral("本批重复，已补存原件")}));
     EXPECT_EQ(m_rows[3][0], QStringLiteral("broken.pdf"));
     EXPECT_TRUE(m_rows[3][2].startsWith(QStringLiteral("无法读取文件："))) << m_rows[3][2].toStdString();
-    EXPECT_TRUE(m_summary.startsWith(QStringLiteral("共 4 个文件：已登记 1 张，已存在 1 张，本批重复 1 张，未识别 1 个文件")))
+    EXPECT_TRUE(m_summary.startsWith(QStringLiteral(
+        "共 4 个文件：已登记 1 张，已存在 0 张，本批重复 1 张，未识别 1 个文件，补存原件 1 张，已登记过的同一文件 1 个")))
         << m_summary.toStdString();
 
     const auto rows = Database().ReadRows(QStringLiteral("select * from INVOICE where INV_NUMBER = '%1'").arg(kDigitalNumber));

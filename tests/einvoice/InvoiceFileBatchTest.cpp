@@ -1,5 +1,8 @@
 #include "einvoice/InvoiceFileBatch.h"
 #include "einvoice/InvoiceFileReport.h"
+#include "registration/InvoiceRegistrar.h"
+#include "registration/ScanPayload.h"
+#include "store/Journal.h"
 #include "tests/einvoice/InvoiceFixtures.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
@@ -44,15 +47,32 @@ protected:
         return statuses;
     }
 
+    // The names of the kept files, sorted.
+    QStringList KeptNames() const
+    {
+        QStringList names;
+        for (const auto& row : m_database.ReadRows(QStringLiteral("select VF_NAME from VAULT_FILE")))
+            names << row.first().ToText();
+        names.sort();
+        return names;
+    }
+    // When the file of that name was kept, yyyy-MM-dd HH:mm.
+    QString KeptTime(const QString& name) const
+    {
+        return m_database.ReadRows(QStringLiteral("select VF_TIME from VAULT_FILE where VF_NAME = '%1'").arg(name))
+            .first().first().ToText().left(16);
+    }
+
     TempInvoiceDatabase m_database;
 };
 
-// The same invoice as PDF, OFD and XML: one row, and the other two files
-// say why they stored nothing.
-TEST_F(InvoiceFileBatchTest, SameInvoiceInThreeFilesIsStoredOnce)
+// The same invoice as PDF, OFD and XML: one row, all three files kept under
+// it. The same files again, one of them renamed, are known by their content.
+TEST_F(InvoiceFileBatchTest, SameInvoiceInThreeFilesIsStoredOnceWithEachFileKept)
 {
+    const QByteArray pdf = VectorPdf({DigitalPayload()});
     const QStringList files{
-        Write(QStringLiteral("a/invoice.pdf"), VectorPdf({DigitalPayload()})),
+        Write(QStringLiteral("a/invoice.pdf"), pdf),
         Write(QStringLiteral("a/invoice.ofd"), OfdWithData(kDigitalNumber, QStringLiteral("2024年12月05日"),
                                                            QStringLiteral("1000.00"), QStringLiteral("130.00"))),
         Write(QStringLiteral("a/invoice.xml"), EInvoiceXml(kDigitalNumber, QStringLiteral("2024-12-05 10:21:33"),
@@ -62,7 +82,8 @@ TEST_F(InvoiceFileBatchTest, SameInvoiceInThreeFilesIsStoredOnce)
     ASSERT_EQ(first.files.size(), 3);
     // A folder's files come sorted by name: the OFD first.
     EXPECT_EQ(first.files[0].path, files[1]);
-    EXPECT_EQ(Statuses(first), (QStringList{QStringLiteral("已登记"), QStringLiteral("本批重复"), QStringLiteral("本批重复")}));
+    EXPECT_EQ(Statuses(first), (QStringList{QStringLiteral("已登记"), QStringLiteral("本批重复，已补存原件"),
+                                            QStringLiteral("本批重复，已补存原件")}));
 
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 1);
@@ -72,24 +93,53 @@ TEST_F(InvoiceFileBatchTest, SameInvoiceInThreeFilesIsStoredOnce)
     EXPECT_EQ(rows[0]["INV_VALUE"].ToText(), QStringLiteral("1130.00"));
     EXPECT_EQ(rows[0]["IS_AUTOSCAN"].ToText(), QStringLiteral("1"));
     EXPECT_EQ(rows[0]["INV_BACKUP"].ToText(), QStringLiteral("张三 差旅"));
+    EXPECT_EQ(KeptNames(), (QStringList{QStringLiteral("invoice.ofd"), QStringLiteral("invoice.pdf"),
+                                        QStringLiteral("invoice.xml")}));
 
-    // Again: nothing stored, every file names the day it was stored.
-    const InvoiceFileBatch::Result again = Run(files);
-    ASSERT_EQ(again.files.size(), 3);
-    ASSERT_EQ(again.files[0].invoices.size(), 1);
-    const QString opDate = again.files[0].invoices[0].opDate;
-    EXPECT_TRUE(opDate.contains(QString::number(QDate::currentDate().year()))) << opDate.toStdString();
-    const QString day = QStringLiteral("发票已存在,入库日期【%1】").arg(opDate);
+    const InvoiceFileBatch::Result again = Run({files[1], Write(QStringLiteral("b/renamed.pdf"), pdf)});
+    ASSERT_EQ(again.files.size(), 2);
     for (const auto& file : again.files) {
-        ASSERT_EQ(file.invoices.size(), 1);
-        EXPECT_EQ(file.invoices[0].kind, Kind::AlreadyStored);
-        EXPECT_FALSE(file.invoices[0].opDate.isEmpty());
-        EXPECT_EQ(InvoiceFileReport::Status(file), day);
+        EXPECT_EQ(file.kind, FileKind::SameFile);
+        EXPECT_EQ(InvoiceFileReport::Numbers(file), kDigitalNumber);
     }
+    EXPECT_EQ(Statuses(again),
+              (QStringList{QStringLiteral("同一文件已于%1登记（原文件名invoice.ofd）").arg(KeptTime(QStringLiteral("invoice.ofd"))),
+                           QStringLiteral("同一文件已于%1登记（原文件名invoice.pdf）").arg(KeptTime(QStringLiteral("invoice.pdf")))}));
     EXPECT_EQ(Rows().size(), 1);
-    const InvoiceFileReport::Counts counts = InvoiceFileReport::Count(again);
-    EXPECT_EQ(counts.alreadyStored, 3);
-    EXPECT_EQ(counts.stored, 0);
+    EXPECT_EQ(KeptNames().size(), 3);
+    EXPECT_EQ(InvoiceFileReport::Summary(again),
+              QStringLiteral("共 2 个文件：已登记 0 张，已存在 0 张，本批重复 0 张，未识别 0 个文件，已登记过的同一文件 2 个"));
+}
+
+// An invoice scanned first gets its file later; an OFD keeps the XML it
+// carries, within the attachments' limit.
+TEST_F(InvoiceFileBatchTest, AFileOfAScannedInvoiceIsAttachedAndAnOfdKeepsItsXml)
+{
+    InvoiceRecord scanned;
+    ASSERT_TRUE(ParseScanPayload(DigitalPayload(), scanned));
+    ASSERT_EQ(InvoiceRegistrar(m_database.Connection()).Register(scanned, 1).outcome, RegistrationResult::Outcome::Stored);
+    const QByteArray xml = EInvoiceXml(kDigitalNumber, QStringLiteral("2024-12-05"), QStringLiteral("1130.00"),
+                                       QStringLiteral("01"));
+    const InvoiceFileBatch::Result result = Run({Write(QStringLiteral("invoice.ofd"),
+                                                       Zip({{QStringLiteral("OFD.xml"), OfdXml({})},
+                                                            {QStringLiteral("Doc_0/Attachs/original_invoice.xml"), xml},
+                                                            // Far larger than an invoice's XML: left out.
+                                                            {QStringLiteral("Doc_0/Attachs/padding.xml"),
+                                                             QByteArray(12 * 1024 * 1024, ' ')}}))});
+    ASSERT_EQ(result.files.size(), 1);
+    EXPECT_TRUE(Statuses(result)[0].startsWith(QStringLiteral("发票已存在,入库日期【")));
+    EXPECT_TRUE(Statuses(result)[0].endsWith(QStringLiteral("】，已补存原件"))) << qPrintable(Statuses(result)[0]);
+    EXPECT_EQ(InvoiceFileReport::Count(result).attached, 1);
+    EXPECT_EQ(Rows().size(), 1);
+    EXPECT_EQ(KeptNames(), (QStringList{QStringLiteral("invoice.ofd"), QStringLiteral("original_invoice.xml")}));
+    const auto carried = m_database.ReadRows(
+        QStringLiteral("select VF_PARENT from VAULT_FILE where VF_NAME = 'original_invoice.xml'"));
+    ASSERT_EQ(carried.size(), 1);
+    EXPECT_FALSE(carried[0].first().ToText().isEmpty());
+    const auto entries = m_database.ReadRows(QStringLiteral("select J_KIND from JOURNAL order by J_SEQ"));
+    EXPECT_EQ(entries.last().first().ToText(), QStringLiteral("file-attached"));
+    const Journal::Verification verified = Journal::Verify(m_database.Connection(), std::nullopt);
+    EXPECT_TRUE(verified.ok) << qPrintable(verified.problem);
 }
 
 TEST_F(InvoiceFileBatchTest, MixedBatchReportsEachFile)
@@ -100,7 +150,7 @@ TEST_F(InvoiceFileBatchTest, MixedBatchReportsEachFile)
     ASSERT_EQ(Rows().size(), 1);
 
     const InvoiceFileBatch::Result result =
-        Run({Write(QStringLiteral("again.ofd"), OfdWithQr(CodedPayload())),
+        Run({Write(QStringLiteral("again.pdf"), VectorPdf({CodedPayload()})),
              Write(QStringLiteral("new.pdf"), VectorPdf({DigitalPayload()})),
              Write(QStringLiteral("letter.pdf"), VectorPdf({QString()})),
              Write(QStringLiteral("broken.pdf"), VectorPdf({DigitalPayload()}).left(300)),
@@ -108,13 +158,14 @@ TEST_F(InvoiceFileBatchTest, MixedBatchReportsEachFile)
     ASSERT_EQ(result.files.size(), 5);
     const QStringList statuses = Statuses(result);
     EXPECT_TRUE(statuses[0].startsWith(QStringLiteral("发票已存在,入库日期【"))) << statuses[0].toStdString();
+    EXPECT_TRUE(statuses[0].endsWith(QStringLiteral("，已补存原件"))) << statuses[0].toStdString();
     EXPECT_EQ(statuses[1], QStringLiteral("已登记"));
     EXPECT_EQ(statuses[2], QStringLiteral("未找到发票二维码"));
     EXPECT_TRUE(statuses[3].startsWith(QStringLiteral("无法读取文件："))) << statuses[3].toStdString();
     EXPECT_EQ(statuses[4], QStringLiteral("无法读取文件：文件不存在或已被移走"));
     EXPECT_EQ(Rows().size(), 2);
     EXPECT_EQ(InvoiceFileReport::Summary(result),
-              QStringLiteral("共 5 个文件：已登记 1 张，已存在 1 张，本批重复 0 张，未识别 3 个文件"));
+              QStringLiteral("共 5 个文件：已登记 1 张，已存在 1 张，本批重复 0 张，未识别 3 个文件，补存原件 1 张"));
     const QByteArray csv = InvoiceFileReport::Csv(result);
     // Written as the invoice list is: an invoice number stays text, all
     // twenty digits of it, when a spreadsheet program opens the file.

@@ -3,6 +3,7 @@
 #include "registration/InvoiceRegistrar.h"
 #include "store/Journal.h"
 #include "store/Statements.h"
+#include "tests/einvoice/InvoiceFixtures.h"
 #include "tests/support/InvoiceValues.h"
 #include "tests/support/TempInvoiceDatabase.h"
 
@@ -230,16 +231,23 @@ TEST_F(JournalCliTest, VoidRestoreRemarkAndTheJournalFromTheCommandLine)
 }
 
 // Starts kestrin-cli and kills it (SIGKILL) once its write transaction has
-// begun: the file's rollback journal is there. False when it ended first.
-bool KillInTheMiddle(const QString& database, const QStringList& arguments)
+// begun: the file's rollback journal is there; with `committed`, once that
+// many transactions have ended before. False when it ended first.
+bool KillInTheMiddle(const QString& database, const QStringList& arguments, int committed = 0)
 {
     QProcess process;
     process.start(QStringLiteral(KESTRIN_CLI), QStringList{QStringLiteral("--database"), database} + arguments);
     if (!process.waitForStarted(10000))
         return false;
     const QString rollbackJournal = database + QStringLiteral("-journal");
-    while (process.state() == QProcess::Running && !QFile::exists(rollbackJournal))
-        QThread::usleep(200);
+    for (bool inTransaction = false; process.state() == QProcess::Running; QThread::usleep(200)) {
+        const bool there = QFile::exists(rollbackJournal);
+        if (there && committed == 0)
+            break;
+        if (inTransaction && !there)
+            --committed;
+        inTransaction = there;
+    }
     const bool killed = process.state() == QProcess::Running && ::kill(pid_t(process.processId()), SIGKILL) == 0;
     process.waitForFinished(60000);
     return killed;
@@ -292,6 +300,48 @@ TEST(JournalKill, KilledInALargeImportOrVoidTheChainStillVerifies)
     ASSERT_TRUE(connection.Open(QString(), QString(), QString(), -1, Statements::ConnectionString(target.Path())));
     EXPECT_EQ(Count(connection, QStringLiteral("select count(*) from INVOICE where INV_VOIDED = 1")), 0);
     EXPECT_EQ(Count(connection, QStringLiteral("select count(*) from JOURNAL where J_KIND = 'voided'")), 0);
+}
+
+// A batch of files killed at a file's transaction: every invoice stored has
+// its file kept, every kept file its invoice and its entry; the batch run
+// again finishes the rest.
+TEST(JournalKill, KilledWhileRegisteringFilesLeavesNoFileWithoutItsInvoice)
+{
+    constexpr int kFiles = 40;
+    TempInvoiceDatabase target;
+    ASSERT_TRUE(target.IsValid()) << qPrintable(target.Error());
+    target.Connection().Close();
+    const QDir folder(target.Directory());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("files")));
+    for (int n = 1; n <= kFiles; ++n) {
+        const QString number = QStringLiteral("241120000000%1").arg(n, 8, 10, QLatin1Char('0'));
+        ASSERT_TRUE(InvoiceFixtures::WriteFile(folder.filePath(QStringLiteral("files/%1.xml").arg(n)),
+                                               InvoiceFixtures::EInvoiceXml(number, QStringLiteral("2024-12-05"),
+                                                                            QStringLiteral("1.00"), QStringLiteral("01"))));
+    }
+    const QStringList batch = {QStringLiteral("register-files"), folder.filePath(QStringLiteral("files"))};
+    ASSERT_TRUE(KillInTheMiddle(target.Path(), batch, 10));
+    CliRun verified = Verify(target.Path());
+    EXPECT_EQ(verified.exitCode, 0) << qPrintable(verified.err);
+
+    CAdoConnection connection;
+    ASSERT_TRUE(connection.Open(QString(), QString(), QString(), -1, Statements::ConnectionString(target.Path())));
+    const qint64 stored = Count(connection, QStringLiteral("select count(*) from INVOICE"));
+    EXPECT_LE(stored, kFiles);
+    RecordProperty("stored_before_the_kill", int(stored));
+    EXPECT_EQ(Count(connection, QStringLiteral("select count(*) from VAULT_FILE")), stored);
+    EXPECT_EQ(Count(connection, QStringLiteral("select count(*) from INVOICE where not exists "
+                                               "(select 1 from VAULT_LINK where VL_NUMBER = INV_NUMBER)")),
+              0);
+    connection.Close();
+
+    EXPECT_EQ(RunCli(QStringList{QStringLiteral("--database"), target.Path()} + batch).exitCode, stored > 0 ? 1 : 0);
+    ASSERT_TRUE(connection.Open(QString(), QString(), QString(), -1, Statements::ConnectionString(target.Path())));
+    EXPECT_EQ(Count(connection, QStringLiteral("select count(*) from INVOICE")), kFiles);
+    EXPECT_EQ(Count(connection, QStringLiteral("select count(*) from VAULT_FILE")), kFiles);
+    connection.Close();
+    verified = Verify(target.Path());
+    EXPECT_EQ(verified.exitCode, 0) << qPrintable(verified.err);
 }
 
 } // namespace

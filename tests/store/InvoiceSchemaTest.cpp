@@ -220,7 +220,7 @@ TEST(InvoiceSchemaServerTest, ToolCreatesTheSchemaInAnEmptyDatabaseOnceOnly)
     database.Query(QStringLiteral("update config set url = 'http://127.0.0.1/' where id = 1"));
     const ProgramRun again = RunProgram(QStringLiteral(KESTRIN_INITDB), {database.ConnectionString()});
     EXPECT_NE(again.exitCode, 0);
-    EXPECT_TRUE(again.output.contains("already holds tables (config, invoice, journal)")) << again.output.constData();
+    EXPECT_TRUE(again.output.contains("already holds tables (config, invoice, journal, vault_file, vault_link)")) << again.output.constData();
     EXPECT_EQ(database.Query(QStringLiteral("select url from config")), QStringLiteral("http://127.0.0.1/"));
 }
 

@@ -17,7 +17,7 @@ namespace engine {
 // Failures show the value's kind and text.
 void PrintTo(const Variant& value, std::ostream* out)
 {
-    static const char* const kinds[] = {"null", "text", "integer", "real", "date"};
+    static const char* const kinds[] = {"null", "text", "integer", "real", "date", "bytes"};
     *out << kinds[static_cast<int>(value.GetType())] << " \"" << value.ToText(QLocale::c()).toStdString() << '"';
 }
 
