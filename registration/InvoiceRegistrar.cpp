@@ -58,14 +58,9 @@ const DeskIdentity& InvoiceRegistrar::Identity()
 
 RegistrationResult InvoiceRegistrar::Register(const InvoiceRecord& invoice, int autoScan, Journal::Kind kind)
 {
-    RegistrationResult result;
-    result.refusal = RefusalOf(invoice);
-    if (!result.refusal.isEmpty()) {
-        result.outcome = RegistrationResult::Outcome::Failed;
-        result.error = result.refusal;
-        return result;
-    }
-    result = Store(invoice, autoScan, kind, false);
+    if (std::optional<RegistrationResult> refused = Refused(invoice))
+        return *refused;
+    RegistrationResult result = Store(invoice, autoScan, kind, false);
     if (result.outcome == RegistrationResult::Outcome::AlreadyStored && result.opDate.isEmpty()
         && result.error.isEmpty()) {
         // A program without the journal stored it between our look-up and
@@ -135,15 +130,10 @@ RegistrationResult InvoiceRegistrar::RegisterWithin(const InvoiceRecord& invoice
                                                     std::optional<InvoiceRowState>& stored)
 {
     stored.reset();
-    RegistrationResult result;
-    result.refusal = RefusalOf(invoice);
-    if (!result.refusal.isEmpty()) {
-        result.outcome = RegistrationResult::Outcome::Failed;
-        result.error = result.refusal;
-        return result;
-    }
+    if (std::optional<RegistrationResult> refused = Refused(invoice))
+        return *refused;
     if (!InvoiceDateOf(invoice)) {
-        result = Failure(StatementValue::NotADate(invoice.Date));
+        RegistrationResult result = Failure(StatementValue::NotADate(invoice.Date));
         result.refusal = result.error;
         return result;
     }
@@ -244,6 +234,17 @@ RegistrationResult InvoiceRegistrar::StoreWithin(const InvoiceRecord& r, int aut
     }
     if (stored)
         *stored = after;
+    return result;
+}
+
+std::optional<RegistrationResult> InvoiceRegistrar::Refused(const InvoiceRecord& invoice)
+{
+    RegistrationResult result;
+    result.refusal = RefusalOf(invoice);
+    if (result.refusal.isEmpty())
+        return std::nullopt;
+    result.outcome = RegistrationResult::Outcome::Failed;
+    result.error = result.refusal;
     return result;
 }
 

@@ -80,6 +80,8 @@ public:
                                       std::optional<InvoiceRowState>& stored);
 
 private:
+    // A failed result naming the refusal, or nothing for an invoice that may be stored.
+    static std::optional<RegistrationResult> Refused(const InvoiceRecord& invoice);
     // Register's work in a transaction of its own; `insertOnly` skips the look-up.
     RegistrationResult Store(const InvoiceRecord& invoice, int autoScan, Journal::Kind kind, bool insertOnly);
     // The look-up, the change and its entry, in the caller's transaction.
