@@ -3,6 +3,7 @@
 #include "einvoice/InvoiceFileList.h"
 #include "einvoice/InvoiceFileReader.h"
 #include "einvoice/InvoiceFileReading.h"
+#include "registration/RegistrationMessage.h"
 #include "vault/VaultRegistrar.h"
 
 #include <QFileInfo>
@@ -88,7 +89,7 @@ void InvoiceFileBatch::Keep(const QString& path, const EInvoiceReadResult& read,
         switch (kept.kind) {
         case VaultRegistrar::Result::Kind::SameFile:
             outcome.kind = InvoiceOutcome::Kind::AlreadyStored;
-            outcome.opDate = kept.sameFile.time.left(10);
+            outcome.registered = kept.sameFile.time.left(16);
             break;
         case VaultRegistrar::Result::Kind::Failed:
             outcome.kind = InvoiceOutcome::Kind::Failed;
@@ -96,7 +97,7 @@ void InvoiceFileBatch::Keep(const QString& path, const EInvoiceReadResult& read,
             break;
         case VaultRegistrar::Result::Kind::Done: {
             const RegistrationResult& registered = kept.invoices[n].registration;
-            outcome.opDate = registered.opDate;
+            outcome.registered = RegistrationMessage::RegisteredWhen(registered);
             outcome.error = registered.error;
             outcome.attached = kept.invoices[n].attached;
             switch (registered.outcome) {

@@ -31,13 +31,14 @@ public:
     struct InvoiceOutcome {
         enum class Kind {
             Stored,        // registered today
-            AlreadyStored, // stored before, on opDate
+            AlreadyStored, // stored before, when `registered` says
             RepeatInBatch, // in an earlier file of this batch
             Failed         // the database refused it; error says why
         };
         InvoiceRecord invoice;
         Kind kind = Kind::Failed;
-        QString opDate;
+        // AlreadyStored: when and by whom, as the duplicate message names them.
+        QString registered;
         QString error;
         // AlreadyStored or RepeatInBatch: this file was kept under it now.
         bool attached = false;

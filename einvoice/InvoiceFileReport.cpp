@@ -18,7 +18,7 @@ QString InvoiceStatus(const InvoiceFileBatch::InvoiceOutcome& outcome)
     case Kind::Stored:
         return QStringLiteral("已登记");
     case Kind::AlreadyStored:
-        return QStringLiteral("发票已存在,入库日期【%1】").arg(outcome.opDate) + attached;
+        return QStringLiteral("发票已存在,入库日期【%1】").arg(outcome.registered) + attached;
     case Kind::RepeatInBatch:
         return QStringLiteral("本批重复") + attached;
     case Kind::Failed:

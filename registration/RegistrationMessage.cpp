@@ -17,20 +17,24 @@ QString RegistrationMessage::For(const RegistrationResult& result)
         return QStringLiteral("报销入库成功！");
     case RegistrationResult::Outcome::StoredAgain:
         return StoredAgain(result);
-    case RegistrationResult::Outcome::AlreadyStored: {
-        // The day alone for an invoice registered before the register knew
-        // who and when.
-        QString when = result.registeredAt.isEmpty() ? result.opDate : result.registeredAt;
-        if (!result.registeredBy.isEmpty())
-            when += QStringLiteral("，") + result.registeredBy;
-        return QStringLiteral("发票已存在,入库日期【%1】").arg(when);
-    }
+    case RegistrationResult::Outcome::AlreadyStored:
+        return QStringLiteral("发票已存在,入库日期【%1】").arg(RegisteredWhen(result));
     case RegistrationResult::Outcome::Failed:
         break;
     }
     if (!result.refusal.isEmpty())
         return result.refusal;
     return QStringLiteral("入库失败，请重新操作！");
+}
+
+QString RegistrationMessage::RegisteredWhen(const RegistrationResult& result)
+{
+    // The day alone for an invoice registered before the register knew
+    // who and when.
+    QString when = result.registeredAt.isEmpty() ? result.opDate : result.registeredAt;
+    if (!result.registeredBy.isEmpty())
+        when += QStringLiteral("，") + result.registeredBy;
+    return when;
 }
 
 QString RegistrationMessage::StoredAgain(const RegistrationResult& result)

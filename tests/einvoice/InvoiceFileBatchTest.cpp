@@ -4,7 +4,9 @@
 #include "registration/ScanPayload.h"
 #include "store/Journal.h"
 #include "tests/einvoice/InvoiceFixtures.h"
+#include "tests/support/InvoiceValues.h"
 #include "tests/support/TempInvoiceDatabase.h"
+#include "text/Clock.h"
 
 #include <QDate>
 #include <QDir>
@@ -127,8 +129,11 @@ TEST_F(InvoiceFileBatchTest, AFileOfAScannedInvoiceIsAttachedAndAnOfdKeepsItsXml
                                                             {QStringLiteral("Doc_0/Attachs/padding.xml"),
                                                              QByteArray(12 * 1024 * 1024, ' ')}}))});
     ASSERT_EQ(result.files.size(), 1);
-    EXPECT_TRUE(Statuses(result)[0].startsWith(QStringLiteral("发票已存在,入库日期【")));
-    EXPECT_TRUE(Statuses(result)[0].endsWith(QStringLiteral("】，已补存原件"))) << qPrintable(Statuses(result)[0]);
+    // The duplicate named as a scan names it: when and by whom, then the file kept.
+    QString status = Statuses(result)[0];
+    EXPECT_TRUE(status.endsWith(QStringLiteral("，已补存原件"))) << qPrintable(status);
+    status.chop(QStringLiteral("，已补存原件").size());
+    EXPECT_TRUE(IsDuplicateRegisteredHere(status, Clock::Today())) << qPrintable(status);
     EXPECT_EQ(InvoiceFileReport::Count(result).attached, 1);
     EXPECT_EQ(Rows().size(), 1);
     EXPECT_EQ(KeptNames(), (QStringList{QStringLiteral("invoice.ofd"), QStringLiteral("original_invoice.xml")}));
