@@ -12,13 +12,15 @@
 // N is KESTRIN_BENCH_ROWS (100,000), M is KESTRIN_BENCH_ENTRIES (1,000,000).
 // Run by hand: build/bench/journal_bench
 //
-// One run on 2 shared cores (RelWithDebInfo, encrypted file on local disk):
-//   RegisterJournalled 594 s, RegisterPlain 402 s for 100,000 (each a commit
-//     of its own, bound by the disk's flushes: +48 %)
-//   ImportJournalled 4.15 s, ImportPlain 1.44 s for 100,000 lines (+188 %:
-//     each line's entry holds the row's whole state, hashed and written)
+// Runs on 2 shared cores (RelWithDebInfo, encrypted file on local disk),
+// the machine busy with other builds, so the wall times are noisy:
+//   RegisterJournalled / RegisterPlain, 2,000 each a commit of its own, as
+//     whole processes five times in turn: median 6.32 s / 5.49 s wall, 1.86 s
+//     / 1.67 s CPU (1.10x, 1.12x); the disk's flushes dominate.
+//   ImportJournalled 3.64 s, ImportPlain 1.53 s for 100,000 lines (2.4x):
+//     each line's entry is a row as dear to insert as the invoice's own.
 //   Verify 25.5 s, ReadOnly 15.6 s over 1,000,000 entries and invoices;
-//     the process's peak 163 MB after it, 90 MB before.
+//     the process's peak 163 MB after it, 90 MB before (an earlier run).
 #include "backup/BackupField.h"
 #include "backup/BackupFileReader.h"
 #include "backup/BackupLineCheck.h"
