@@ -4,6 +4,7 @@
 #include "einvoice/InvoiceFileReader.h"
 #include "einvoice/InvoiceFileReading.h"
 #include "registration/RegistrationMessage.h"
+#include "vault/InvoiceVault.h"
 #include "vault/VaultRegistrar.h"
 
 #include <QFileInfo>
@@ -61,7 +62,8 @@ void InvoiceFileBatch::Keep(const QString& path, const EInvoiceReadResult& read,
     // very bytes the reader found the invoices in.
     QByteArray content;
     QString problem = InvoiceFileReader::ReadRegularFile(path, content);
-    if (problem.isEmpty() && InvoiceFileReader::Sha256Of(content) != read.ContentSha256())
+    const QString sha256 = problem.isEmpty() ? InvoiceVault::Sha256Of(content) : QString();
+    if (problem.isEmpty() && sha256 != read.ContentSha256())
         problem = QStringLiteral("文件在读取期间被改动，请重新登记");
     if (!problem.isEmpty()) {
         file.kind = FileResult::Kind::Unreadable;
@@ -75,7 +77,7 @@ void InvoiceFileBatch::Keep(const QString& path, const EInvoiceReadResult& read,
     for (const EInvoiceReadResult::Attachment& attachment : read.Attachments())
         attachments.append({QFileInfo(attachment.name).fileName(), attachment.content});
     const VaultRegistrar::Result kept =
-        vault.Register({QFileInfo(path).fileName(), content}, attachments, invoices);
+        vault.Register({QFileInfo(path).fileName(), content}, attachments, invoices, sha256);
 
     file.kind = kept.kind == VaultRegistrar::Result::Kind::SameFile ? FileResult::Kind::SameFile
                                                                     : FileResult::Kind::Invoices;

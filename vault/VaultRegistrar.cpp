@@ -38,28 +38,28 @@ QString VaultRegistrar::SameFileText(const VaultFile& kept)
 }
 
 VaultRegistrar::Result VaultRegistrar::Register(const Input& file, const QList<Input>& attachments,
-                                                const QList<InvoiceRecord>& invoices)
+                                                const QList<InvoiceRecord>& invoices, const QString& sha256)
 {
+    const QString sum = sha256.isEmpty() ? InvoiceVault::Sha256Of(file.content) : sha256;
     // Another desk storing the same invoice or file between this one's
     // look-up and its insert is refused by a key; the second try finds
     // what that desk stored.
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool again = false;
-        Result result = Attempt(file, attachments, invoices, again);
+        Result result = Attempt(file, sum, attachments, invoices, again);
         if (!again)
             return result;
     }
     return Failure(QStringLiteral("另一登记台正在登记同一发票或文件，请稍后重试"));
 }
 
-VaultRegistrar::Result VaultRegistrar::Attempt(const Input& file, const QList<Input>& attachments,
+VaultRegistrar::Result VaultRegistrar::Attempt(const Input& file, const QString& sha256, const QList<Input>& attachments,
                                                const QList<InvoiceRecord>& invoices, bool& again)
 {
     again = false;
     if (!m_identity)
         m_identity = DeskIdentity::Current(m_connection);
     InvoiceVault vault(m_connection);
-    const QString sha256 = InvoiceVault::Sha256Of(file.content);
 
     bool busy = false;
     if (!m_connection.BeginTrans(&busy))

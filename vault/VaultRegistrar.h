@@ -48,7 +48,10 @@ public:
     explicit VaultRegistrar(CAdoConnection& connection);
 
     // `invoices` as read from the file, each with its remark.
-    Result Register(const Input& file, const QList<Input>& attachments, const QList<InvoiceRecord>& invoices);
+    // `sha256` is the file's when the caller has it already (a file of up
+    // to 32 MB need not be hashed twice); empty: computed here.
+    Result Register(const Input& file, const QList<Input>& attachments, const QList<InvoiceRecord>& invoices,
+                    const QString& sha256 = QString());
 
     // 同一文件已于yyyy-MM-dd HH:mm登记（原文件名…）
     static QString SameFileText(const VaultFile& kept);
@@ -56,7 +59,8 @@ public:
 private:
     // One try; `again` is set when another desk got in between and the
     // whole file is to be tried once more.
-    Result Attempt(const Input& file, const QList<Input>& attachments, const QList<InvoiceRecord>& invoices,
+    Result Attempt(const Input& file, const QString& sha256, const QList<Input>& attachments,
+                   const QList<InvoiceRecord>& invoices,
                    bool& again);
 
     CAdoConnection& m_connection;
