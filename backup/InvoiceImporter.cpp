@@ -234,8 +234,12 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
                                                 *values))
                     return FailStore(m_connection.LastError());
             }
-            if (!journal.Append(Journal::Kind::Imported, code, number, voided ? voided->Text() : QString(),
-                                after.Text(), QString(), &journalError))
+            // A new invoice shares an entry with others of the import; one
+            // voided before keeps an entry of its own that shows its past.
+            const bool journalled = voided ? journal.Append(Journal::Kind::Imported, code, number, voided->Text(),
+                                                            after.Text(), QString(), &journalError)
+                                           : journal.AppendMember(Journal::Kind::Imported, after.Text(), &journalError);
+            if (!journalled)
                 return FailStore(journalError);
             ++m_nNew;
         }

@@ -59,6 +59,36 @@ QString InvoiceRowState::Text() const
     return text;
 }
 
+bool InvoiceRowState::ForEachState(
+    QStringView texts, const std::function<bool(QStringView state, QStringView code, QStringView number)>& each)
+{
+    qsizetype at = 0;
+    while (at < texts.size()) {
+        const qsizetype start = at;
+        QStringView values[FieldCount];
+        for (int i = 0; i < FieldCount; ++i) {
+            const QLatin1String key(kNames[i].key);
+            if (!texts.mid(at).startsWith(key) || at + key.size() >= texts.size() || texts[at + key.size()] != u'=')
+                return false;
+            at += key.size() + 1;
+            qsizetype length = 0;
+            qsizetype digits = 0;
+            for (; at < texts.size() && texts[at] >= u'0' && texts[at] <= u'9' && digits < 10; ++at, ++digits)
+                length = length * 10 + texts[at].digitValue();
+            if (digits == 0 || at >= texts.size() || texts[at] != u':' || length > texts.size() - at - 2)
+                return false;
+            values[i] = texts.mid(at + 1, length);
+            at += 1 + length;
+            if (texts[at] != u';')
+                return false;
+            ++at;
+        }
+        if (!each(texts.mid(start, at - start), values[Code], values[Number]))
+            return true;
+    }
+    return true;
+}
+
 InvoiceRowState InvoiceRowState::Reader::Read(const engine::Recordset& row)
 {
     if (!m_ordinals) {

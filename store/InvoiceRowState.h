@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -55,6 +56,12 @@ public:
     QString Text() const;
 
     static QString TextOf(const engine::Variant& value);
+
+    // Splits texts of several states written one after the other and hands
+    // each state's text with its code and number to `each` (false stops).
+    // False when the text is not such a sequence.
+    static bool ForEachState(QStringView texts,
+                             const std::function<bool(QStringView state, QStringView code, QStringView number)>& each);
 
     // Reads rows of a record set that holds every INVOICE column; the
     // columns are looked up once, at the first row.

@@ -1,5 +1,6 @@
 #include "store/Journal.h"
 
+#include "store/InvoiceLookup.h"
 #include "store/InvoiceRowState.h"
 #include "store/Sha256.h"
 #include "store/StatementValue.h"
@@ -47,6 +48,8 @@ constexpr KindNames kKinds[] = {
 
 // Entries written by one statement: a few dozen rows of thirteen values.
 constexpr size_t kEntriesPerInsert = 48;
+// Invoices recorded by one batch entry: its text stays a few hundred KB.
+constexpr int kMembersPerBatch = 1000;
 
 const QString kColumns = QStringLiteral(
     "J_SEQ, J_KIND, J_TIME, J_OSUSER, J_DESK, J_DBUSER, J_CODE, J_NUMBER, J_BEFORE, J_AFTER, J_REASON, J_PREV, J_HASH");
@@ -121,15 +124,19 @@ private:
     QString m_kindText;
 };
 
-quint64 Hash64(const QString& text, size_t seed)
+quint64 Hash64(QStringView text, size_t seed)
 {
-    return qHash(QStringView(text), seed);
+    return qHash(text, seed);
 }
 
 // An invoice's code and number as two independent 64-bit hashes.
-std::pair<quint64, quint64> KeyOf(const QString& code, const QString& number)
+std::pair<quint64, quint64> KeyOf(QStringView code, QStringView number)
 {
-    const QString text = code + QChar(0) + number;
+    QString text;
+    text.reserve(code.size() + 1 + number.size());
+    text += code;
+    text += QChar(0);
+    text += number;
     return {Hash64(text, size_t(0x9E3779B97F4A7C15ULL)), Hash64(text, size_t(0xC2B2AE3D27D4EB4FULL))};
 }
 
@@ -305,6 +312,8 @@ bool Journal::Appender::Start(QString* error)
     m_time = TimeText(Clock::Now());
     m_started = true;
     m_pending.clear();
+    m_batch.clear();
+    m_batchMembers = 0;
     return true;
 }
 
@@ -333,11 +342,50 @@ bool Journal::Appender::Append(Kind kind, const QString& code, const QString& nu
     m_head = {entry.seq, entry.hash};
     m_pending.push_back(std::move(entry));
     if (m_pending.size() >= kEntriesPerInsert)
-        return Flush(error);
+        return WritePending(error);
     return true;
 }
 
+bool Journal::Appender::AppendMember(Kind kind, const QString& after, QString* error)
+{
+    if (m_batchMembers > 0 && kind != m_batchKind && !CloseBatch(error))
+        return false;
+    m_batchKind = kind;
+    if (m_batch.isEmpty())
+        m_batch.reserve(after.size() * kMembersPerBatch + after.size() / 4 * kMembersPerBatch);
+    m_batch += after;
+    if (++m_batchMembers >= kMembersPerBatch)
+        return CloseBatch(error);
+    return true;
+}
+
+bool Journal::Appender::CloseBatch(QString* error)
+{
+    if (m_batchMembers == 0)
+        return true;
+    const int members = std::exchange(m_batchMembers, 0);
+    const QString after = std::exchange(m_batch, QString());
+    // A batch's text is large: written at once rather than kept waiting.
+    return Append(m_batchKind, QString(), QString(), QString(), after, BatchReason(members), error)
+           && WritePending(error);
+}
+
+bool Journal::IsBatch(const Entry& entry)
+{
+    return IsInvoiceKind(entry.kind) && entry.number.isEmpty();
+}
+
+QString Journal::BatchReason(int members)
+{
+    return QStringLiteral("批量%1张").arg(members);
+}
+
 bool Journal::Appender::Flush(QString* error)
+{
+    return CloseBatch(error) && WritePending(error);
+}
+
+bool Journal::Appender::WritePending(QString* error)
 {
     if (m_pending.empty())
         return true;
@@ -439,6 +487,40 @@ QString VerifyVault(CAdoConnection& connection, std::vector<KeptFileKey>& named,
     return problem;
 }
 
+// The invoice of entry `seq` that has no row: the entry's own, or the
+// first member of a batch entry that is not stored.
+QString MissingInvoiceName(CAdoConnection& connection, qint64 seq)
+{
+    QString name = QStringLiteral("发票");
+    if (!connection.OpenRecordset(QStringLiteral("SELECT J_CODE, J_NUMBER, J_AFTER FROM JOURNAL WHERE J_SEQ = ?"),
+                                  {engine::Variant::FromInteger(seq)}))
+        return name;
+    QString code, number, after;
+    {
+        const auto recordset = connection.GetRecordset();
+        try {
+            if (!recordset->IsEOF()) {
+                code = Text(*recordset, 0);
+                number = Text(*recordset, 1);
+                after = Text(*recordset, 2);
+            }
+        } catch (const engine::EngineError&) {
+        }
+        recordset->Close();
+    }
+    if (!number.isEmpty())
+        return InvoiceName(code, number);
+    InvoiceRowState::ForEachState(after, [&](QStringView, QStringView memberCode, QStringView memberNumber) {
+        const InvoiceLookup::Result found =
+            InvoiceLookup::Find(connection, memberCode.toString(), memberNumber.toString());
+        if (found.outcome != InvoiceLookup::Outcome::NotFound)
+            return true;
+        name = InvoiceName(memberCode.toString(), memberNumber.toString());
+        return false;
+    });
+    return name;
+}
+
 } // namespace
 
 Journal::Verification Journal::Verify(CAdoConnection& connection, const std::optional<Head>& expected)
@@ -508,7 +590,18 @@ Journal::Verification Journal::Verify(CAdoConnection& connection, const std::opt
                         files.push_back({key1, key2, entry.seq, false});
                     }
                 }
-                if (IsInvoiceKind(entry.kind)) {
+                if (IsBatch(entry)) {
+                    const bool readable = !entry.after.isEmpty()
+                        && InvoiceRowState::ForEachState(entry.after, [&](QStringView state, QStringView code,
+                                                                          QStringView number) {
+                               const auto [key1, key2] = KeyOf(code, number);
+                               invoices.push_back({key1, key2, Hash64(state, 0x51ED270B), entry.seq, false});
+                               return true;
+                           });
+                    if (!readable)
+                        return finish(false, QStringLiteral("日志第 %1 条（%2）记载的发票无法读出")
+                                                 .arg(entry.seq).arg(KindName(entry.kind)));
+                } else if (IsInvoiceKind(entry.kind)) {
                     const auto [key1, key2] = KeyOf(entry.code, entry.number);
                     invoices.push_back({key1, key2, Hash64(entry.after, 0x51ED270B), entry.seq, false});
                 }
@@ -583,25 +676,51 @@ Journal::Verification Journal::Verify(CAdoConnection& connection, const std::opt
         if (!invoice.seen && (missing == 0 || invoice.seq < missing))
             missing = invoice.seq;
     }
-    if (missing != 0) {
-        QString name = QStringLiteral("发票");
-        if (connection.OpenRecordset(QStringLiteral("SELECT J_CODE, J_NUMBER FROM JOURNAL WHERE J_SEQ = ?"),
-                                     {engine::Variant::FromInteger(missing)})) {
-            const auto recordset = connection.GetRecordset();
-            try {
-                if (!recordset->IsEOF())
-                    name = InvoiceName(Text(*recordset, 0), Text(*recordset, 1));
-            } catch (const engine::EngineError&) {
-            }
-            recordset->Close();
-        }
-        return finish(false, QStringLiteral("日志第 %1 条记载的%2在登记簿中不存在（被删除）").arg(missing).arg(name));
-    }
+    if (missing != 0)
+        return finish(false, QStringLiteral("日志第 %1 条记载的%2在登记簿中不存在（被删除）")
+                                 .arg(missing)
+                                 .arg(MissingInvoiceName(connection, missing)));
     const QString vaultProblem = VerifyVault(connection, files, result.files);
     if (!vaultProblem.isEmpty())
         return finish(false, vaultProblem);
     return finish(true, QString());
 }
+
+namespace {
+
+// A text matched literally by LIKE … ESCAPE '!'.
+QString LikeEscaped(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'!')
+            escaped += QLatin1Char('!');
+        escaped += c;
+    }
+    return escaped;
+}
+
+// Hands `sink` the batch entry's members that match the filter's invoice,
+// each as an entry of its own under the batch's seq, with the member's
+// state as its after. False when the sink asked to stop.
+bool EachMemberOf(const Journal::Entry& batch, const Journal::Filter& filter,
+                  const std::function<bool(const Journal::Entry&)>& sink)
+{
+    bool more = true;
+    InvoiceRowState::ForEachState(batch.after, [&](QStringView state, QStringView code, QStringView number) {
+        if ((!filter.code.isEmpty() && code != filter.code) || (!filter.number.isEmpty() && number != filter.number))
+            return true;
+        Journal::Entry member = batch;
+        member.code = code.toString();
+        member.number = number.toString();
+        member.after = state.toString();
+        more = sink(member);
+        return more;
+    });
+    return more;
+}
+
+} // namespace
 
 QString Journal::List(CAdoConnection& connection, const Filter& filter, const std::function<bool(const Entry&)>& sink)
 {
@@ -619,13 +738,27 @@ QString Journal::List(CAdoConnection& connection, const Filter& filter, const st
         statement += QStringLiteral(" AND J_TIME <= ?");
         values << StatementValue::Text(TimeText(filter.to));
     }
-    if (!filter.code.isEmpty()) {
-        statement += QStringLiteral(" AND J_CODE = ?");
-        values << StatementValue::Text(filter.code);
-    }
-    if (!filter.number.isEmpty()) {
-        statement += QStringLiteral(" AND J_NUMBER = ?");
-        values << StatementValue::Text(filter.number);
+    // An invoice's entries: its own, and the batch entries that hold its
+    // state; the pattern only narrows the batches read, each member is
+    // matched below.
+    const bool byInvoice = !filter.code.isEmpty() || !filter.number.isEmpty();
+    if (byInvoice) {
+        QString own = QStringLiteral("1 = 1");
+        QString pattern = QStringLiteral("%");
+        StatementValues ownValues;
+        if (!filter.code.isEmpty()) {
+            own += QStringLiteral(" AND J_CODE = ?");
+            ownValues << StatementValue::Text(filter.code);
+            pattern += QStringLiteral("code=%1:%2;").arg(filter.code.size()).arg(LikeEscaped(filter.code));
+        }
+        if (!filter.number.isEmpty()) {
+            own += QStringLiteral(" AND J_NUMBER = ?");
+            ownValues << StatementValue::Text(filter.number);
+            pattern += QStringLiteral("number=%1:%2;").arg(filter.number.size()).arg(LikeEscaped(filter.number));
+        }
+        pattern += QLatin1Char('%');
+        statement += QStringLiteral(" AND ((%1) OR (J_NUMBER = '' AND J_AFTER LIKE ? ESCAPE '!'))").arg(own);
+        values << ownValues << StatementValue::Text(pattern);
     }
     if (filter.kind) {
         statement += QStringLiteral(" AND J_KIND = ?");
@@ -637,9 +770,9 @@ QString Journal::List(CAdoConnection& connection, const Filter& filter, const st
     const auto recordset = connection.GetRecordset();
     EntryReader reader;
     try {
-        for (; !recordset->IsEOF(); recordset->MoveNext()) {
-            if (!sink(reader.Read(*recordset)))
-                break;
+        for (bool more = true; more && !recordset->IsEOF(); recordset->MoveNext()) {
+            const Entry entry = reader.Read(*recordset);
+            more = byInvoice && IsBatch(entry) ? EachMemberOf(entry, filter, sink) : sink(entry);
         }
     } catch (const engine::EngineError& failure) {
         recordset->Close();

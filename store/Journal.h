@@ -84,6 +84,13 @@ public:
         bool Start(QString* error);
         bool Append(Kind kind, const QString& code, const QString& number, const QString& before,
                     const QString& after, const QString& reason, QString* error);
+        // Gathers invoices of one kind (an import's) into shared entries of
+        // up to a thousand: one entry's hash and row instead of one each,
+        // which halves the cost of a large import. Such an entry has no
+        // code or number of its own; its `after` is the members' row states
+        // one after the other (InvoiceRowState::ForEachState) and its reason
+        // names the count. Only for invoices that had no row before.
+        bool AppendMember(Kind kind, const QString& after, QString* error);
         bool Flush(QString* error);
         // The head after the entries appended so far.
         Head Last() const { return m_head; }
@@ -98,7 +105,18 @@ public:
         Head m_head;
         bool m_started = false;
         std::vector<Entry> m_pending;
+        Kind m_batchKind = Kind::Imported;
+        QString m_batch;
+        int m_batchMembers = 0;
+
+        bool CloseBatch(QString* error);
+        bool WritePending(QString* error);
     };
+
+    // Whether the entry records several invoices (AppendMember).
+    static bool IsBatch(const Entry& entry);
+    // The reason of a batch entry: 批量N张.
+    static QString BatchReason(int members);
 
     // The reason of a file-registered or file-attached entry: one line
     // "原件 SHA-256 <hex> <name>" per file kept with it, and the SHA-256 sums

@@ -8,6 +8,7 @@
 #include "store/InvoiceRowState.h"
 #include "store/InvoiceSchema.h"
 #include "store/Journal.h"
+#include "store/StatementValue.h"
 #include "store/Statements.h"
 #include "store/engine/Connection.h"
 #include "text/Clock.h"
@@ -304,6 +305,79 @@ TEST_P(JournalTest, ExportLeavesVoidedOutAndWritesTheHeadAndImportStoresVoidedAn
     EXPECT_TRUE(Journal::Verify(Connection(), head).ok);
 }
 
+// A large import shares entries of a thousand invoices: each is still
+// found by its number, checked against its row, and named when its row is
+// changed or gone.
+TEST_P(JournalTest, ALargeImportSharesEntriesThatStillNameEachInvoice)
+{
+    constexpr int kInvoices = 2500;
+    QTemporaryDir directory;
+    QString backup;
+    {
+        TempInvoiceDatabase source(GetParam());
+        ASSERT_TRUE(source.IsValid()) << qPrintable(source.Error());
+        QList<StatementValues> rows;
+        for (int n = 1; n <= kInvoices; ++n) {
+            const InvoiceRecord r = Invoice(n);
+            rows.append({StatementValue::Text(r.TopType), StatementValue::Text(r.SubType),
+                         StatementValue::Text(r.Code), StatementValue::Text(r.Number), StatementValue::Text(r.Value),
+                         *StatementValue::Date(r.Date), StatementValue::Text(r.CheckCode),
+                         StatementValue::Text(r.CheckBit), StatementValue::Day(QDate(2024, 6, 30)),
+                         StatementValue::Text(QStringLiteral("1")), StatementValue::Text(r.Backup)});
+        }
+        ASSERT_TRUE(source.Connection().ExecuteBatch(Statements::InsertInvoice, rows))
+            << qPrintable(source.Connection().LastError());
+        const auto exported =
+            InvoiceExporter::Export(source.Connection(), directory.filePath(QStringLiteral("Backup.dat")), {});
+        ASSERT_EQ(exported.rowsWritten, kInvoices) << qPrintable(exported.error);
+        backup = exported.path;
+    }
+    InvoiceImporter importer(Connection());
+    ASSERT_EQ(importer.ReadFile(backup, {}), 0) << qPrintable(importer.Problem());
+    ASSERT_EQ(importer.Store(), InvoiceImporter::kStored) << qPrintable(importer.Error());
+    ASSERT_EQ(importer.NewInvoices(), kInvoices);
+
+    std::vector<Journal::Entry> batches;
+    for (const Journal::Entry& entry : Entries(Connection())) {
+        if (entry.kind == Journal::Kind::Imported)
+            batches.push_back(entry);
+    }
+    ASSERT_EQ(batches.size(), 3u);
+    EXPECT_EQ(batches[0].reason, Journal::BatchReason(1000));
+    EXPECT_EQ(batches[2].reason, Journal::BatchReason(500));
+    EXPECT_TRUE(batches[1].number.isEmpty());
+    ExpectVerified(Connection());
+
+    // By its number, the invoice's own state under the shared entry.
+    Journal::Filter filter;
+    filter.number = Key(1500).number;
+    const auto found = Entries(Connection(), filter);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].seq, batches[1].seq);
+    EXPECT_EQ(found[0].code, kCode);
+    EXPECT_EQ(found[0].number, Key(1500).number);
+    EXPECT_TRUE(found[0].after.startsWith(QStringLiteral("top=")));
+    EXPECT_TRUE(found[0].after.contains(QStringLiteral("value=7:1500.50;")));
+    filter.number = QStringLiteral("1500%");
+    EXPECT_TRUE(Entries(Connection(), filter).empty());
+
+    const QString name = QStringLiteral("号码 %1").arg(Key(1500).number);
+    ASSERT_TRUE(Connection().Execute(
+        QStringLiteral("UPDATE INVOICE SET INV_VALUE = 9 WHERE INV_NUMBER = '%1'").arg(Key(1500).number)));
+    Journal::Verification verification = Journal::Verify(Connection(), std::nullopt);
+    EXPECT_FALSE(verification.ok);
+    EXPECT_TRUE(verification.problem.contains(name)) << qPrintable(verification.problem);
+    EXPECT_TRUE(verification.problem.contains(QStringLiteral("第 %1 条").arg(batches[1].seq)))
+        << qPrintable(verification.problem);
+
+    ASSERT_TRUE(Connection().Execute(
+        QStringLiteral("DELETE FROM INVOICE WHERE INV_NUMBER = '%1'").arg(Key(1500).number)));
+    verification = Journal::Verify(Connection(), std::nullopt);
+    EXPECT_FALSE(verification.ok);
+    EXPECT_TRUE(verification.problem.contains(name)) << qPrintable(verification.problem);
+    EXPECT_TRUE(verification.problem.contains(QStringLiteral("不存在"))) << qPrintable(verification.problem);
+}
+
 TEST_P(JournalTest, TheDatabaseRefusesToChangeOrRemoveAnEntry)
 {
     ASSERT_EQ(InvoiceRegistrar(Connection()).Register(Invoice(1), 1).outcome, RegistrationResult::Outcome::Stored);
@@ -462,3 +536,35 @@ TEST(JournalOnServer, TwoDesksAtOnceKeepOneChain)
 }
 
 } // namespace
+
+TEST(InvoiceRowStateTexts, SeveralStatesSplitAndAnythingElseIsRefused)
+{
+    InvoiceRowState one;
+    one.Set(InvoiceRowState::Code, QStringLiteral("144031900111"));
+    one.Set(InvoiceRowState::Number, QStringLiteral("00000001"));
+    one.Set(InvoiceRowState::Remark, QStringLiteral("张三;number=8:99999999;"));
+    InvoiceRowState two;
+    two.Set(InvoiceRowState::Number, QStringLiteral("00000002"));
+    const QString texts = one.Text() + two.Text();
+
+    QStringList seen;
+    EXPECT_TRUE(InvoiceRowState::ForEachState(texts, [&](QStringView state, QStringView code, QStringView number) {
+        seen << state.toString() + QLatin1Char('|') + code.toString() + QLatin1Char('|') + number.toString();
+        return true;
+    }));
+    EXPECT_EQ(seen, QStringList({one.Text() + QStringLiteral("|144031900111|00000001"),
+                                 two.Text() + QStringLiteral("||00000002")}));
+
+    const QString text = one.Text();
+    const QString broken[] = {
+        text.left(text.size() - 1),                                   // cut short
+        text + QStringLiteral("top="),                                // a second state begun
+        QString(text).replace(QStringLiteral("code=12:"), QStringLiteral("code=99999:")),  // a length past the end
+        QString(text).replace(QStringLiteral("code=12:"), QStringLiteral("code=1٢:")),  // a digit not ASCII
+        QString(text).replace(QStringLiteral("sub="), QStringLiteral("bus=")),          // another field
+    };
+    for (const QString& bad : broken) {
+        EXPECT_FALSE(InvoiceRowState::ForEachState(bad, [](QStringView, QStringView, QStringView) { return true; }))
+            << qPrintable(bad);
+    }
+}
