@@ -10,6 +10,10 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // A manifest line is a sum and a path; a longer one is no manifest line.
@@ -54,10 +58,15 @@ public:
         if (!ReadManifest())
             return;
         CheckFiles();
+        // In the manifest's order, whatever the hash's.
+        std::vector<std::pair<int, QString>> missing;
         for (auto it = m_listed.cbegin(); it != m_listed.cend(); ++it) {
             if (!it.value().found)
-                Problem(it.key(), QStringLiteral("缺少（清单第 %1 行）").arg(it.value().line));
+                missing.emplace_back(it.value().line, it.key());
         }
+        std::sort(missing.begin(), missing.end());
+        for (const auto& [line, path] : missing)
+            Problem(path, QStringLiteral("缺少（清单第 %1 行）").arg(line));
     }
 
 private:
