@@ -85,11 +85,16 @@ bool IsDigitalType(const QString& type)
     return type == QLatin1String("31") || type == QLatin1String("32");
 }
 
-// Writes `content` as a new file, forced to disk.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerFolder = kOwnerOnly | QFileDevice::ExeOwner;
+
+// Writes `content` as a new file, forced to disk. Readable by its owner
+// alone, as a backup is: the package holds the invoices and their files.
 bool WriteNewFile(const QString& path, const QByteArray& content, QString& error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(content) != content.size()
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !file.setPermissions(kOwnerOnly)
+        || file.write(content) != content.size()
         || !file.flush() || ::fsync(file.handle()) != 0) {
         error = QStringLiteral("无法写入 %1：%2").arg(path, file.errorString());
         return false;
@@ -119,13 +124,15 @@ public:
 
     bool Open(QString& error)
     {
-        if (!QDir().mkpath(m_dir.filePath(QStringLiteral("files")))
-            || !QDir().mkpath(m_dir.filePath(QStringLiteral("invoices")))) {
-            error = QStringLiteral("无法建立文件夹 %1").arg(m_dir.path());
-            return false;
+        for (const QString& folder : {m_dir.path(), m_dir.filePath(QStringLiteral("files")),
+                                      m_dir.filePath(QStringLiteral("invoices"))}) {
+            if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, kOwnerFolder)) {
+                error = QStringLiteral("无法建立文件夹 %1").arg(folder);
+                return false;
+            }
         }
         for (QFile* file : {&m_index, &m_manifest}) {
-            if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly) || !file->setPermissions(kOwnerOnly)) {
                 error = QStringLiteral("无法写入 %1：%2").arg(file->fileName(), file->errorString());
                 return false;
             }

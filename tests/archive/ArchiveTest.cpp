@@ -185,6 +185,23 @@ TEST_P(ArchiveTest, MonthsArePackagedWithAManifestThatVerifiesAndNothingIsOverwr
               ArchiveExporter::Outcome::NothingFound);
 }
 
+// A kept file changed in the database is never packaged as the original,
+// and the export that meets it leaves nothing in the folder.
+TEST_P(ArchiveTest, AFailedExportLeavesNothingBehind)
+{
+    Register(QStringLiteral("2026-11-20 09:00:00"), {QStringLiteral("a.pdf"), "%PDF-a"}, {},
+             Invoice(QStringLiteral("26110000000000000001")));
+    Register(QStringLiteral("2026-12-20 09:00:00"), {QStringLiteral("b.pdf"), "%PDF-b"}, {},
+             Invoice(QStringLiteral("26120000000000000002")));
+    m_database->Run(QStringLiteral("UPDATE VAULT_FILE SET VF_CONTENT = ? WHERE VF_NAME = 'b.pdf'"),
+                    {engine::Variant::FromBytes("%PDF-B")});
+    const ArchiveExporter::Result result = Export(QStringLiteral("2026-11-01"), QStringLiteral("2026-12-31"));
+    EXPECT_EQ(result.outcome, ArchiveExporter::Outcome::DatabaseFailed);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("b.pdf"))) << qPrintable(result.error);
+    EXPECT_TRUE(QDir(m_target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "not even November, which was whole";
+}
+
 // Stored names are the register's, not the package's: whatever they hold,
 // the file lands inside files/ under a name sha256sum reads back.
 TEST_P(ArchiveTest, HostileStoredNamesStayInsideThePackage)
