@@ -49,7 +49,9 @@ public:
         QString code;
         QString number;
         // The invoice's row state (InvoiceRowState::Text) before and after
-        // the change; for an export the file and the count.
+        // the change; for an export the file and the count (an archive
+        // export: its months and counts); for a retention-set the years
+        // before and after; for a file-purged the file (FileReason) before.
         QString before;
         QString after;
         QString reason;

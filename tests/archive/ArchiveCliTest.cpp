@@ -36,17 +36,21 @@ TEST(ArchiveCliTest, ExportVerifyAndPurgeTellTheirOutcome)
 {
     TempInvoiceDatabase database(engine::ProviderKind::SqlCipher);
     ASSERT_TRUE(database.IsValid()) << qPrintable(database.Error());
-    {
-        Clock::Fixed clock(QDateTime(QDate(2026, 12, 3), QTime(10, 0)));
+    // One file kept now, one kept long ago (past any retention period).
+    const auto keep = [&database](const QDate& day, const QString& number, const QString& name) {
+        Clock::Fixed clock(QDateTime(day, QTime(10, 0)));
         InvoiceRecord invoice;
         invoice.TopType = QStringLiteral("01");
         invoice.SubType = QStringLiteral("32");
-        invoice.Number = QStringLiteral("26120000000000000009");
+        invoice.Number = number;
         invoice.Value = QStringLiteral("88.00");
-        invoice.Date = QStringLiteral("2026-12-01");
-        ASSERT_EQ(VaultRegistrar(database.Connection()).Register({QStringLiteral("票.pdf"), "%PDF"}, {}, {invoice}).kind,
-                  VaultRegistrar::Result::Kind::Done);
-    }
+        invoice.Date = day.toString(Qt::ISODate);
+        return VaultRegistrar(database.Connection()).Register({name, name.toUtf8()}, {}, {invoice}).kind;
+    };
+    ASSERT_EQ(keep(QDate(2026, 12, 3), QStringLiteral("26120000000000000009"), QStringLiteral("票.pdf")),
+              VaultRegistrar::Result::Kind::Done);
+    ASSERT_EQ(keep(QDate(1990, 5, 1), QStringLiteral("90050000000000000001"), QStringLiteral("旧.pdf")),
+              VaultRegistrar::Result::Kind::Done);
     database.Connection().Close();
     const QStringList on = {QStringLiteral("--database"), database.Path()};
     const QString folder = database.Directory() + QStringLiteral("/archive");
@@ -101,6 +105,21 @@ TEST(ArchiveCliTest, ExportVerifyAndPurgeTellTheirOutcome)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("票.pdf")) && run.err.contains(QStringLiteral("30 年")))
         << qPrintable(run.err);
+    run = RunCli(on + QStringList{QStringLiteral("file"), QStringLiteral("purge"), QStringLiteral("--before"),
+                                  QStringLiteral("1991-01-01"), QStringLiteral("--reason"), QStringLiteral("到期")});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("旧.pdf")) && run.out.contains(QStringLiteral("已清除 1 个")))
+        << qPrintable(run.out);
+
+    run = RunCli(on + QStringList{QStringLiteral("file"), QStringLiteral("retention"), QStringLiteral("14"),
+                                  QStringLiteral("--reason"), QStringLiteral("新规定")});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    run = RunCli(on + QStringList{QStringLiteral("file"), QStringLiteral("retention")});
+    EXPECT_TRUE(run.out.contains(QStringLiteral("14 年"))) << qPrintable(run.out);
+    run = RunCli(on + QStringList{QStringLiteral("journal"), QStringLiteral("list"), QStringLiteral("--kind"),
+                                  QStringLiteral("retention-set")});
+    EXPECT_TRUE(run.out.contains(QStringLiteral("30 年 → 14 年"))) << qPrintable(run.out);
+
     run = RunCli(on + QStringList{QStringLiteral("journal"), QStringLiteral("list"), QStringLiteral("--kind"),
                                   QStringLiteral("archive-exported")});
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
