@@ -529,12 +529,17 @@ QString ArchiveExporter::MissingXmlMark()
 QString ArchiveExporter::KeptFilePath(const QString& sha256, const QString& name)
 {
     QString safe = VaultFileWriter::SafeName(name);
-    for (QChar& c : safe) {
+    for (qsizetype i = 0; i < safe.size(); ++i) {
         // Control characters and the backslash would make sha256sum escape
-        // the line; a line break would end it.
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == u'\\' || c.category() == QChar::Other_Control
-            || c.isSurrogate())
-            c = QLatin1Char('_');
+        // the line; a line break would end it; half a surrogate pair is no
+        // UTF-8 at all.
+        const QChar c = safe.at(i);
+        if (c.isHighSurrogate() && i + 1 < safe.size() && safe.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.unicode() < 0x20 || c == u'\\' || c.category() == QChar::Other_Control || c.isSurrogate())
+            safe[i] = QLatin1Char('_');
     }
     // Long names are cut in the middle: the end keeps the suffix.
     if (safe.toUtf8().size() > kMaxNameBytes) {

@@ -18,9 +18,12 @@ namespace {
 
 // A manifest line is a sum and a path; a longer one is no manifest line.
 constexpr qint64 kMaxLineBytes = 4096;
-// Lines held for one package: far above any month of invoices, far below
-// what would take the memory of a desk.
-constexpr qint64 kMaxManifestLines = 2'000'000;
+// What one package's manifest may hold: far above any month of invoices
+// (a line is some 120 bytes), far below what would take a desk's memory.
+constexpr qint64 kMaxManifestLines = 1'000'000;
+constexpr qint64 kMaxManifestBytes = 64 << 20;
+// Problems named one by one; beyond them only counted.
+constexpr int kMaxProblemsNamed = 1000;
 constexpr qint64 kReadPiece = 1 << 20;
 
 struct Listed {
@@ -76,7 +79,9 @@ private:
     }
     void Problem(const QString& relative, const QString& what)
     {
-        m_result.problems << QStringLiteral("%1：%2").arg(Shown(relative), what);
+        if (m_result.problems.size() < kMaxProblemsNamed)
+            m_result.problems << QStringLiteral("%1：%2").arg(Shown(relative), what);
+        ++m_result.problemCount;
     }
 
     bool ReadManifest()
@@ -85,6 +90,10 @@ private:
         QFile file(QDir(m_package).filePath(manifest));
         if (!file.open(QIODevice::ReadOnly)) {
             Problem(manifest, QStringLiteral("无法读取清单：%1").arg(file.errorString()));
+            return false;
+        }
+        if (file.size() > kMaxManifestBytes) {
+            Problem(manifest, QStringLiteral("清单超过 %1 MB，未核对").arg(kMaxManifestBytes >> 20));
             return false;
         }
         // sha256sum's text and binary forms; a path with a backslash or a
@@ -230,6 +239,6 @@ ArchiveVerifier::Result ArchiveVerifier::Verify(const QString& folder)
             return result;
         }
     }
-    result.ok = result.problems.isEmpty();
+    result.ok = result.problemCount == 0;
     return result;
 }

@@ -16,7 +16,8 @@ public:
     struct Result {
         bool ok = false;      // every package checked and whole
         QString error;        // the folder could not be checked at all
-        QStringList problems; // one line each, the path from the folder given
+        QStringList problems; // one line each, the path from the folder given; the first thousand
+        qint64 problemCount = 0;
         int packages = 0;
         qint64 files = 0;     // files found matching their sums
     };

@@ -69,7 +69,7 @@ int InvoiceCommandLine::VerifyArchive(const QString& folder)
     for (const QString& problem : result.problems)
         m_console.Err(problem);
     if (!result.ok) {
-        m_console.Err(QStringLiteral("电子档案核对发现 %1 处问题（%2 个档案包）").arg(result.problems.size()).arg(result.packages));
+        m_console.Err(QStringLiteral("电子档案核对发现 %1 处问题（%2 个档案包）").arg(result.problemCount).arg(result.packages));
         return kExitRefused;
     }
     m_console.Out(QStringLiteral("电子档案完好：%1 个档案包，%2 个文件与清单相符").arg(result.packages).arg(result.files));

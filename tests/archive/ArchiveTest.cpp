@@ -208,7 +208,7 @@ TEST_P(ArchiveTest, HostileStoredNamesStayInsideThePackage)
 {
     const QString longName = QString(300, QChar(u'长')) + QStringLiteral(".pdf");
     const QList<QString> names = {QStringLiteral("../x.pdf"), QStringLiteral("a/../../b.pdf"), QStringLiteral(".."),
-                                  QStringLiteral("line\nbreak\\back.pdf"), longName};
+                                  QStringLiteral("line\nbreak\\back.pdf"), QStringLiteral("emoji😀") + QChar(0xD800) + QStringLiteral(".pdf"), longName};
     int n = 0;
     for (const QString& name : names) {
         ++n;
