@@ -137,7 +137,9 @@ void CKestrinWnd::Notify(TNotifyUI& msg)
     else if (msg.sType.compare(skin::kMenuImport, Qt::CaseInsensitive) == 0) {
         if (m_backupDesk.Import())
             UpdateTodayCount();
-    } else if (msg.sType.compare(skin::kMenuAbout, Qt::CaseInsensitive) == 0)
+    } else if (msg.sType.compare(skin::kMenuArchive, Qt::CaseInsensitive) == 0)
+        m_archiveDesk.Export();
+    else if (msg.sType.compare(skin::kMenuAbout, Qt::CaseInsensitive) == 0)
         ShowAboutBox();
     else if (msg.sType.compare(skin::kMenuFiles, Qt::CaseInsensitive) == 0)
         ShowFileResult(m_fileDesk.PickAndRegister(m_scanDesk.TypedRemark(RemarkField())));

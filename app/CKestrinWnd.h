@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desk/ArchiveDesk.h"
 #include "desk/BackupDesk.h"
 #include "desk/DeskScreen.h"
 #include "desk/DeskWorker.h"
@@ -193,6 +194,7 @@ private:
     DeskWorker m_worker;
     ScanDesk m_scanDesk{m_connection, m_worker, m_screen};
     BackupDesk m_backupDesk{m_connection, m_worker, m_screen};
+    ArchiveDesk m_archiveDesk{m_connection, m_worker, m_screen};
     FileDesk m_fileDesk{m_connection, m_worker, m_screen};
     QueryDesk m_queryDesk{m_connection, m_worker, m_screen};
 };

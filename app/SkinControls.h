@@ -55,6 +55,7 @@ inline const QString kExportList = QStringLiteral("exportlistbtn");
 // The menu's items, sent as notifications of their own.
 inline const QString kMenuExport = QStringLiteral("menu_export");
 inline const QString kMenuImport = QStringLiteral("menu_import");
+inline const QString kMenuArchive = QStringLiteral("menu_archive");
 inline const QString kMenuFiles = QStringLiteral("menu_files");
 inline const QString kMenuSound = QStringLiteral("menu_sound");
 inline const QString kMenuAbout = QStringLiteral("menu_about");

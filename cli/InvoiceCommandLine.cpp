@@ -68,6 +68,18 @@ const char* const kDescription =
     "  file get INVOICE DIR    把发票的原件原样写入文件夹 DIR，用原文件名；同名文件已存在时\n"
     "                          改用“名-2”等，从不覆盖；写出的文件只有本人可读\n"
     "                          INVOICE 写作 代码,号码，全电发票写 ,号码，号码唯一时可只写号码\n"
+    "  file retention [YEARS --reason TEXT]\n"
+    "                          显示原件的保管期限（年，默认 30）；给出 YEARS 时改为该期限（记入日志）\n"
+    "  file purge --before yyyy-mm-dd --reason TEXT\n"
+    "                          清除该日之前登记、且已超过保管期限的原件（每个文件记入日志）；\n"
+    "                          只要有一个文件未满期限，就一个也不清除，并指出该文件\n"
+    "  archive export --from yyyy-mm-dd --to yyyy-mm-dd DIR\n"
+    "                          把这段登记日期内登记的发票（含已作废的）导出为电子档案：\n"
+    "                          DIR 中每月一个文件夹（如 2026-12），含原件、每张发票的元数据\n"
+    "                          XML、索引 index.csv 和可用 sha256sum -c 核对的清单 SHA256SUMS；\n"
+    "                          已有的月份文件夹不会被覆盖\n"
+    "  archive verify DIR      按清单核对电子档案包（或含多个月份包的文件夹），列出改动、\n"
+    "                          缺少和多出的文件\n"
     "  journal verify [--head FILE]\n"
     "                          核对日志链、每张发票和原件库中每个文件的 SHA-256；\n"
     "                          --head 为导出时写在备份旁的 .journal 文件\n"
@@ -79,7 +91,8 @@ const char* const kDescription =
     "退出码:\n"
     "  0  全部完成\n"
     "  1  部分被拒绝（发票已存在、二维码格式有误、未找到发票二维码、数据无法导出或没有数据），\n"
-    "     或日志核对发现问题（第一处问题写在标准错误上）\n"
+    "     或日志核对发现问题（第一处问题写在标准错误上），或电子档案核对发现问题，\n"
+    "     或原件未满保管期限而未清除\n"
     "  2  输入有误（参数、日期、文件，含无法读取的发票文件）\n"
     "  3  数据库错误（无法打开或操作失败）\n"
     "  4  无法写入标准输出（磁盘已满、超过文件大小限制等），输出不完整\n"
@@ -194,13 +207,17 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
     const QCommandLineOption kind(QStringLiteral("kind"),
                                   QStringLiteral("日志类别 (journal list)：registered、imported、file-registered、"
                                                  "voided、restored、remark-changed、exported、rekeyed、"
-                                                 "schema-upgraded、existing、file-attached，或其中文名"),
+                                                 "schema-upgraded、existing、file-attached、archive-exported、"
+                                                 "retention-set、file-purged，或其中文名"),
                                   QStringLiteral("KIND"));
     const QCommandLineOption head(QStringLiteral("head"), QStringLiteral("导出时写下的日志头文件 (journal verify)"),
                                   QStringLiteral("FILE"));
-    parser.addOptions({database, from, to, format, remark, reason, voided, operatorName, invoiceNumber, kind, head});
+    const QCommandLineOption before(QStringLiteral("before"), QStringLiteral("清除该日之前登记的原件 (file purge)"),
+                                    QStringLiteral("yyyy-mm-dd"));
+    parser.addOptions(
+        {database, from, to, format, remark, reason, voided, operatorName, invoiceNumber, kind, head, before});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("export、import、register、register-files、list、void、restore、remark、file、journal 或 rekey"),
+                                 QStringLiteral("export、import、register、register-files、list、void、restore、remark、file、archive、journal 或 rekey"),
                                  QStringLiteral("command [arguments]"));
 
     if (!parser.parse(arguments)) {
@@ -256,8 +273,44 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
         } else if (what == QLatin1String("get")) {
             if (positional.size() != 3)
                 usageError = QStringLiteral("file get 需要一张发票和一个文件夹");
+        } else if (what == QLatin1String("retention")) {
+            if (positional.size() > 2)
+                usageError = QStringLiteral("file retention 最多需要一个参数：年数");
+            else if (positional.size() == 2 && !parser.isSet(reason))
+                usageError = QStringLiteral("file retention 需要 --reason 原因");
+        } else if (what == QLatin1String("purge")) {
+            if (positional.size() != 1)
+                usageError = QStringLiteral("file purge 不接受其他参数，日期用 --before 指定");
+            else if (!parser.isSet(before))
+                usageError = QStringLiteral("file purge 需要 --before yyyy-mm-dd");
+            else if (!parser.isSet(reason))
+                usageError = QStringLiteral("file purge 需要 --reason 原因");
+            else
+                usageError = ListDateProblem(parser.value(before));
         } else {
-            usageError = QStringLiteral("file 需要 list 或 get");
+            usageError = QStringLiteral("file 需要 list、get、retention 或 purge");
+        }
+        if (usageError.isEmpty() && parser.isSet(reason)
+            && (what == QLatin1String("retention") || what == QLatin1String("purge"))) {
+            if (const QString problem = InvoiceChanges::ReasonRefusal(parser.value(reason)); !problem.isEmpty())
+                usageError = QStringLiteral("--reason 有误：%1").arg(problem);
+        }
+    } else if (command == QLatin1String("archive")) {
+        const QString what = positional.value(0);
+        if (what == QLatin1String("export")) {
+            if (positional.size() != 2)
+                usageError = QStringLiteral("archive export 需要一个文件夹");
+            else if (!parser.isSet(from) || !parser.isSet(to))
+                usageError = QStringLiteral("archive export 需要 --from 和 --to 登记日期");
+            for (const QCommandLineOption* date : {&from, &to}) {
+                if (usageError.isEmpty())
+                    usageError = ListDateProblem(parser.value(*date));
+            }
+        } else if (what == QLatin1String("verify")) {
+            if (positional.size() != 2)
+                usageError = QStringLiteral("archive verify 需要一个文件夹");
+        } else {
+            usageError = QStringLiteral("archive 需要 export 或 verify");
         }
     } else if (command == QLatin1String("journal")) {
         const QString what = positional.value(0);
@@ -292,6 +345,9 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
     // Re-keying works on the file itself, which must not be open meanwhile.
     if (command == QLatin1String("rekey"))
         return Rekey(parser.value(database));
+    // A package is checked against its own manifest: no register needed.
+    if (command == QLatin1String("archive") && positional.first() == QLatin1String("verify"))
+        return VerifyArchive(positional.at(1));
 
     QString openError;
     if (!CliDatabase::Open(m_connection, parser.value(database), openError)) {
@@ -322,9 +378,16 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
         return Change(command, positional, parser.value(reason));
     if (command == QLatin1String("remark"))
         return Change(command, {positional.at(0)}, positional.at(1));
-    if (command == QLatin1String("file"))
+    if (command == QLatin1String("archive"))
+        return ExportArchive(parser.value(from), parser.value(to), positional.at(1));
+    if (command == QLatin1String("file")) {
+        if (positional.first() == QLatin1String("retention"))
+            return Retention(positional.value(1), parser.value(reason));
+        if (positional.first() == QLatin1String("purge"))
+            return Purge(parser.value(before), parser.value(reason));
         return positional.first() == QLatin1String("list") ? ListFiles(positional.at(1))
                                                            : GetFiles(positional.at(1), positional.at(2));
+    }
     if (command == QLatin1String("journal")) {
         if (positional.first() == QLatin1String("verify"))
             return VerifyJournal(parser.value(head));

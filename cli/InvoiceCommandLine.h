@@ -45,6 +45,14 @@ private:
     // with the reason told and `exitCode` set, when there are none.
     std::optional<QList<VaultFile>> KeptFiles(const QString& invoice, int& exitCode);
     int VerifyJournal(const QString& headFile);
+    // The archive packages of the invoices registered from `from` to `to`
+    // (yyyy-mm-dd, checked), written into `folder`; the check of packages.
+    int ExportArchive(const QString& from, const QString& to, const QString& folder);
+    int VerifyArchive(const QString& folder);
+    // The retention period of kept files: told, or set (journalled) when
+    // `years` is given; the purge of files older than it.
+    int Retention(const QString& years, const QString& reason);
+    int Purge(const QString& before, const QString& reason);
     int ListJournal(const Journal::Filter& filter, ListFormatter::Format format);
     // Gives the encrypted register (`choice` as --database) a key read from
     // the terminal and writes the data link file that names it.

@@ -65,7 +65,11 @@ bool JournalFormatter::Add(const Journal::Entry& entry)
         for (QString& cell : shown)
             cell = cell.isEmpty() ? QStringLiteral("-") : VisibleText(cell);
         QString content;
-        if (!Journal::IsInvoiceKind(entry.kind))
+        if (entry.kind == Journal::Kind::RetentionSet)
+            content = QStringLiteral("%1 年 → %2 年").arg(entry.before, entry.after);
+        else if (entry.kind == Journal::Kind::FilePurged)
+            content = entry.before; // the file that went
+        else if (!Journal::IsInvoiceKind(entry.kind))
             content = entry.after;
         m_out.Append((shown.join(QStringLiteral("  ")) + QStringLiteral("  ") + VisibleText(content)).toUtf8() + '\n');
     }

@@ -16,6 +16,8 @@ QString FolderKey(DeskSettings::Folder kind)
         return QStringLiteral("files/folder");
     case DeskSettings::Folder::Lists:
         return QStringLiteral("lists/folder");
+    case DeskSettings::Folder::Archive:
+        return QStringLiteral("archive/folder");
     case DeskSettings::Folder::Backup:
         break;
     }

@@ -13,7 +13,7 @@ public:
 
     // What a file dialog is for; each remembers its own folder, since
     // backups, invoice files and lists usually live in different places.
-    enum class Folder { Backup, InvoiceFiles, Lists };
+    enum class Folder { Backup, InvoiceFiles, Lists, Archive };
     // The folder a dialog opens in: the last one used while it still
     // exists, else the clerk's documents folder, else the home folder.
     static QString LastFolder(Folder kind);

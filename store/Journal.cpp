@@ -44,6 +44,9 @@ constexpr KindNames kKinds[] = {
     {Journal::Kind::SchemaUpgraded, "schema-upgraded", u"升级"},
     {Journal::Kind::Existing, "existing", u"升级前已登记"},
     {Journal::Kind::FileAttached, "file-attached", u"补存原件"},
+    {Journal::Kind::ArchiveExported, "archive-exported", u"导出电子档案"},
+    {Journal::Kind::RetentionSet, "retention-set", u"设置保管期限"},
+    {Journal::Kind::FilePurged, "file-purged", u"清除原件"},
 };
 
 // Entries written by one statement: a few dozen rows of thirteen values.
@@ -177,7 +180,8 @@ std::optional<Journal::Kind> Journal::KindFromText(const QString& text)
 
 bool Journal::IsInvoiceKind(Kind kind)
 {
-    return kind != Kind::Exported && kind != Kind::Rekeyed && kind != Kind::SchemaUpgraded;
+    return kind != Kind::Exported && kind != Kind::Rekeyed && kind != Kind::SchemaUpgraded
+        && kind != Kind::ArchiveExported && kind != Kind::RetentionSet && kind != Kind::FilePurged;
 }
 
 QString Journal::ZeroHash()
@@ -410,12 +414,13 @@ bool Journal::Appender::WritePending(QString* error)
 
 namespace {
 
-// One file entry of the journal that names a kept file.
+// One file entry of the journal that names a kept file, or its purge.
 struct KeptFileKey {
     quint64 key1;
     quint64 key2;
     qint64 seq;
     bool seen;
+    bool purged;
 };
 
 QString FileName(const QString& name, const QString& sha256)
@@ -448,12 +453,19 @@ QString VerifyVault(CAdoConnection& connection, std::vector<KeptFileKey>& named,
                                            [](const KeptFileKey& e, const std::pair<quint64, quint64>& k) {
                                                return std::tie(e.key1, e.key2) < std::tie(k.first, k.second);
                                            });
+                // The entries of one file are in journal order: the last decides
+                // whether it must be kept (registered) or gone (purged).
+                const KeptFileKey* last = nullptr;
+                for (auto it = at; it != named.end() && it->key1 == key1 && it->key2 == key2; ++it)
+                    last = &*it;
                 if (QString::fromLatin1(Sha256Hex(content)) != sha256)
                     problem = QStringLiteral("%1的内容被改动过").arg(FileName(name, sha256));
                 else if (recordset->Collect(2).ToInteger() != content.size())
                     problem = QStringLiteral("%1的大小与记载的不符").arg(FileName(name, sha256));
-                else if (at == named.end() || at->key1 != key1 || at->key2 != key2)
+                else if (!last)
                     problem = QStringLiteral("%1在日志中没有记录").arg(FileName(name, sha256));
+                else if (last->purged)
+                    problem = QStringLiteral("%1已按日志第 %2 条清除，却仍在原件库中").arg(FileName(name, sha256)).arg(last->seq);
                 for (; at != named.end() && at->key1 == key1 && at->key2 == key2; ++at)
                     at->seen = true;
             }
@@ -464,8 +476,11 @@ QString VerifyVault(CAdoConnection& connection, std::vector<KeptFileKey>& named,
         if (!problem.isEmpty())
             return problem;
     }
-    for (const KeptFileKey& file : named) {
-        if (!file.seen)
+    // A file not kept is missing unless its last entry is its purge.
+    for (size_t i = 0; i < named.size(); ++i) {
+        const KeptFileKey& file = named[i];
+        const bool lastOfFile = i + 1 == named.size() || named[i + 1].key1 != file.key1 || named[i + 1].key2 != file.key2;
+        if (lastOfFile && !file.seen && !file.purged)
             return QStringLiteral("日志第 %1 条记载的原件不在原件库中（被删除）").arg(file.seq);
     }
     // Links that lead nowhere: to a file or an invoice that is not there.
@@ -587,7 +602,12 @@ Journal::Verification Journal::Verify(CAdoConnection& connection, const std::opt
                 if (entry.kind == Kind::FileRegistered || entry.kind == Kind::FileAttached) {
                     for (const QString& sum : FilesOfReason(entry.reason)) {
                         const auto [key1, key2] = KeyOf(sum, QString());
-                        files.push_back({key1, key2, entry.seq, false});
+                        files.push_back({key1, key2, entry.seq, false, false});
+                    }
+                } else if (entry.kind == Kind::FilePurged) {
+                    for (const QString& sum : FilesOfReason(entry.before)) {
+                        const auto [key1, key2] = KeyOf(sum, QString());
+                        files.push_back({key1, key2, entry.seq, false, true});
                     }
                 }
                 if (IsBatch(entry)) {

@@ -26,12 +26,13 @@
 class Journal {
 public:
     enum class Kind { Registered, Imported, FileRegistered, Voided, Restored, RemarkChanged, Exported, Rekeyed,
-                      SchemaUpgraded, Existing, FileAttached };
+                      SchemaUpgraded, Existing, FileAttached, ArchiveExported, RetentionSet, FilePurged };
     // The clerk's word: 登记, 导入, 文件登记, 作废, 恢复, 修改备注, 导出, 更换密钥, 升级, 升级前已登记,
-    // 补存原件.
+    // 补存原件, 导出电子档案, 设置保管期限, 清除原件.
     static QString KindName(Kind kind);
     // The stored word: registered, imported, file-registered, voided, restored,
-    // remark-changed, exported, rekeyed, schema-upgraded, existing, file-attached.
+    // remark-changed, exported, rekeyed, schema-upgraded, existing, file-attached,
+    // archive-exported, retention-set, file-purged.
     static QString KindKey(Kind kind);
     // A kind by its stored word or its Chinese name.
     static std::optional<Kind> KindFromText(const QString& text);
@@ -48,7 +49,9 @@ public:
         QString code;
         QString number;
         // The invoice's row state (InvoiceRowState::Text) before and after
-        // the change; for an export the file and the count.
+        // the change; for an export the file and the count (an archive
+        // export: its months and counts); for a retention-set the years
+        // before and after; for a file-purged the file (FileReason) before.
         QString before;
         QString after;
         QString reason;
@@ -142,7 +145,8 @@ public:
     // given, that the entry with the expected head's seq still has its hash.
     // Then the vault: every kept file still hashes to its SHA-256, is as long
     // as recorded, was named by a file entry of the journal (FileReason), and
-    // every entry's file is still kept. Memory grows with a few dozen bytes
+    // every entry's file is still kept unless a later file-purged entry (its
+    // `before` a FileReason) says it was purged. Memory grows with a few dozen bytes
     // per invoice and per file, not with the texts; one file is held at a time.
     static Verification Verify(CAdoConnection& connection, const std::optional<Head>& expected);
 

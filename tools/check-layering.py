@@ -23,7 +23,7 @@ import re
 import sys
 
 SERVICES = {"registration", "query", "backup", "einvoice", "store", "store/engine", "text", "platform",
-            "journal", "vault"}
+            "journal", "vault", "archive"}
 FRONT_ENDS = {"tests", "bench", "fuzz"}
 
 # Which folders each folder may include, besides itself.

@@ -117,7 +117,7 @@ TEST_F(MenuWndTest, OpensLeftOfTheClickOnTheMenuButtonWithItsShadowUnderIt)
     const QPoint click = Window().GetPaintManager()->GetMousePos();
     const QRect rect = menu->GetWindowRect();
     EXPECT_EQ(rect.topLeft(), Window().ClientToScreen(click - QPoint(120, 0)));
-    EXPECT_EQ(rect.size(), QSize(176, 219)) << "the size of menu.xml";
+    EXPECT_EQ(rect.size(), QSize(176, 255)) << "the size of menu.xml";
     EXPECT_TRUE(kit::test::WindowHasFocus(hwnd));
     // Only the inner part is the menu's; the frame belongs to the shadow.
     EXPECT_EQ(hwnd->mask().boundingRect(), QRect(8, 8, rect.width() - 16, rect.height() - 16));
@@ -127,7 +127,7 @@ TEST_F(MenuWndTest, OpensLeftOfTheClickOnTheMenuButtonWithItsShadowUnderIt)
     EXPECT_TRUE(shadow->IsVisible());
     EXPECT_EQ(shadow->GetWindowRect(), rect);
     EXPECT_TRUE(WaitUntil([shadow] { return shadow->GetRedrawCount() >= 1; }, 2000));
-    for (const char* item : {"menu_export", "menu_import", "menu_sound", "menu_about"})
+    for (const char* item : {"menu_export", "menu_import", "menu_archive", "menu_sound", "menu_about"})
         EXPECT_NE(menu->GetPaintManager()->FindControl(QLatin1String(item)), nullptr) << item;
 }
 
