@@ -262,6 +262,8 @@ TEST_F(QueryPageWindowTest, ADoubleClickOrF3ShowsTheRowsKeptOriginal)
     };
     kit::test::WhenModalWindowShown(QStringLiteral("COriginalPreviewDlg"), look);
     const QRect second = View()->visualRect(View()->model()->index(1, 2));
+    // A double click is a click, then the second press.
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
     QTest::mouseDClick(View()->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
     kit::test::ProcessEvents();
     EXPECT_EQ(shown, QSize(300, 200));
