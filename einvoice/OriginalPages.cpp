@@ -60,7 +60,8 @@ OriginalPages::Result OriginalPages::Pdf(const QByteArray& pdf)
     }
     document->setRenderHint(Poppler::Document::Antialiasing, true);
     document->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    const int shown = std::min(result.pageCount, kMaxPages);
+    int shown = std::min(result.pageCount, kMaxPages);
+    qint64 pixels = 0;
     for (int index = 0; index < shown; ++index) {
         const std::unique_ptr<Poppler::Page> page = document->page(index);
         if (!page) {
@@ -73,6 +74,16 @@ OriginalPages::Result OriginalPages::Pdf(const QByteArray& pdf)
             result.problem = QStringLiteral("第 %1 页尺寸异常，未显示").arg(index + 1);
             continue;
         }
+        // The page's size at preview resolution is known before it is
+        // rendered: a bundle stops where the budget ends.
+        const double scale = std::min(kPreviewDpi / kPointsPerInch,
+                                      kMaxSide / std::max(points.width(), points.height()));
+        const qint64 pagePixels = qint64(points.width() * scale + 1) * qint64(points.height() * scale + 1);
+        if (pixels + pagePixels > kMaxTotalPixels) {
+            shown = index;
+            break;
+        }
+        pixels += pagePixels;
         QImage image = RenderPage(*page);
         if (image.isNull()) {
             result.problem = QStringLiteral("第 %1 页无法显示").arg(index + 1);

@@ -17,6 +17,9 @@ public:
     // A page's longer side in pixels: sharp on a desktop screen, some 16 MB
     // at most per page.
     static constexpr int kMaxSide = 2000;
+    // All pages of one preview together, in pixels (4 bytes each): some
+    // twenty A4 pages, or seven of the largest let through.
+    static constexpr qint64 kMaxTotalPixels = 32LL * 1000 * 1000;
 
     struct Result {
         QList<QImage> pages;

@@ -135,6 +135,7 @@ TEST_F(OriginalsDeskTest, ABrokenOrHostileFileShowsWhyInsteadOfPages)
         {"locked.pdf", EncryptedPdf(), 0, "加密"},
         {"huge.pdf", BlankPdf(1, 5000, 5000), 0, "尺寸异常"},
         {"bundle.pdf", BlankPdf(25, 148, 210), 20, "只显示前 20 页"},
+        {"posters.pdf", BlankPdf(12, 1100, 1100), 7, "只显示前 7 页"},
         {"photo.png", QByteArray("\x89PNG\r\n\x1a\nnot really"), 0, "图片"},
         {"empty.xml", QByteArray("<?xml version=\"1.0\"?><nothing/>"), 0, "发票"},
     };
