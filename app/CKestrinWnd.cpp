@@ -100,9 +100,14 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         m_scanDesk.Type(QChar(static_cast<char16_t>(wParam & 0xFFFF)), ScanBuffer::Clock::now());
     }
     if (uMsg == WM_DROPFILES) {
-        // Handled once the drop has ended: the batch's dialogs run their own loops.
+        // Handled once the drop has ended: the batch's dialogs run their own
+        // loops. Dropped on a row of the list, a file is that invoice's.
         const QStringList paths = kit::DragQueryFiles(wParam);
-        QTimer::singleShot(0, [this, paths] { RegisterFiles(paths); });
+        const int row = QueryRowAt(kit::DragQueryPoint(wParam));
+        if (row >= 0)
+            QTimer::singleShot(0, [this, row, paths] { AttachDroppedFiles(row, paths); });
+        else
+            QTimer::singleShot(0, [this, paths] { RegisterFiles(paths); });
         return 0;
     }
     return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
@@ -128,6 +133,8 @@ void CKestrinWnd::Notify(TNotifyUI& msg)
         RunQuery(); // Enter in a search box or a date field queries, as the button does
     else if (Is(msg.sType, "headerclick") && sender == skin::kList)
         SortQueryList(static_cast<int>(msg.wParam));
+    else if (Is(msg.sType, "itemactivate") && sender == skin::kList)
+        OpenOriginals(static_cast<int>(msg.wParam));
     else if (Is(msg.sType, "itemselect") || Is(msg.sType, "selectionchanged"))
         UpdateSelectionButtons();
     else if (Is(msg.sType, "selectchanged"))
@@ -186,7 +193,7 @@ void CKestrinWnd::OnSelectChanged(TNotifyUI& msg)
         return;
     // The page names are compared exactly, unlike every other name.
     const QString name = msg.pSender->GetName();
-    if (name == skin::kShowVoided) {
+    if (name == skin::kShowVoided || name == skin::kMissingXml) {
         // Shown or hidden at once, in a list the clerk has asked for.
         if (m_queryDesk.HasQueried())
             RunQuery();

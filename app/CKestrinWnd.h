@@ -5,6 +5,7 @@
 #include "desk/DeskScreen.h"
 #include "desk/DeskWorker.h"
 #include "desk/FileDesk.h"
+#include "desk/OriginalsDesk.h"
 #include "desk/QueryDesk.h"
 #include "desk/ScanDesk.h"
 #include "query/InvoiceListExport.h"
@@ -89,6 +90,15 @@ public:
     void EditSelectedRemark();
     void LookUpScannedInvoice(const QString& payload);
     void ExportQueryList();
+    // The kept originals of a row of the list (app/CKestrinWndOriginals.cpp):
+    // a double click or F3 opens their preview; files dropped on a row are
+    // kept as that invoice's.
+    void OpenOriginals(int shownRow);
+    void OpenSelectedOriginals();
+    void AttachDroppedFiles(int shownRow, const QStringList& paths);
+    // The list's row under a point of the window, -1 when none (or the
+    // query page is not shown).
+    int QueryRowAt(const QPoint& point) const;
 
     // Size, place, maximised state and column widths, kept across starts
     // (app/CKestrinWndPlacement.cpp).
@@ -197,4 +207,5 @@ private:
     ArchiveDesk m_archiveDesk{m_connection, m_worker, m_screen};
     FileDesk m_fileDesk{m_connection, m_worker, m_screen};
     QueryDesk m_queryDesk{m_connection, m_worker, m_screen};
+    OriginalsDesk m_originalsDesk{m_connection, m_worker, m_screen};
 };

@@ -5,8 +5,8 @@
 #include "ui/kit/WindowApi.h"
 
 // The clerk's shortcuts, wherever the focus is (also in a text field):
-// Ctrl+1 and Ctrl+2 for the pages, F5 for the query, Ctrl+E and Ctrl+I for
-// the backups. A scanner types none of them.
+// Ctrl+1 and Ctrl+2 for the pages, F5 for the query, F3 for the selected
+// invoice's originals, Ctrl+E and Ctrl+I for the backups. A scanner types none of them.
 bool CKestrinWnd::OnAccelerator(WPARAM vk, LPARAM modifiers)
 {
     const bool ctrlOnly = modifiers == kModCtrl;
@@ -21,6 +21,12 @@ bool CKestrinWnd::OnAccelerator(WPARAM vk, LPARAM modifiers)
     }
     if (modifiers == 0 && vk == VK_F5 && m_nCurTab == 1) {
         RunQuery();
+        return true;
+    }
+    // F3 on the query page: the selected invoice's kept originals. Enter
+    // there ends a scanner's burst, so it cannot be this key.
+    if (modifiers == 0 && vk == VK_F3 && m_nCurTab == 1) {
+        OpenSelectedOriginals();
         return true;
     }
     if (ctrlOnly && vk == 'E') {

@@ -59,6 +59,8 @@ QueryCondition CKestrinWnd::ReadQueryCondition() const
     condition.remark = text(skin::kSearchRemark).trimmed();
     if (const auto* voided = dynamic_cast<const COptionUI*>(FindControl(skin::kShowVoided)))
         condition.includeVoided = voided->IsSelected();
+    if (const auto* missing = dynamic_cast<const COptionUI*>(FindControl(skin::kMissingXml)))
+        condition.missingXml = missing->IsSelected();
     if (const CComboUI* kind = Combo(FindControl(skin::kDateKind)); kind && kind->GetCurSel() == 1)
         condition.dateKind = QueryCondition::DateKind::RegistrationDate;
     if (const CComboUI* types = Combo(FindControl(skin::kInvoiceType))) {

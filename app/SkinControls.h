@@ -50,6 +50,7 @@ inline const QString kClearQuery = QStringLiteral("queryclearbtn");
 inline const QString kVoidSelected = QStringLiteral("querydeletebtn");
 inline const QString kEditRemark = QStringLiteral("queryremarkbtn");
 inline const QString kShowVoided = QStringLiteral("showvoided");
+inline const QString kMissingXml = QStringLiteral("missingxml");
 inline const QString kExportList = QStringLiteral("exportlistbtn");
 
 // The menu's items, sent as notifications of their own.

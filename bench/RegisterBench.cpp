@@ -1,5 +1,6 @@
 // The query page over the register of an office's ten years (a million
-// invoices by default; KESTRIN_BENCH_ROWS sets another count), each figure
+// invoices by default, a tenth of them with a kept file; KESTRIN_BENCH_ROWS
+// sets another count), each figure
 // beside the sqlcipher shell running the same select on the same encrypted
 // file in the same run:
 //   WholeList / ShellWholeList       every invoice, shown in the list
@@ -69,6 +70,19 @@ void FillRegister(CAdoConnection& connection)
         std::fprintf(stderr, "\rstored %d of %d invoices", std::min(g_nRows, first + kBatch), g_nRows);
     }
     std::fprintf(stderr, "\n");
+    // A seventh of them fully digital and a tenth with a kept file (every
+    // second of those an XML): the list's 原件 column looks each row up.
+    const QStringList vault = {
+        QStringLiteral("UPDATE INVOICE SET INV_SUBTYPE = '32' WHERE rowid % 7 = 0"),
+        QStringLiteral("INSERT INTO VAULT_FILE (VF_SHA256, VF_NAME, VF_TYPE, VF_SIZE, VF_TIME, VF_CONTENT) "
+                       "SELECT 'f' || INV_NUMBER, INV_NUMBER || '.' || CASE WHEN rowid % 20 = 0 THEN 'xml' ELSE 'pdf' END, "
+                       "CASE WHEN rowid % 20 = 0 THEN 'xml' ELSE 'pdf' END, 1, '2024-06-30 10:00:00', zeroblob(1) "
+                       "FROM INVOICE WHERE rowid % 10 = 0"),
+        QStringLiteral("INSERT INTO VAULT_LINK (VL_SHA256, VL_CODE, VL_NUMBER) "
+                       "SELECT 'f' || INV_NUMBER, coalesce(INV_CODE, ''), INV_NUMBER FROM INVOICE WHERE rowid % 10 = 0"),
+    };
+    if (!connection.ExecuteBatch(vault))
+        Fail("cannot keep the sample files: " + connection.LastError());
 }
 
 // Milliseconds the sqlcipher shell takes for `select` on the register.

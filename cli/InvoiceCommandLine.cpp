@@ -57,7 +57,8 @@ const char* const kDescription =
     "  register PAYLOAD...     登记二维码内容；- 表示从标准输入逐行读取\n"
     "  register-files PATH...  登记电子发票文件（PDF、OFD、XML、图片），文件夹逐层查找；\n"
     "                          --remark 为每张发票加备注（如报销人）\n"
-    "  list                    按开票日期列出已登记的发票；--voided 连同已作废的发票\n"
+    "  list                    按开票日期列出已登记的发票；--voided 连同已作废的发票；\n"
+    "                          --missing-xml 只列出未保存 XML 原件的数电发票\n"
     "  void CODE,NUMBER... --reason TEXT\n"
     "                          作废发票（保留在登记簿中，不再列出、不计入合计）\n"
     "  restore CODE,NUMBER... --reason TEXT\n"
@@ -199,6 +200,8 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
     const QCommandLineOption reason(QStringLiteral("reason"), QStringLiteral("作废或恢复的原因 (void, restore)"),
                                     QStringLiteral("TEXT"));
     const QCommandLineOption voided(QStringLiteral("voided"), QStringLiteral("连同已作废的发票 (list)"));
+    const QCommandLineOption missingXml(QStringLiteral("missing-xml"),
+                                        QStringLiteral("只列出未保存 XML 原件的数电发票 (list)"));
     const QCommandLineOption operatorName(QStringLiteral("operator"), QStringLiteral("操作系统用户 (journal list)"),
                                           QStringLiteral("USER"));
     const QCommandLineOption invoiceNumber(QStringLiteral("invoice"),
@@ -214,8 +217,8 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
                                   QStringLiteral("FILE"));
     const QCommandLineOption before(QStringLiteral("before"), QStringLiteral("清除该日之前登记的原件 (file purge)"),
                                     QStringLiteral("yyyy-mm-dd"));
-    parser.addOptions(
-        {database, from, to, format, remark, reason, voided, operatorName, invoiceNumber, kind, head, before});
+    parser.addOptions({database, from, to, format, remark, reason, voided, missingXml, operatorName, invoiceNumber, kind,
+                       head, before});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("export、import、register、register-files、list、void、restore、remark、file、archive、journal 或 rekey"),
                                  QStringLiteral("command [arguments]"));
@@ -409,7 +412,8 @@ int InvoiceCommandLine::RunCommand(const QStringList& arguments)
             filter.kind = Journal::KindFromText(parser.value(kind));
         return ListJournal(filter, listFormat);
     }
-    return List(parser.value(from), parser.value(to), parser.value(format), parser.isSet(voided));
+    return List(parser.value(from), parser.value(to), parser.value(format), parser.isSet(voided),
+                parser.isSet(missingXml));
 }
 
 bool InvoiceCommandLine::ResolveInvoice(const QString& argument, InvoiceQuery::InvoiceKey& key, int& exitCode)
@@ -878,7 +882,8 @@ int InvoiceCommandLine::RegisterStandardInput()
     return exitCode;
 }
 
-int InvoiceCommandLine::List(const QString& from, const QString& to, const QString& formatName, bool withVoided)
+int InvoiceCommandLine::List(const QString& from, const QString& to, const QString& formatName, bool withVoided,
+                             bool missingXml)
 {
     ListFormatter::Format format = ListFormatter::Format::Table;
     ListFormatter::ParseFormat(formatName, format);
@@ -887,6 +892,7 @@ int InvoiceCommandLine::List(const QString& from, const QString& to, const QStri
     condition.to = to;
     condition.inInvoiceDayOrder = true;
     condition.includeVoided = withVoided;
+    condition.missingXml = missingXml;
     // Each row goes out as it is read: the list of a whole register never
     // stands in memory.
     ListFormatter formatter(format, [this](const QByteArray& piece) {

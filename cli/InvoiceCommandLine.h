@@ -32,7 +32,7 @@ private:
     int Register(const QStringList& payloads);
     // Registers the invoices of e-invoice files and folders; one line per file.
     int RegisterFiles(const QStringList& paths, const QString& remark);
-    int List(const QString& from, const QString& to, const QString& format, bool withVoided);
+    int List(const QString& from, const QString& to, const QString& format, bool withVoided, bool missingXml);
     // void, restore (with the reason) or remark (with the new remark).
     int Change(const QString& command, const QStringList& invoices, const QString& text);
     // "CODE,NUMBER", ",NUMBER", or a NUMBER that only one invoice has.

@@ -72,6 +72,9 @@ public:
     Outcome EditRemark(const std::vector<RowKey>& selected);
     // More invoices than this at once are confirmed by typing their count.
     static constexpr size_t kCountTypedAbove = 5;
+    // Reads the listed rows again after the register changed elsewhere
+    // (a file attached), the same keys selected.
+    Outcome Reread(const std::vector<RowKey>& select) { return Requery(select); }
     // Empties the list; the result stays until the next query.
     Outcome Clear();
     // Asks where, and writes the listed rows in their order (a workbook or

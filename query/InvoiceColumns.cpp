@@ -2,6 +2,7 @@
 
 #include "query/AmountText.h"
 #include "query/InvoiceTypeName.h"
+#include "query/KeptOriginals.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ const InvoiceColumn kColumns[] = {
     {u"登记人", "INV_OPUSER", "operator", Kind::Text, Field::Operator, &QueryRow::Operator, nullptr, 12, nullptr},
     {u"登记台", "INV_OPDESK", "desk", Kind::Text, Field::Desk, &QueryRow::Desk, nullptr, 14, nullptr},
     {u"登记时间", "INV_OPTIME", "opTime", Kind::Text, Field::OpTime, &QueryRow::OpTime, nullptr, 20, nullptr},
+    {u"原件", KeptOriginals::kColumn, "originals", Kind::Text, Field::Originals, &QueryRow::Originals, nullptr, 12,
+     &KeptOriginals::Shown},
 };
 
 } // namespace
@@ -52,10 +55,17 @@ QString InvoiceColumns::SelectList()
 {
     QStringList stored;
     for (const InvoiceColumn& column : All()) {
-        if (column.storedColumn != nullptr)
-            stored << QLatin1String(column.storedColumn);
+        if (column.storedColumn == nullptr)
+            continue;
+        // The one column that INVOICE does not hold is computed with the row.
+        stored << (IsComputed(column) ? KeptOriginals::SelectExpression() : QLatin1String(column.storedColumn));
     }
     return stored.join(QStringLiteral(", "));
+}
+
+bool InvoiceColumns::IsComputed(const InvoiceColumn& column)
+{
+    return column.storedColumn == KeptOriginals::kColumn;
 }
 
 QString InvoiceColumns::Shown(const InvoiceColumn& column, int32_t rowNumber, const QueryRow& row)

@@ -46,6 +46,10 @@ public:
     static QStringList Headers();
     // The INVOICE columns a query reads, comma-separated.
     static QString SelectList();
+    // Whether the column is computed by the list's query rather than
+    // stored in INVOICE: a statement of its own (the look-up of one
+    // invoice) may leave it out.
+    static bool IsComputed(const InvoiceColumn& column);
 
     // What the list shows in a cell.
     static QString Shown(const InvoiceColumn& column, int32_t rowNumber, const QueryRow& row);

@@ -2,6 +2,7 @@
 
 #include "query/InvoiceColumns.h"
 #include "query/InvoiceTypeName.h"
+#include "query/KeptOriginals.h"
 #include "store/StatementValue.h"
 
 #include <QDate>
@@ -124,6 +125,8 @@ QueryCondition::Bound QueryCondition::Statement(NumberMatch match, Dated dated) 
             values << pattern << pattern;
         }
     }
+    if (missingXml)
+        statement += KeptOriginals::MissingXmlCondition();
     const QString part = remark.trimmed();
     if (!part.isEmpty()) {
         // Lower case on both sides: "zhang" finds "Zhang" on either database.

@@ -31,6 +31,9 @@ struct QueryCondition {
     // Voided invoices are left out unless asked for; they come with their
     // voiding (QueryRow::Voided and the rest).
     bool includeVoided = false;
+    // Only fully digital invoices (type 31, 32) whose XML the register does
+    // not keep.
+    bool missingXml = false;
     // With inInvoiceDayOrder: the statement of the dated rows or of the
     // undated ones. Each walks an index in order rather than sorting the
     // whole result, which the encrypted file does in memory.

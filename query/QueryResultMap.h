@@ -24,7 +24,7 @@ class QueryResultMap {
 public:
     // A row's texts, in the order of the result list's columns 1 to 8.
     // The list's columns, then the voiding of a row (not listed as columns).
-    enum Column { Code, Number, Value, Date, OpDate, TypeName, Backup, CheckCode, Operator, Desk, OpTime,
+    enum Column { Code, Number, Value, Date, OpDate, TypeName, Backup, CheckCode, Operator, Desk, OpTime, Originals,
                   VoidedAt, VoidedBy, VoidReason, ColumnCount };
 
     class const_iterator {

@@ -20,6 +20,8 @@ struct QueryRow {
     QString Operator;
     QString Desk;
     QString OpTime;
+    // The mark of its kept original files (KeptOriginals::Shown).
+    QString Originals;
     // A voided invoice (listed only when asked for): when, by whom, why.
     bool Voided = false;
     QString VoidedAt;

@@ -42,11 +42,13 @@ QueryRow QueryRowReader::Read(const engine::Recordset& recordset)
     const auto columns = InvoiceColumns::All();
     if (!m_ordinals) {
         m_ordinals.emplace();
-        for (const InvoiceColumn& column : columns)
-            m_ordinals->push_back(column.storedColumn != nullptr
-                                      ? recordset.ColumnOrdinal(QLatin1String(column.storedColumn))
-                                      : -1);
         const QStringList names = recordset.FieldNames();
+        for (const InvoiceColumn& column : columns) {
+            const bool read = column.storedColumn != nullptr
+                && (!InvoiceColumns::IsComputed(column)
+                    || names.contains(QLatin1String(column.storedColumn), Qt::CaseInsensitive));
+            m_ordinals->push_back(read ? recordset.ColumnOrdinal(QLatin1String(column.storedColumn)) : -1);
+        }
         const char* const voidColumns[] = {"INV_VOIDED", "INV_VOIDTIME", "INV_VOIDBY", "INV_VOIDREASON"};
         for (int i = 0; i < 4; ++i) {
             if (names.contains(QLatin1String(voidColumns[i]), Qt::CaseInsensitive))
@@ -59,6 +61,8 @@ QueryRow QueryRowReader::Read(const engine::Recordset& recordset)
         if (column.text == nullptr)
             continue;
         const int at = (*m_ordinals)[i];
+        if (at < 0)
+            continue;
         if (column.kind == InvoiceColumn::Kind::Day)
             row.*column.text = DayText(recordset, at, row.*column.day);
         else if (column.fromStored != nullptr)

@@ -11,6 +11,12 @@ class VaultFileWriter {
 public:
     // The path written; empty, with `error` set, when nothing was written.
     static QString Write(const QString& folder, const QString& name, const QByteArray& content, QString& error);
+    // Writes `content` to `path`, a name the clerk chose, whole or not at
+    // all, with the mode the clerk's umask gives a new file. An existing
+    // file is replaced only when `replace` says the clerk agreed to it; a
+    // file that appears there meanwhile is never replaced. False, with
+    // `error` set, when nothing was written.
+    static bool SaveAs(const QString& path, const QByteArray& content, bool replace, QString& error);
     // The name a kept file is written under: its last part, so that a name
     // from the register never leads out of the folder.
     static QString SafeName(const QString& name);

@@ -40,13 +40,26 @@ QString VaultRegistrar::SameFileText(const VaultFile& kept)
 VaultRegistrar::Result VaultRegistrar::Register(const Input& file, const QList<Input>& attachments,
                                                 const QList<InvoiceRecord>& invoices, const QString& sha256)
 {
+    return Run(file, attachments, invoices, sha256, false);
+}
+
+VaultRegistrar::Result VaultRegistrar::Attach(const Input& file, const QList<Input>& attachments,
+                                              const QList<InvoiceRecord>& invoices, const QString& sha256)
+{
+    return Run(file, attachments, invoices, sha256, true);
+}
+
+VaultRegistrar::Result VaultRegistrar::Run(const Input& file, const QList<Input>& attachments,
+                                           const QList<InvoiceRecord>& invoices, const QString& sha256,
+                                           bool attachOnly)
+{
     const QString sum = sha256.isEmpty() ? InvoiceVault::Sha256Of(file.content) : sha256;
     // Another desk storing the same invoice or file between this one's
     // look-up and its insert is refused by a key; the second try finds
     // what that desk stored.
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool again = false;
-        Result result = Attempt(file, sum, attachments, invoices, again);
+        Result result = Attempt(file, sum, attachments, invoices, attachOnly, again);
         if (!again)
             return result;
     }
@@ -54,7 +67,7 @@ VaultRegistrar::Result VaultRegistrar::Register(const Input& file, const QList<I
 }
 
 VaultRegistrar::Result VaultRegistrar::Attempt(const Input& file, const QString& sha256, const QList<Input>& attachments,
-                                               const QList<InvoiceRecord>& invoices, bool& again)
+                                               const QList<InvoiceRecord>& invoices, bool attachOnly, bool& again)
 {
     again = false;
     if (!m_identity)
@@ -149,6 +162,10 @@ VaultRegistrar::Result VaultRegistrar::Attempt(const Input& file, const QString&
             break;
         case RegistrationResult::Outcome::Stored:
         case RegistrationResult::Outcome::StoredAgain:
+            // Registered just now: only attaching, nothing of it stays.
+            if (attachOnly)
+                return fail(QStringLiteral("发票 %1 不在登记簿中或已作废，原件未保存")
+                                .arg(invoice.Code.isEmpty() ? invoice.Number : invoice.Code + QLatin1Char(' ') + invoice.Number));
             linked << &invoice;
             break;
         }

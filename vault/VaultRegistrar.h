@@ -52,6 +52,11 @@ public:
     // to 32 MB need not be hashed twice); empty: computed here.
     Result Register(const Input& file, const QList<Input>& attachments, const QList<InvoiceRecord>& invoices,
                     const QString& sha256 = QString());
+    // Keeps the file for invoices that are stored and live, registering
+    // none: an invoice that is not (or is voided) fails the whole file,
+    // and nothing is kept.
+    Result Attach(const Input& file, const QList<Input>& attachments, const QList<InvoiceRecord>& invoices,
+                  const QString& sha256 = QString());
 
     // 同一文件已于yyyy-MM-dd HH:mm登记（原文件名…）
     static QString SameFileText(const VaultFile& kept);
@@ -59,9 +64,10 @@ public:
 private:
     // One try; `again` is set when another desk got in between and the
     // whole file is to be tried once more.
+    Result Run(const Input& file, const QList<Input>& attachments, const QList<InvoiceRecord>& invoices,
+               const QString& sha256, bool attachOnly);
     Result Attempt(const Input& file, const QString& sha256, const QList<Input>& attachments,
-                   const QList<InvoiceRecord>& invoices,
-                   bool& again);
+                   const QList<InvoiceRecord>& invoices, bool attachOnly, bool& again);
 
     CAdoConnection& m_connection;
     InvoiceRegistrar m_registrar;

@@ -707,6 +707,36 @@ TEST_F(KestrinCliTest, FileGetWritesTheKeptFilesOutUnchanged)
     EXPECT_EQ(RunCli(On(m_database) << QStringLiteral("file") << QStringLiteral("get") << kDigitalNumber).exitCode, 2);
 }
 
+// The fully digital invoices whose XML the register does not keep, until it does.
+TEST_F(KestrinCliTest, ListMissingXmlNamesFullyDigitalInvoicesWithoutTheirXml)
+{
+    using namespace InvoiceFixtures;
+    const QDir folder(m_database.Directory());
+    Store("440019000011", "00000001", "2019-01-01", QString()); // a paper invoice needs no XML
+    ASSERT_TRUE(WriteFile(folder.filePath(QStringLiteral("发票.pdf")), VectorPdf({DigitalPayload()})));
+    ASSERT_TRUE(WriteFile(folder.filePath(QStringLiteral("发票.xml")),
+                          EInvoiceXml(kDigitalNumber, QStringLiteral("2024-12-05"), QStringLiteral("1130.00"),
+                                      QStringLiteral("01"))));
+    ASSERT_EQ(RunCli(On(m_database) << QStringLiteral("register-files") << folder.filePath(QStringLiteral("发票.pdf")))
+                  .exitCode,
+              0);
+    const QStringList missing = On(m_database) << QStringLiteral("list") << QStringLiteral("--missing-xml")
+                                               << QStringLiteral("--format") << QStringLiteral("csv");
+    const CliRun before = RunCli(missing);
+    ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+    const QList<QStringList> rows = ReadCsv(before.outBytes.mid(3));
+    ASSERT_EQ(rows.size(), 2) << before.out.toStdString();
+    EXPECT_EQ(rows.at(1).at(2), QStringLiteral("=\"%1\"").arg(kDigitalNumber));
+    EXPECT_EQ(rows.at(1).last(), QStringLiteral("有（缺少XML）"));
+
+    ASSERT_EQ(RunCli(On(m_database) << QStringLiteral("register-files") << folder.filePath(QStringLiteral("发票.xml")))
+                  .exitCode,
+              1); // attached to the invoice stored before
+    const CliRun after = RunCli(missing);
+    EXPECT_EQ(after.exitCode, 0);
+    EXPECT_EQ(ReadCsv(after.outBytes.mid(3)).size(), 1) << after.out.toStdString();
+}
+
 // Output that never arrived is no success: a full disk, /dev/full.
 TEST_F(KestrinCliTest, AFailedWriteToStandardOutputIsAnError)
 {

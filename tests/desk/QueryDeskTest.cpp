@@ -278,7 +278,7 @@ TEST_F(QueryDeskTest, ExportWritesTheShownRowsInTheirOrder)
     EXPECT_TRUE(lines[1].startsWith(R"(1,"=""4403002""","=""00000002""",12.00,)")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("2,")) << lines[2].toStdString();
     EXPECT_TRUE(lines[3].startsWith("0,")) << lines[3].toStdString();
-    EXPECT_EQ(lines[4], QStringLiteral("合计,3 张,,1012.50,,,,,,,,"));
+    EXPECT_EQ(lines[4], QStringLiteral("合计,3 张,,1012.50,,,,,,,,,"));
 
     // Cancelled: nothing written, nothing said.
     m_screen.saveFile.clear();

@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QTableView>
 #include <QUrl>
 
 using namespace InvoiceFixtures;
@@ -31,14 +32,13 @@ protected:
 
     // Drops `paths` on the main window as a file manager does: the drag
     // enters, then the drop.
-    void Drop(const QStringList& paths)
+    void Drop(const QStringList& paths, const QPoint& point = QPoint(400, 300))
     {
         auto* mime = new QMimeData;
         QList<QUrl> urls;
         for (const QString& path : paths)
             urls << QUrl::fromLocalFile(path);
         mime->setUrls(urls);
-        const QPoint point(400, 300);
         QDragEnterEvent enter(point, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(Hwnd(), &enter);
         ASSERT_TRUE(enter.isAccepted());
@@ -153,6 +153,39 @@ TEST_F(FileDropWindowTest, MenuEntryTakesSeveralFilesAndAWebAddressIsNoDrop)
     QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Hwnd(), &enter);
     EXPECT_FALSE(enter.isAccepted());
+}
+
+// A file dropped on a row of the query page is that invoice's original:
+// kept when it holds that invoice, refused with a prompt when it holds
+// another; nothing is registered either way.
+TEST_F(FileDropWindowTest, AFileDroppedOnARowIsKeptAsThatInvoicesOriginal)
+{
+    Database().Run(QStringLiteral("INSERT INTO INVOICE(INV_SUBTYPE, INV_CODE, INV_NUMBER, INV_VALUE, INV_DATE, "
+                                  "INV_OPDATE, INV_STATUS) VALUES('31', '', '%1', '1130.00', #2024-12-05#, "
+                                  "#2024-12-06#, '1')")
+                       .arg(kDigitalNumber));
+    ASSERT_TRUE(Click("query"));
+    ASSERT_EQ(Query(), "");
+    auto* view = qobject_cast<QTableView*>(List().PeekWidget());
+    ASSERT_NE(view, nullptr);
+    const QPoint onRow = view->viewport()->mapTo(view->window(), view->visualRect(view->model()->index(0, 2)).center());
+
+    QString prompt;
+    kit::test::WhenModalWindowShown(QStringLiteral("CJsAlertDlg"), [&prompt](HWND dlg) {
+        auto* window = static_cast<WindowImplBase*>(CWindowWnd::FromHandle(dlg));
+        prompt = window->FindControl(QStringLiteral("TextName"))->GetText();
+        kit::test::Click(dlg, QStringLiteral("ButtonConfirm"));
+    });
+    Drop({Write("别张.pdf", VectorPdf({DigitalPayload(QStringLiteral("24112000000099999999"))}))}, onRow);
+    ASSERT_TRUE(kit::test::WaitUntil([&prompt] { return !prompt.isEmpty(); }, 30000));
+    EXPECT_TRUE(prompt.contains(QStringLiteral("不是所选发票"))) << prompt.toStdString();
+
+    Drop({Write("本张.pdf", VectorPdf({DigitalPayload()}))}, onRow);
+    ASSERT_TRUE(kit::test::WaitUntil([this] { return Text("queryState").contains(QStringLiteral("已补存原件")); }, 30000))
+        << Text("queryState").toStdString();
+    EXPECT_EQ(Column(12), QStringList{QStringLiteral("有（缺少XML）")});
+    EXPECT_EQ(Database().ReadRows(QStringLiteral("select VL_NUMBER from VAULT_LINK")).size(), 1);
+    EXPECT_EQ(Database().ReadRows(QStringLiteral("select INV_NUMBER from INVOICE")).size(), 1);
 }
 
 } // namespace

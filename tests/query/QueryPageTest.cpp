@@ -366,12 +366,12 @@ TEST_F(InvoiceListExportTest, CsvInUtf8WithByteOrderMarkReadsBack)
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n");
     ASSERT_EQ(lines.size(), 6); // header, three rows, total, and the end after the last line break
-    EXPECT_EQ(lines[0], "序号,发票代码,发票号码,金额,开票日期,入库日期,发票类型,备注,校验码,登记人,登记台,登记时间");
-    EXPECT_EQ(lines[1], "7,,\"=\"\"00000003\"\"\",0.20,,,,,,,,");
+    EXPECT_EQ(lines[0], "序号,发票代码,发票号码,金额,开票日期,入库日期,发票类型,备注,校验码,登记人,登记台,登记时间,原件");
+    EXPECT_EQ(lines[1], "7,,\"=\"\"00000003\"\"\",0.20,,,,,,,,,");
     EXPECT_EQ(lines[2], "3,\"=\"\"3100191130\"\"\",\"=\"\"00000001\"\"\",165106.00,2019-03-01,2019-03-05,增值税专用发票,"
-                        "\"张三, \"\"差旅\"\"\",\"=\"\"123456\"\"\",,,");
-    EXPECT_EQ(lines[3], "5,,\"=\"\"00000002\"\"\",0.10,,,手工录入,\"'=HYPERLINK(\"\"x\"\")\",,,,");
-    EXPECT_EQ(lines[4], "合计,3 张,,165106.30,,,,,,,,");
+                        "\"张三, \"\"差旅\"\"\",\"=\"\"123456\"\"\",,,,");
+    EXPECT_EQ(lines[3], "5,,\"=\"\"00000002\"\"\",0.10,,,手工录入,\"'=HYPERLINK(\"\"x\"\")\",,,,,");
+    EXPECT_EQ(lines[4], "合计,3 张,,165106.30,,,,,,,,,");
     EXPECT_EQ(lines[5], "");
 }
 

@@ -4,7 +4,10 @@
 // keeps its arrangement.
 #include "tests/support/MainWindowFixture.h"
 
+#include "ui/COriginalPreviewDlg.h"
 #include "ui/kit/CComboUI.h"
+#include "ui/kit/CPictureUI.h"
+#include "vault/InvoiceVault.h"
 #include "ui/kit/CListUI.h"
 #include "ui/kit/DesktopServices.h"
 #include "ui/kit/WindowWidget.h"
@@ -13,7 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QBuffer>
 #include <QHeaderView>
+#include <QImage>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableView>
@@ -206,7 +211,7 @@ TEST_F(QueryPageWindowTest, ExportWritesTheListInItsShownOrder)
     ASSERT_GE(lines.size(), 5);
     EXPECT_TRUE(lines[1].startsWith("2,\"=\"\"1100\"\"\",\"=\"\"11223344\"\"\",1000.00,")) << lines[1].toStdString();
     EXPECT_TRUE(lines[3].startsWith("0,\"=\"\"3100191130\"\"\",\"=\"\"00000001\"\"\",9.50,")) << lines[3].toStdString();
-    EXPECT_EQ(lines[4], "合计,3 张,,1109.50,,,,,,,,");
+    EXPECT_EQ(lines[4], "合计,3 张,,1109.50,,,,,,,,,");
 
     // A name without an ending becomes a workbook; the dialog opens in the
     // folder used last time.
@@ -219,6 +224,61 @@ TEST_F(QueryPageWindowTest, ExportWritesTheListInItsShownOrder)
     // Nothing listed: nothing to choose.
     ASSERT_TRUE(Click("queryclearbtn"));
     EXPECT_EQ(ClickAnsweringPrompt("exportlistbtn"), "列表中没有发票，请先查询。");
+}
+
+TEST_F(QueryPageWindowTest, ADoubleClickOrF3ShowsTheRowsKeptOriginal)
+{
+    StoreThree();
+    // A scan of the fully digital invoice, kept as a picture.
+    QImage scan(300, 200, QImage::Format_RGB32);
+    scan.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(scan.save(&buffer, "PNG"));
+    VaultFile file;
+    file.sha256 = InvoiceVault::Sha256Of(png);
+    file.name = QStringLiteral("扫描.png");
+    file.type = InvoiceVault::TypeOf(file.name);
+    file.size = png.size();
+    file.time = QStringLiteral("2020-02-03 10:00:00");
+    bool alreadyKept = false;
+    QString error;
+    InvoiceVault vault(Database().Connection());
+    ASSERT_TRUE(vault.Keep(file, png, alreadyKept, error)) << error.toStdString();
+    ASSERT_TRUE(vault.Link(file.sha256, QString(), QStringLiteral("24312000000087654321"), error));
+
+    ASSERT_EQ(Query(), "");
+    EXPECT_EQ(Column(12), QStringList({"", "有（缺少XML）", ""}));
+
+    QSize shown;
+    bool listShown = true;
+    const auto look = [&](HWND dlg) {
+        auto* preview = static_cast<COriginalPreviewDlg*>(CWindowWnd::FromHandle(dlg));
+        if (auto* picture = dynamic_cast<CPictureUI*>(preview->FindControl(QStringLiteral("picturePage"))))
+            shown = picture->GetImage().size();
+        listShown = preview->FindControl(QStringLiteral("listFiles"))->IsVisible();
+        kit::test::Click(dlg, QStringLiteral("ButtonClose"));
+    };
+    kit::test::WhenModalWindowShown(QStringLiteral("COriginalPreviewDlg"), look);
+    const QRect second = View()->visualRect(View()->model()->index(1, 2));
+    // A double click is a click, then the second press.
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    QTest::mouseDClick(View()->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    kit::test::ProcessEvents();
+    EXPECT_EQ(shown, QSize(300, 200));
+    EXPECT_FALSE(listShown) << "one file needs no list";
+
+    // F3 opens the selected row's; a row without files says so.
+    shown = QSize();
+    kit::test::WhenModalWindowShown(QStringLiteral("COriginalPreviewDlg"), look);
+    kit::test::PressKey(Hwnd(), VK_F3);
+    kit::test::ProcessEvents();
+    EXPECT_EQ(shown, QSize(300, 200));
+    ASSERT_TRUE(kit::test::ClickListRow(&List(), 0));
+    kit::test::PressKey(Hwnd(), VK_F3);
+    kit::test::ProcessEvents();
+    EXPECT_TRUE(Text("queryState").contains(QStringLiteral("没有保存原件"))) << Text("queryState").toStdString();
 }
 
 TEST_F(QueryPageWindowTest, TheWindowGrowsAndKeepsItsArrangement)

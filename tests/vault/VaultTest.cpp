@@ -5,7 +5,12 @@
 #include "tests/support/ProviderParameters.h"
 #include "tests/support/TempInvoiceDatabase.h"
 #include "vault/InvoiceVault.h"
+#include "vault/VaultFileWriter.h"
 #include "vault/VaultRegistrar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QRandomGenerator>
 
@@ -119,6 +124,34 @@ TEST_P(VaultTest, AFileIsKeptByteForByteOnceAndAttachedToAnInvoiceStoredBefore)
 
 // A file whose invoices are all refused is not kept, and one that cannot be
 // kept leaves no invoice behind.
+TEST_P(VaultTest, AttachingRegistersNothing)
+{
+    const QString live = QStringLiteral("24112000000000000001");
+    const QString voided = QStringLiteral("24112000000000000002");
+    ASSERT_EQ(InvoiceRegistrar(Connection()).Register(Invoice(live), 1).outcome, RegistrationResult::Outcome::Stored);
+    ASSERT_EQ(InvoiceRegistrar(Connection()).Register(Invoice(voided), 1).outcome, RegistrationResult::Outcome::Stored);
+    m_database->Run(QStringLiteral("UPDATE INVOICE SET INV_VOIDED = 1 WHERE INV_NUMBER = '%1'").arg(voided));
+    const qint64 journalled = Count(QStringLiteral("SELECT count(*) FROM JOURNAL"));
+
+    for (const QString& number : {voided, QStringLiteral("24112000000000000003")}) {
+        SCOPED_TRACE(number.toStdString());
+        const VaultRegistrar::Result refused =
+            VaultRegistrar(Connection()).Attach({QStringLiteral("a.pdf"), number.toUtf8()}, {}, {Invoice(number)});
+        EXPECT_EQ(refused.kind, VaultRegistrar::Result::Kind::Failed);
+        EXPECT_FALSE(refused.error.isEmpty());
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM VAULT_FILE")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM INVOICE")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM INVOICE WHERE INV_VOIDED = 1")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM JOURNAL")), journalled);
+
+    const VaultRegistrar::Result attached =
+        VaultRegistrar(Connection()).Attach({QStringLiteral("a.pdf"), QByteArray("pdf")}, {}, {Invoice(live)});
+    ASSERT_EQ(attached.kind, VaultRegistrar::Result::Kind::Done) << qPrintable(attached.error);
+    EXPECT_TRUE(attached.invoices.value(0).attached);
+    EXPECT_EQ(Files(live).size(), 1);
+}
+
 TEST_P(VaultTest, NothingIsKeptOrRegisteredHalfway)
 {
     InvoiceRecord refused = Invoice(QStringLiteral("24112000000000000003"));
@@ -180,6 +213,25 @@ TEST_P(VaultTest, TheUpgradeAddsTheVaultToARegisterWithoutIt)
                   .kind,
               VaultRegistrar::Result::Kind::Done);
     EXPECT_TRUE(Verify().ok) << qPrintable(Verify().problem);
+}
+
+TEST(VaultFileWriterTest, SavingAsReplacesOnlyWhenTheClerkAgreed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("原件.pdf"));
+    QString error;
+    ASSERT_TRUE(VaultFileWriter::SaveAs(path, QByteArray("first"), false, error)) << qPrintable(error);
+    EXPECT_FALSE(VaultFileWriter::SaveAs(path, QByteArray("second"), false, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("已存在"))) << qPrintable(error);
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "first");
+    kept.close();
+    ASSERT_TRUE(VaultFileWriter::SaveAs(path, QByteArray("third"), true, error)) << qPrintable(error);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "third");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
+    EXPECT_FALSE(VaultFileWriter::SaveAs(dir.filePath(QStringLiteral("无此文件夹/a.pdf")), QByteArray("x"), false, error));
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, VaultTest, kBothProviders, ProviderName);

@@ -9,6 +9,7 @@
 #include "ui/kit/CHorizontalLayoutUI.h"
 #include "ui/kit/CLabelUI.h"
 #include "ui/kit/CListUI.h"
+#include "ui/kit/CPictureUI.h"
 #include "ui/kit/COptionUI.h"
 #include "ui/kit/CPaintManagerUI.h"
 #include "ui/kit/CProgressUI.h"
@@ -51,6 +52,8 @@ CControlUI* CreateKnownControl(const QString& tag)
         return new CListUI;
     if (t == QLatin1String("combo"))
         return new CComboUI;
+    if (t == QLatin1String("picture"))
+        return new CPictureUI;
     if (t == QLatin1String("progress"))
         return new CProgressUI;
     if (t == QLatin1String("webbrowser"))

@@ -301,6 +301,23 @@ void CListUI::OnViewRowClicked(int index)
         m_pManager->SendNotify(this, QStringLiteral("itemclick"), static_cast<WPARAM>(index));
 }
 
+void CListUI::OnViewRowActivated(int index)
+{
+    if (m_pManager && index >= 0)
+        m_pManager->SendNotify(this, QStringLiteral("itemactivate"), static_cast<WPARAM>(index));
+}
+
+int CListUI::RowAtPoint(const QPoint& point) const
+{
+    const auto* view = qobject_cast<const QTableView*>(PeekWidget());
+    if (view == nullptr || !view->isVisible() || !GetPos().contains(point))
+        return -1;
+    const QPoint inView = view->viewport()->mapFrom(view->window(), point);
+    if (!view->viewport()->rect().contains(inView))
+        return -1;
+    return view->rowAt(inView.y());
+}
+
 void CListUI::OnViewHeaderClicked(int column)
 {
     if (m_pManager && column >= 0)
@@ -353,6 +370,8 @@ QWidget* CListUI::CreateWidget()
     });
     QObject::connect(view, &QAbstractItemView::clicked, view,
                      [this](const QModelIndex& index) { OnViewRowClicked(index.row()); });
+    QObject::connect(view, &QAbstractItemView::doubleClicked, view,
+                     [this](const QModelIndex& index) { OnViewRowActivated(index.row()); });
     // The header reports clicks; it never sorts the rows itself.
     view->horizontalHeader()->setSectionsClickable(true);
     view->horizontalHeader()->setSortIndicatorShown(m_nSortColumn >= 0);

@@ -57,6 +57,9 @@ public:
     QVariant GetCellData(int row, int column, int role) const;
     // -1 when no row is selected.
     int GetCurSel() const { return m_iCurSel; }
+    // The row under `point` (the window's client coordinates), -1 when no
+    // row of the list is there.
+    int RowAtPoint(const QPoint& point) const;
     // -1 clears the selection. Sends "itemselect" when it changed.
     bool SelectItem(int index, bool takeFocus = false);
     // Every selected row, in ascending order: with the layout's
@@ -84,6 +87,8 @@ public:
     void OnRowTextChanged(CListTextElementUI* row, int column);
     void OnViewSelectionChanged(int index);
     void OnViewRowClicked(int index);
+    // A double click on a row: "itemactivate" with its index.
+    void OnViewRowActivated(int index);
     void OnViewHeaderClicked(int column);
     // Announces rows added since the last flush to the view now.
     void FlushPendingRows();

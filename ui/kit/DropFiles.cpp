@@ -12,8 +12,14 @@ void DragAcceptFiles(HWND window, bool accept)
 
 QStringList DragQueryFiles(WPARAM drop)
 {
-    const auto* paths = reinterpret_cast<const QStringList*>(drop);
-    return paths != nullptr ? *paths : QStringList();
+    const auto* dropped = reinterpret_cast<const DroppedFiles*>(drop);
+    return dropped != nullptr ? dropped->paths : QStringList();
+}
+
+QPoint DragQueryPoint(WPARAM drop)
+{
+    const auto* dropped = reinterpret_cast<const DroppedFiles*>(drop);
+    return dropped != nullptr ? dropped->point : QPoint(-1, -1);
 }
 
 } // namespace kit

@@ -130,6 +130,7 @@ inline constexpr WPARAM VK_LWIN = 0x5B;
 inline constexpr WPARAM VK_APPS = 0x5D;
 inline constexpr WPARAM VK_MULTIPLY = 0x6A;
 inline constexpr WPARAM VK_F1 = 0x70;
+inline constexpr WPARAM VK_F3 = 0x72;
 inline constexpr WPARAM VK_F5 = 0x74;
 inline constexpr WPARAM VK_F12 = 0x7B;
 inline constexpr WPARAM VK_NUMLOCK = 0x90;

@@ -1,5 +1,7 @@
 #include "ui/kit/WindowWidget.h"
 
+#include "ui/kit/DropFiles.h"
+
 #include "ui/kit/DeskLog.h"
 
 #include "ui/kit/CControlUI.h"
@@ -319,7 +321,8 @@ void WindowWidget::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    Send(WM_DROPFILES, reinterpret_cast<WPARAM>(&paths), 0);
+    kit::DroppedFiles dropped{std::move(paths), event->position().toPoint()};
+    Send(WM_DROPFILES, reinterpret_cast<WPARAM>(&dropped), 0);
 }
 
 bool WindowWidget::InCaption(const QPoint& pt) const

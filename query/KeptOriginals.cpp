@@ -1,0 +1,37 @@
+#include "query/KeptOriginals.h"
+
+namespace {
+
+// The files linked to the row's invoice. A fully digital invoice has no
+// code: the vault links it under an empty one, the register may hold NULL.
+const QString kLinked = QStringLiteral(
+    "FROM VAULT_LINK L JOIN VAULT_FILE F ON F.VF_SHA256 = L.VL_SHA256 "
+    "WHERE L.VL_NUMBER = INVOICE.INV_NUMBER AND L.VL_CODE = coalesce(INVOICE.INV_CODE, '')");
+const QString kFullyDigital = QStringLiteral("INVOICE.INV_SUBTYPE IN ('31', '32')");
+
+} // namespace
+
+QString KeptOriginals::SelectExpression()
+{
+    // D or P (fully digital or not), then 0 (no file), 1 (files, no XML) or
+    // 2 (an XML among them): one sub-select a row, the most a row can cost.
+    return QStringLiteral("(CASE WHEN %1 THEN 'D' ELSE 'P' END || "
+                          "coalesce((SELECT max(CASE WHEN F.VF_TYPE = 'xml' THEN 2 ELSE 1 END) %2), 0)) AS %3")
+        .arg(kFullyDigital, kLinked, QLatin1String(kColumn));
+}
+
+QString KeptOriginals::MissingXmlCondition()
+{
+    return QStringLiteral(" and %1 and not exists (SELECT 1 %2 AND F.VF_TYPE = 'xml')").arg(kFullyDigital, kLinked);
+}
+
+QString KeptOriginals::Shown(const QString& code)
+{
+    if (code == QLatin1String("D0"))
+        return QStringLiteral("缺少XML");
+    if (code == QLatin1String("D1"))
+        return QStringLiteral("有（缺少XML）");
+    if (code == QLatin1String("D2") || code == QLatin1String("P1") || code == QLatin1String("P2"))
+        return QStringLiteral("有");
+    return QString();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// What the register keeps of an invoice's original files, as the list reads
+// it with each row: one computed column (KEPT_FILES) of the list's query, a
+// code of two characters that the list turns into its mark. A fully digital
+// invoice (type 31 or 32) is only complete with its XML, the one file that
+// carries its data as issued; the filter of such invoices without one is the
+// same test.
+class KeptOriginals {
+public:
+    // The name the query gives the computed column.
+    static constexpr const char* kColumn = "KEPT_FILES";
+
+    // "<expression> AS KEPT_FILES" for a select over INVOICE: one look-up
+    // along the vault's index of numbers per row.
+    static QString SelectExpression();
+    // " and <the invoice is fully digital and has no kept XML>".
+    static QString MissingXmlCondition();
+
+    // The list's mark for the column's code: 有, 有（缺少XML）, 缺少XML or
+    // nothing.
+    static QString Shown(const QString& code);
+};
