@@ -7,28 +7,11 @@
 #include <QFile>
 #include <QProcess>
 
+#include "tests/support/CliRun.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun RunCli(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(KESTRIN_CLI), arguments);
-    CliRun run;
-    if (!process.waitForStarted(10000) || !process.waitForFinished(120000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 // kestrin-cli's archive and retention commands as a process: what a nightly
 // script sees of them, in words and exit codes.

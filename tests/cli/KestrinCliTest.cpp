@@ -15,6 +15,8 @@
 #include <QProcess>
 
 #include <csv.h>
+#include "tests/support/CliRun.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,41 +36,6 @@
 #include <utmp.h>
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    QByteArray outBytes; // as written (QString::fromUtf8 drops a byte order mark)
-
-    QStringList OutLines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-    QStringList ErrLines() const { return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-};
-
-// `prepare` may redirect the output or limit the child before it starts.
-CliRun RunCli(const QStringList& arguments, const QByteArray& input = QByteArray(),
-              const std::function<void(QProcess&)>& prepare = {})
-{
-    QProcess process;
-    if (prepare)
-        prepare(process);
-    process.start(QStringLiteral(KESTRIN_CLI), arguments);
-    CliRun run;
-    if (!process.waitForStarted(10000))
-        return run;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.outBytes = process.readAllStandardOutput();
-    run.out = QString::fromUtf8(run.outBytes);
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 // As RunCli, as an ordinary user when the tests run as root (to whom every
 // folder is readable): nobody's ids, on a database made writable for them.

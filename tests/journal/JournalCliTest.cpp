@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include "tests/support/CliRun.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -23,25 +25,6 @@ const QString kCode = QStringLiteral("144031900111");
 QString Number(int n)
 {
     return QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'));
-}
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun RunCli(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(KESTRIN_CLI), arguments);
-    CliRun run;
-    if (!process.waitForStarted(10000) || !process.waitForFinished(300000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
 }
 
 CliRun Verify(const QString& database, const QString& head = QString())
