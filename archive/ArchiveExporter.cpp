@@ -88,18 +88,32 @@ bool IsDigitalType(const QString& type)
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kOwnerFolder = kOwnerOnly | QFileDevice::ExeOwner;
 
-// Writes `content` as a new file, forced to disk. Readable by its owner
-// alone, as a backup is: the package holds the invoices and their files.
+// Writes `content` as a new file, readable by its owner alone, as a
+// backup is: the package holds the invoices and their files. The package
+// goes to disk as a whole when it is finished (SyncPackage): a flush per
+// file would cost more than the writing.
 bool WriteNewFile(const QString& path, const QByteArray& content, QString& error)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !file.setPermissions(kOwnerOnly)
-        || file.write(content) != content.size()
-        || !file.flush() || ::fsync(file.handle()) != 0) {
+        || file.write(content) != content.size() || !file.flush()) {
         error = QStringLiteral("无法写入 %1：%2").arg(path, file.errorString());
         return false;
     }
     return true;
+}
+
+// Everything written below `path` forced to disk at once, its file
+// system's writeback errors included.
+bool SyncPackage(const QString& path, QString& error)
+{
+    const int folder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+    const bool synced = folder >= 0 && ::syncfs(folder) == 0;
+    if (!synced)
+        error = QStringLiteral("无法把电子档案写入磁盘 %1：%2").arg(path, ErrnoText());
+    if (folder >= 0)
+        ::close(folder);
+    return synced;
 }
 
 void SyncFolder(const QString& path)
@@ -191,18 +205,20 @@ public:
     // The index's sum last, then the manifest closed: the package is whole.
     bool Finish(QString& error)
     {
-        if (!m_index.flush() || ::fsync(m_index.handle()) != 0) {
+        if (!m_index.flush()) {
             error = QStringLiteral("无法写入 %1：%2").arg(m_index.fileName(), m_index.errorString());
             return false;
         }
         m_index.close();
         if (!AddToManifest(kIndexName, QString::fromLatin1(m_indexHash.result().toHex()), error))
             return false;
-        if (!m_manifest.flush() || ::fsync(m_manifest.handle()) != 0) {
+        if (!m_manifest.flush()) {
             error = QStringLiteral("无法写入 %1：%2").arg(m_manifest.fileName(), m_manifest.errorString());
             return false;
         }
         m_manifest.close();
+        if (!SyncPackage(m_dir.path(), error))
+            return false;
         SyncFolder(m_dir.filePath(QStringLiteral("files")));
         SyncFolder(m_dir.filePath(QStringLiteral("invoices")));
         SyncFolder(m_dir.path());

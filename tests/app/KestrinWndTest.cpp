@@ -159,6 +159,7 @@ TEST_F(KestrinWndTest, AboutBoxShowsTheVersionAndClosesOnlyOnItsConfirmButton)
     QRect firstRect;
     QRect secondRect;
     int firstNeeds = 0;
+    int firstUnwrapped = 0;
     int secondNeeds = 0;
     kit::test::WhenWindowShown(QStringLiteral("CJsAlertDlg"), [&](HWND dlg) {
         auto* window = static_cast<WindowImplBase*>(CWindowWnd::FromHandle(dlg));
@@ -170,6 +171,8 @@ TEST_F(KestrinWndTest, AboutBoxShowsTheVersionAndClosesOnlyOnItsConfirmButton)
             ASSERT_NE(label, nullptr);
             *rect = label->GetPos();
             *needs = label->WrappedTextHeight(rect->width());
+            if (needs == &firstNeeds)
+                firstUnwrapped = label->WrappedTextHeight(100000);
         }
         kit::test::PressKey(dlg, VK_RETURN);
         kit::test::PressKey(dlg, VK_SPACE);
@@ -183,7 +186,9 @@ TEST_F(KestrinWndTest, AboutBoxShowsTheVersionAndClosesOnlyOnItsConfirmButton)
     EXPECT_TRUE(stillOpenAfterKeys);
     EXPECT_GE(firstRect.height(), firstNeeds);
     EXPECT_GE(secondRect.height(), secondNeeds);
-    EXPECT_GT(firstNeeds, 3 * secondNeeds / 2) << "the path takes lines of its own";
+    // The long path is wrapped onto lines of its own (the second text holds
+    // the journal's head, whose hash wraps differently from run to run).
+    EXPECT_GT(firstNeeds, firstUnwrapped) << "the path takes lines of its own";
     EXPECT_LE(firstRect.bottom(), secondRect.top());
 }
 
