@@ -12,7 +12,6 @@
 #include "vault/InvoiceVault.h"
 #include "vault/VaultFileWriter.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,7 +131,6 @@ public:
         , m_month(month)
         , m_index(m_dir.filePath(kIndexName))
         , m_manifest(m_dir.filePath(kManifestName))
-        , m_indexHash(QCryptographicHash::Sha256)
     {
     }
 
@@ -198,7 +196,7 @@ public:
             error = QStringLiteral("无法写入 %1：%2").arg(m_index.fileName(), m_index.errorString());
             return false;
         }
-        m_indexHash.addData(bytes);
+        m_indexHash.Add(bytes);
         return true;
     }
 
@@ -210,7 +208,7 @@ public:
             return false;
         }
         m_index.close();
-        if (!AddToManifest(kIndexName, QString::fromLatin1(m_indexHash.result().toHex()), error))
+        if (!AddToManifest(kIndexName, QString::fromLatin1(m_indexHash.HexResult()), error))
             return false;
         if (!m_manifest.flush()) {
             error = QStringLiteral("无法写入 %1：%2").arg(m_manifest.fileName(), m_manifest.errorString());
@@ -244,7 +242,7 @@ private:
     QString m_month;
     QFile m_index;
     QFile m_manifest;
-    QCryptographicHash m_indexHash;
+    Sha256Digest m_indexHash;
     QSet<QString> m_filesWritten;
     QSet<QString> m_invoiceNames;
 };

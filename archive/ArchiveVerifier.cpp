@@ -1,8 +1,8 @@
 #include "archive/ArchiveVerifier.h"
 
+#include "store/Sha256.h"
 #include "text/VisibleText.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -200,19 +200,24 @@ std::optional<QString> ArchiveVerifier::Sha256OfFile(const QString& path, QStrin
         error = QStringLiteral("无法读取：%1").arg(file.errorString());
         return std::nullopt;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256Digest hash;
     QByteArray piece;
     while (!file.atEnd()) {
         piece = file.read(kReadPiece);
         if (piece.isEmpty() && file.error() != QFileDevice::NoError)
             break;
-        hash.addData(piece);
+        hash.Add(piece);
     }
     if (file.error() != QFileDevice::NoError) {
         error = QStringLiteral("无法读取：%1").arg(file.errorString());
         return std::nullopt;
     }
-    return QString::fromLatin1(hash.result().toHex());
+    const QByteArray sum = hash.HexResult();
+    if (sum.isEmpty()) {
+        error = QStringLiteral("无法计算 SHA-256");
+        return std::nullopt;
+    }
+    return QString::fromLatin1(sum);
 }
 
 ArchiveVerifier::Result ArchiveVerifier::Verify(const QString& folder)
