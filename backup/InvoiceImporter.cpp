@@ -238,7 +238,7 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
             // voided before keeps an entry of its own that shows its past.
             const bool journalled = voided ? journal.Append(Journal::Kind::Imported, code, number, voided->Text(),
                                                             after.Text(), QString(), &journalError)
-                                           : journal.AppendMember(Journal::Kind::Imported, after.Text(), &journalError);
+                                           : journal.AppendMember(Journal::Kind::Imported, after, &journalError);
             if (!journalled)
                 return FailStore(journalError);
             ++m_nNew;

@@ -59,31 +59,67 @@ QString InvoiceRowState::Text() const
     return text;
 }
 
-bool InvoiceRowState::ForEachState(
-    QStringView texts, const std::function<bool(QStringView state, QStringView code, QStringView number)>& each)
+namespace {
+
+bool IsRegistrationField(int field)
+{
+    return field == InvoiceRowState::OpUser || field == InvoiceRowState::OpDesk
+        || field == InvoiceRowState::OpDbUser || field == InvoiceRowState::OpTime;
+}
+
+} // namespace
+
+QString InvoiceRowState::MemberText() const
+{
+    qsizetype size = 64;
+    for (const QString& field : m_fields)
+        size += field.size();
+    QString text;
+    text.reserve(size);
+    for (int i = 0; i < FieldCount; ++i) {
+        if (IsRegistrationField(i))
+            continue;
+        char length[24];
+        const auto end = std::to_chars(length, length + sizeof length, m_fields[i].size()).ptr;
+        text += QLatin1String(length, end);
+        text += QLatin1Char(':');
+        text += m_fields[i];
+        text += QLatin1Char(';');
+    }
+    return text;
+}
+
+bool InvoiceRowState::SameRegistration(const InvoiceRowState& shared) const
+{
+    for (int i = 0; i < FieldCount; ++i) {
+        if (IsRegistrationField(i) && m_fields[i] != shared.m_fields[i])
+            return false;
+    }
+    return true;
+}
+
+bool InvoiceRowState::ForEachMember(QStringView texts, const InvoiceRowState& shared,
+                                    const std::function<bool(const InvoiceRowState& state)>& each)
 {
     qsizetype at = 0;
     while (at < texts.size()) {
-        const qsizetype start = at;
-        QStringView values[FieldCount];
+        InvoiceRowState state = shared;
         for (int i = 0; i < FieldCount; ++i) {
-            const QLatin1String key(kNames[i].key);
-            if (!texts.mid(at).startsWith(key) || at + key.size() >= texts.size() || texts[at + key.size()] != u'=')
-                return false;
-            at += key.size() + 1;
+            if (IsRegistrationField(i))
+                continue;
             qsizetype length = 0;
             qsizetype digits = 0;
             for (; at < texts.size() && texts[at] >= u'0' && texts[at] <= u'9' && digits < 10; ++at, ++digits)
-                length = length * 10 + texts[at].digitValue();
+                length = length * 10 + (texts[at].unicode() - u'0');
             if (digits == 0 || at >= texts.size() || texts[at] != u':' || length > texts.size() - at - 2)
                 return false;
-            values[i] = texts.mid(at + 1, length);
+            state.m_fields[i] = texts.mid(at + 1, length).toString();
             at += 1 + length;
             if (texts[at] != u';')
                 return false;
             ++at;
         }
-        if (!each(texts.mid(start, at - start), values[Code], values[Number]))
+        if (!each(state))
             return true;
     }
     return true;

@@ -57,11 +57,18 @@ public:
 
     static QString TextOf(const engine::Variant& value);
 
-    // Splits texts of several states written one after the other and hands
-    // each state's text with its code and number to `each` (false stops).
-    // False when the text is not such a sequence.
-    static bool ForEachState(QStringView texts,
-                             const std::function<bool(QStringView state, QStringView code, QStringView number)>& each);
+    // The state as a member of a shared journal entry: the fields but the
+    // four that say who registered it and when (the entry says so), each
+    // "length:value;", in field order.
+    QString MemberText() const;
+    // Whether the state was registered by `shared`'s user, desk, database
+    // user and time: only then can it be a member of its entry.
+    bool SameRegistration(const InvoiceRowState& shared) const;
+    // Splits member texts written one after the other and hands each
+    // member's whole state, the four fields taken from `shared`, to `each`
+    // (false stops). False when the text is not such a sequence.
+    static bool ForEachMember(QStringView texts, const InvoiceRowState& shared,
+                              const std::function<bool(const InvoiceRowState& state)>& each);
 
     // Reads rows of a record set that holds every INVOICE column; the
     // columns are looked up once, at the first row.

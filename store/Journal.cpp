@@ -53,6 +53,9 @@ constexpr KindNames kKinds[] = {
 constexpr size_t kEntriesPerInsert = 48;
 // Invoices recorded by one batch entry: its text stays a few hundred KB.
 constexpr int kMembersPerBatch = 1000;
+// How a batch entry's text begins: its members' form (MemberText), so that
+// a later form can be told from this one.
+const QString kBatchForm = QStringLiteral("members=1;");
 
 const QString kColumns = QStringLiteral(
     "J_SEQ, J_KIND, J_TIME, J_OSUSER, J_DESK, J_DBUSER, J_CODE, J_NUMBER, J_BEFORE, J_AFTER, J_REASON, J_PREV, J_HASH");
@@ -350,14 +353,25 @@ bool Journal::Appender::Append(Kind kind, const QString& code, const QString& nu
     return true;
 }
 
-bool Journal::Appender::AppendMember(Kind kind, const QString& after, QString* error)
+bool Journal::Appender::AppendMember(Kind kind, const InvoiceRowState& after, QString* error)
 {
+    InvoiceRowState shared;
+    shared.Set(InvoiceRowState::OpUser, m_identity.osUser);
+    shared.Set(InvoiceRowState::OpDesk, m_identity.desk);
+    shared.Set(InvoiceRowState::OpDbUser, m_identity.dbUser);
+    shared.Set(InvoiceRowState::OpTime, m_time);
+    if (!after.SameRegistration(shared))
+        return Append(kind, after.Get(InvoiceRowState::Code), after.Get(InvoiceRowState::Number), QString(),
+                      after.Text(), QString(), error);
     if (m_batchMembers > 0 && kind != m_batchKind && !CloseBatch(error))
         return false;
     m_batchKind = kind;
-    if (m_batch.isEmpty())
-        m_batch.reserve(after.size() * kMembersPerBatch + after.size() / 4 * kMembersPerBatch);
-    m_batch += after;
+    const QString member = after.MemberText();
+    if (m_batch.isEmpty()) {
+        m_batch.reserve(kBatchForm.size() + (member.size() + member.size() / 4) * kMembersPerBatch);
+        m_batch = kBatchForm;
+    }
+    m_batch += member;
     if (++m_batchMembers >= kMembersPerBatch)
         return CloseBatch(error);
     return true;
@@ -377,6 +391,18 @@ bool Journal::Appender::CloseBatch(QString* error)
 bool Journal::IsBatch(const Entry& entry)
 {
     return IsInvoiceKind(entry.kind) && entry.number.isEmpty();
+}
+
+bool Journal::ForEachMember(const Entry& batch, const std::function<bool(const InvoiceRowState& state)>& each)
+{
+    if (!batch.after.startsWith(kBatchForm) || batch.after.size() == kBatchForm.size())
+        return false;
+    InvoiceRowState shared;
+    shared.Set(InvoiceRowState::OpUser, batch.osUser);
+    shared.Set(InvoiceRowState::OpDesk, batch.desk);
+    shared.Set(InvoiceRowState::OpDbUser, batch.dbUser);
+    shared.Set(InvoiceRowState::OpTime, batch.time);
+    return InvoiceRowState::ForEachMember(QStringView(batch.after).mid(kBatchForm.size()), shared, each);
 }
 
 QString Journal::BatchReason(int members)
@@ -510,27 +536,27 @@ QString MissingInvoiceName(CAdoConnection& connection, qint64 seq)
     if (!connection.OpenRecordset(QStringLiteral("SELECT J_CODE, J_NUMBER, J_AFTER FROM JOURNAL WHERE J_SEQ = ?"),
                                   {engine::Variant::FromInteger(seq)}))
         return name;
-    QString code, number, after;
+    Journal::Entry entry;
     {
         const auto recordset = connection.GetRecordset();
         try {
             if (!recordset->IsEOF()) {
-                code = Text(*recordset, 0);
-                number = Text(*recordset, 1);
-                after = Text(*recordset, 2);
+                entry.code = Text(*recordset, 0);
+                entry.number = Text(*recordset, 1);
+                entry.after = Text(*recordset, 2);
             }
         } catch (const engine::EngineError&) {
         }
         recordset->Close();
     }
-    if (!number.isEmpty())
-        return InvoiceName(code, number);
-    InvoiceRowState::ForEachState(after, [&](QStringView, QStringView memberCode, QStringView memberNumber) {
-        const InvoiceLookup::Result found =
-            InvoiceLookup::Find(connection, memberCode.toString(), memberNumber.toString());
-        if (found.outcome != InvoiceLookup::Outcome::NotFound)
+    if (!entry.number.isEmpty())
+        return InvoiceName(entry.code, entry.number);
+    Journal::ForEachMember(entry, [&](const InvoiceRowState& state) {
+        const QString& code = state.Get(InvoiceRowState::Code);
+        const QString& number = state.Get(InvoiceRowState::Number);
+        if (InvoiceLookup::Find(connection, code, number).outcome != InvoiceLookup::Outcome::NotFound)
             return true;
-        name = InvoiceName(memberCode.toString(), memberNumber.toString());
+        name = InvoiceName(code, number);
         return false;
     });
     return name;
@@ -611,13 +637,12 @@ Journal::Verification Journal::Verify(CAdoConnection& connection, const std::opt
                     }
                 }
                 if (IsBatch(entry)) {
-                    const bool readable = !entry.after.isEmpty()
-                        && InvoiceRowState::ForEachState(entry.after, [&](QStringView state, QStringView code,
-                                                                          QStringView number) {
-                               const auto [key1, key2] = KeyOf(code, number);
-                               invoices.push_back({key1, key2, Hash64(state, 0x51ED270B), entry.seq, false});
-                               return true;
-                           });
+                    const bool readable = ForEachMember(entry, [&](const InvoiceRowState& state) {
+                        const auto [key1, key2] =
+                            KeyOf(state.Get(InvoiceRowState::Code), state.Get(InvoiceRowState::Number));
+                        invoices.push_back({key1, key2, Hash64(state.Text(), 0x51ED270B), entry.seq, false});
+                        return true;
+                    });
                     if (!readable)
                         return finish(false, QStringLiteral("日志第 %1 条（%2）记载的发票无法读出")
                                                  .arg(entry.seq).arg(KindName(entry.kind)));
@@ -727,13 +752,15 @@ bool EachMemberOf(const Journal::Entry& batch, const Journal::Filter& filter,
                   const std::function<bool(const Journal::Entry&)>& sink)
 {
     bool more = true;
-    InvoiceRowState::ForEachState(batch.after, [&](QStringView state, QStringView code, QStringView number) {
+    Journal::ForEachMember(batch, [&](const InvoiceRowState& state) {
+        const QString& code = state.Get(InvoiceRowState::Code);
+        const QString& number = state.Get(InvoiceRowState::Number);
         if ((!filter.code.isEmpty() && code != filter.code) || (!filter.number.isEmpty() && number != filter.number))
             return true;
         Journal::Entry member = batch;
-        member.code = code.toString();
-        member.number = number.toString();
-        member.after = state.toString();
+        member.code = code;
+        member.number = number;
+        member.after = state.Text();
         more = sink(member);
         return more;
     });
@@ -769,12 +796,12 @@ QString Journal::List(CAdoConnection& connection, const Filter& filter, const st
         if (!filter.code.isEmpty()) {
             own += QStringLiteral(" AND J_CODE = ?");
             ownValues << StatementValue::Text(filter.code);
-            pattern += QStringLiteral("code=%1:%2;").arg(filter.code.size()).arg(LikeEscaped(filter.code));
+            pattern += QStringLiteral("%1:%2;").arg(filter.code.size()).arg(LikeEscaped(filter.code));
         }
         if (!filter.number.isEmpty()) {
             own += QStringLiteral(" AND J_NUMBER = ?");
             ownValues << StatementValue::Text(filter.number);
-            pattern += QStringLiteral("number=%1:%2;").arg(filter.number.size()).arg(LikeEscaped(filter.number));
+            pattern += QStringLiteral("%1:%2;").arg(filter.number.size()).arg(LikeEscaped(filter.number));
         }
         pattern += QLatin1Char('%');
         statement += QStringLiteral(" AND ((%1) OR (J_NUMBER = '' AND J_AFTER LIKE ? ESCAPE '!'))").arg(own);

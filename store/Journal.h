@@ -2,6 +2,7 @@
 
 #include "store/CAdoConnection.h"
 #include "store/DeskIdentity.h"
+#include "store/InvoiceRowState.h"
 
 #include <QDateTime>
 #include <QList>
@@ -88,12 +89,14 @@ public:
         bool Append(Kind kind, const QString& code, const QString& number, const QString& before,
                     const QString& after, const QString& reason, QString* error);
         // Gathers invoices of one kind (an import's) into shared entries of
-        // up to a thousand: one entry's hash and row instead of one each,
-        // which halves the cost of a large import. Such an entry has no
-        // code or number of its own; its `after` is the members' row states
-        // one after the other (InvoiceRowState::ForEachState) and its reason
-        // names the count. Only for invoices that had no row before.
-        bool AppendMember(Kind kind, const QString& after, QString* error);
+        // up to a thousand: one entry's hash and row instead of one each.
+        // Such an entry has no code or number of its own; its `after` holds
+        // the members' states one after the other, without the user, desk,
+        // database user and time, which are the entry's own (see
+        // InvoiceRowState::MemberText), and its reason names the count. Only
+        // for invoices that had no row before; a state registered by anyone
+        // else or at another time gets an entry of its own.
+        bool AppendMember(Kind kind, const InvoiceRowState& after, QString* error);
         bool Flush(QString* error);
         // The head after the entries appended so far.
         Head Last() const { return m_head; }
@@ -118,6 +121,9 @@ public:
 
     // Whether the entry records several invoices (AppendMember).
     static bool IsBatch(const Entry& entry);
+    // Hands the state of each invoice of a batch entry to `each` (false
+    // stops). False when its text is not one this program writes.
+    static bool ForEachMember(const Entry& batch, const std::function<bool(const InvoiceRowState& state)>& each);
     // The reason of a batch entry: 批量N张.
     static QString BatchReason(int members);
 

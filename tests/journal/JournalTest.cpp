@@ -537,34 +537,41 @@ TEST(JournalOnServer, TwoDesksAtOnceKeepOneChain)
 
 } // namespace
 
-TEST(InvoiceRowStateTexts, SeveralStatesSplitAndAnythingElseIsRefused)
+TEST(InvoiceRowStateTexts, MembersSplitWithTheirRegistrationAndAnythingElseIsRefused)
 {
-    InvoiceRowState one;
+    InvoiceRowState shared;
+    shared.Set(InvoiceRowState::OpUser, QStringLiteral("张三"));
+    shared.Set(InvoiceRowState::OpDesk, QStringLiteral("财务-2"));
+    shared.Set(InvoiceRowState::OpTime, QStringLiteral("2026-12-13 09:41:00"));
+    InvoiceRowState one = shared;
     one.Set(InvoiceRowState::Code, QStringLiteral("144031900111"));
     one.Set(InvoiceRowState::Number, QStringLiteral("00000001"));
-    one.Set(InvoiceRowState::Remark, QStringLiteral("张三;number=8:99999999;"));
-    InvoiceRowState two;
+    one.Set(InvoiceRowState::Remark, QStringLiteral("李四;8:99999999;"));
+    InvoiceRowState two = shared;
     two.Set(InvoiceRowState::Number, QStringLiteral("00000002"));
-    const QString texts = one.Text() + two.Text();
+    ASSERT_TRUE(one.SameRegistration(shared));
+    InvoiceRowState elsewhere = two;
+    elsewhere.Set(InvoiceRowState::OpDesk, QStringLiteral("财务-3"));
+    EXPECT_FALSE(elsewhere.SameRegistration(shared));
 
     QStringList seen;
-    EXPECT_TRUE(InvoiceRowState::ForEachState(texts, [&](QStringView state, QStringView code, QStringView number) {
-        seen << state.toString() + QLatin1Char('|') + code.toString() + QLatin1Char('|') + number.toString();
-        return true;
-    }));
-    EXPECT_EQ(seen, QStringList({one.Text() + QStringLiteral("|144031900111|00000001"),
-                                 two.Text() + QStringLiteral("||00000002")}));
+    EXPECT_TRUE(InvoiceRowState::ForEachMember(one.MemberText() + two.MemberText(), shared,
+                                               [&](const InvoiceRowState& state) {
+                                                   seen << state.Text();
+                                                   return true;
+                                               }));
+    EXPECT_EQ(seen, QStringList({one.Text(), two.Text()}));
 
-    const QString text = one.Text();
+    const QString text = one.MemberText();
     const QString broken[] = {
-        text.left(text.size() - 1),                                   // cut short
-        text + QStringLiteral("top="),                                // a second state begun
-        QString(text).replace(QStringLiteral("code=12:"), QStringLiteral("code=99999:")),  // a length past the end
-        QString(text).replace(QStringLiteral("code=12:"), QStringLiteral("code=1٢:")),  // a digit not ASCII
-        QString(text).replace(QStringLiteral("sub="), QStringLiteral("bus=")),          // another field
+        text.left(text.size() - 1),                                                  // cut short
+        text + QStringLiteral("2:"),                                                 // a second one begun
+        QString(text).replace(QStringLiteral("12:"), QStringLiteral("99999:")),      // a length past the end
+        QString(text).replace(QStringLiteral("12:"), QStringLiteral("1٢:")),         // a digit not ASCII
+        QString(text).replace(QStringLiteral("8:00000001;"), QStringLiteral("8:00000001,")), // no end mark
     };
     for (const QString& bad : broken) {
-        EXPECT_FALSE(InvoiceRowState::ForEachState(bad, [](QStringView, QStringView, QStringView) { return true; }))
+        EXPECT_FALSE(InvoiceRowState::ForEachMember(bad, shared, [](const InvoiceRowState&) { return true; }))
             << qPrintable(bad);
     }
 }
