@@ -3,6 +3,7 @@
 #include "store/engine/Dialect.h"
 #include "store/engine/Recordset.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -71,20 +72,29 @@ bool IsRegistrationField(int field)
 
 QString InvoiceRowState::MemberText() const
 {
-    qsizetype size = 64;
-    for (const QString& field : m_fields)
-        size += field.size();
-    QString text;
-    text.reserve(size);
+    // Written straight into a text of its final size: made for every
+    // invoice of an import, where appending piece by piece costs more than
+    // the hash of the entry.
+    char lengths[FieldCount][12];
+    int lengthSizes[FieldCount] = {};
+    qsizetype size = 0;
     for (int i = 0; i < FieldCount; ++i) {
         if (IsRegistrationField(i))
             continue;
-        char length[24];
-        const auto end = std::to_chars(length, length + sizeof length, m_fields[i].size()).ptr;
-        text += QLatin1String(length, end);
-        text += QLatin1Char(':');
-        text += m_fields[i];
-        text += QLatin1Char(';');
+        lengthSizes[i] = int(std::to_chars(lengths[i], lengths[i] + sizeof lengths[i], m_fields[i].size()).ptr
+                             - lengths[i]);
+        size += lengthSizes[i] + 2 + m_fields[i].size();
+    }
+    QString text(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (int i = 0; i < FieldCount; ++i) {
+        if (IsRegistrationField(i))
+            continue;
+        for (int c = 0; c < lengthSizes[i]; ++c)
+            *out++ = char16_t(lengths[i][c]);
+        *out++ = u':';
+        out = std::copy_n(reinterpret_cast<const char16_t*>(m_fields[i].constData()), m_fields[i].size(), out);
+        *out++ = u';';
     }
     return text;
 }
