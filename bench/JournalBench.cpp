@@ -17,8 +17,13 @@
 //   RegisterJournalled / RegisterPlain, 2,000 each a commit of its own, as
 //     whole processes five times in turn: median 6.32 s / 5.49 s wall, 1.86 s
 //     / 1.67 s CPU (1.10x, 1.12x); the disk's flushes dominate.
-//   ImportJournalled 3.64 s, ImportPlain 1.53 s for 100,000 lines (2.4x):
-//     each line's entry is a row as dear to insert as the invoice's own.
+//   ImportJournalled / ImportPlain for 100,000 lines, pairs in turn on a
+//     quieter machine: 1,727 / 1,324 ms, 1,797 / 1,349, 1,802 / 1,315
+//     (1.30x to 1.37x) with an entry per thousand invoices; then, with the
+//     member texts written straight into place, 2,698 / 2,148, 2,684 /
+//     2,119, 2,560 / 2,200 (1.16x to 1.27x, the machine slower). An entry
+//     per invoice cost 2.4x: each was a row as dear to insert as the
+//     invoice's own.
 //   Verify 25.5 s, ReadOnly 15.6 s over 1,000,000 entries and invoices;
 //     the process's peak 163 MB after it, 90 MB before (an earlier run).
 #include "backup/BackupField.h"

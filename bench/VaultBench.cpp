@@ -18,6 +18,14 @@
 // The decoding is the reader's and does not change with the vault: the
 // invoices of the first two come from the QR payload each PDF carries.
 // Run by hand: build/bench/vault_bench
+//
+// One run (2 shared cores, RelWithDebInfo, the machine otherwise quiet):
+//   RegisterOnly 1,640 ms, KeepFiles 2,608 ms for 1,000 PDFs of 14 KB:
+//     keeping a file costs about 1 ms; RegisterFiles 9,075 ms (reading and
+//     decoding dominate: the vault adds about a tenth)
+//   the register grows 16.5 MB per 1,000 such PDFs (14.0 MB of files)
+//   ArchiveExport 3,123 ms, CopyPackage 757 ms for 10,000 files
+//   ArchiveVerify 594 ms, Sha256sumCheck 632 ms
 #include "archive/ArchiveExporter.h"
 #include "archive/ArchiveVerifier.h"
 #include "einvoice/InvoiceFileBatch.h"
