@@ -4,7 +4,9 @@
 //       the look-up and a plain INSERT of the same rows without an entry
 //   ImportJournalled / ImportPlain       import of a backup of N lines;
 //       beside the same reading, checking, look-ups and plain INSERTs of the
-//       same rows in one transaction without entries
+//       same rows in one transaction without entries; ImportPlainWithWho
+//       the same with the rows' who, desk and time columns filled, as the
+//       importer's are
 //   Verify / ReadOnly                    `journal verify` over a register of
 //       M entries and invoices; beside reading both tables through the same
 //       record sets without checking. peak_rss_mb is the process's peak
@@ -180,7 +182,9 @@ void ImportJournalled(benchmark::State& state)
 
 // The importer's work without the journal: the file read and checked, then
 // read again with a look-up and an insert per line, in one transaction.
-void ImportPlain(benchmark::State& state)
+// With `who`, each row also says who imported it, where and when, as the
+// importer's rows do: what the journal costs beyond the rows' own columns.
+void ImportWithoutJournal(benchmark::State& state, bool who)
 {
     int stored = 0;
     for (auto _ : state) {
@@ -190,6 +194,10 @@ void ImportPlain(benchmark::State& state)
         state.ResumeTiming();
         stored = 0;
         const QDate today = Clock::Today();
+        const DeskIdentity identity = DeskIdentity::Current(connection);
+        const StatementValues whoValues = {StatementValue::Text(identity.osUser), StatementValue::Text(identity.desk),
+                                           StatementValue::Text(identity.dbUser),
+                                           StatementValue::Text(Journal::TimeText(Clock::Now()))};
         QString line;
         QStringList fields;
         QStringList extra;
@@ -210,9 +218,19 @@ void ImportPlain(benchmark::State& state)
                 if (InvoiceLookup::Find(connection, fields.at(BackupCode), fields.at(BackupNumber)).outcome
                     != InvoiceLookup::Outcome::NotFound)
                     continue;
-                const std::optional<StatementValues> values = ImportStatement::Values(fields, remark);
-                if (values && connection.ExecuteInsert(ImportStatement::For(*values), *values))
+                std::optional<StatementValues> values = ImportStatement::Values(fields, remark);
+                if (!values)
+                    continue;
+                if (who) {
+                    const bool withRemark = values->size() > BackupFieldCount;
+                    *values << whoValues;
+                    if (connection.ExecuteInsert(withRemark ? Statements::InsertImportedInvoiceWithRemarkBy
+                                                            : Statements::InsertImportedInvoiceBy,
+                                                 *values))
+                        ++stored;
+                } else if (connection.ExecuteInsert(ImportStatement::For(*values), *values)) {
                     ++stored;
+                }
             }
         }
         connection.CommitTrans();
@@ -220,6 +238,16 @@ void ImportPlain(benchmark::State& state)
     if (stored != g_nRows)
         state.SkipWithError("not every invoice was stored");
     state.counters["rows"] = stored;
+}
+
+void ImportPlain(benchmark::State& state)
+{
+    ImportWithoutJournal(state, false);
+}
+
+void ImportPlainWithWho(benchmark::State& state)
+{
+    ImportWithoutJournal(state, true);
 }
 
 void Verify(benchmark::State& state)
@@ -266,6 +294,7 @@ BENCHMARK(RegisterJournalled)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 BENCHMARK(RegisterPlain)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(ImportJournalled)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(ImportPlain)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(ImportPlainWithWho)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Verify)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(ReadOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
