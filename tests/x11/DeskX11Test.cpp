@@ -2,10 +2,13 @@
 // window manager, typed into by xdotool through the X server at a
 // scanner's pace (2 ms a key, then Return) and a hand's, clicked with the
 // mouse. Results are read from the register and from the desk log.
+#include "tests/einvoice/InvoiceFixtures.h"
 #include "tests/support/TempInvoiceDatabase.h"
 #include "tests/x11/XDesk.h"
 
 #include <QDate>
+#include <QDir>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -354,3 +357,28 @@ TEST_F(DeskX11Test, AScanWithChinesePunctuationIsRegistered)
 }
 
 } // namespace
+
+// A file registered from the command line while the desk is open: on the
+// query page its row opens the original with a double click.
+TEST_F(DeskX11Test, ADoubleClickOnARowRegisteredFromAFileShowsTheOriginal)
+{
+    const QString number = QStringLiteral("24112000000055550001");
+    const QString file = QDir(m_db.Directory()).filePath(QStringLiteral("发票.xml"));
+    ASSERT_TRUE(InvoiceFixtures::WriteFile(
+        file, InvoiceFixtures::EInvoiceXml(number, QStringLiteral("2024-12-05"), QStringLiteral("1130.00"),
+                                           QStringLiteral("01"))));
+    QProcess cli;
+    cli.setWorkingDirectory(m_db.Directory());
+    cli.start(QDir(m_db.Directory()).filePath(QStringLiteral("kestrin-cli")),
+              {QStringLiteral("register-files"), file});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+
+    Desk().Key(QStringLiteral("ctrl+2"));
+    Desk().Key(QStringLiteral("F5"));
+    Desk().Settle();
+    const int from = Desk().Log().size();
+    Desk().DoubleClick(kFirstRow.x, kFirstRow.y);
+    EXPECT_TRUE(ShownSince(from, QStringLiteral("textFacts"), number));
+    EXPECT_TRUE(ShownSince(from, QStringLiteral("textFacts"), QStringLiteral("1,130.00")));
+}

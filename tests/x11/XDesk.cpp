@@ -189,6 +189,13 @@ void XDesk::Click(int x, int y)
              QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
 }
 
+void XDesk::DoubleClick(int x, int y)
+{
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), m_window,
+             QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("--repeat"),
+             QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
+}
+
 void XDesk::ClickActive(int x, int y)
 {
     const QString active = ActiveWindow();

@@ -57,6 +57,8 @@ public:
     void AddKey(int keycode, const QString& keysym);
     // A left click at a point of the main window (window coordinates).
     void Click(int x, int y);
+    // Two clicks within the double-click interval.
+    void DoubleClick(int x, int y);
     // A left click at a point of the active window (a dialog).
     void ClickActive(int x, int y);
 
