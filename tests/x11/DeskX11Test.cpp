@@ -33,7 +33,7 @@ constexpr Point kClearButton{86, 494};
 constexpr Point kStartPage{570, 300};
 constexpr Point kSearchNumber{136, 144};
 constexpr Point kFirstRow{300, 263};
-constexpr Point kShowVoided{735, 522};
+constexpr Point kShowVoided{617, 522};
 
 QString Payload(const QString& number, const QString& separator = QStringLiteral(","))
 {
