@@ -23,9 +23,12 @@
 //     quieter machine: 1,727 / 1,324 ms, 1,797 / 1,349, 1,802 / 1,315
 //     (1.30x to 1.37x) with an entry per thousand invoices; then, with the
 //     member texts written straight into place, 2,698 / 2,148, 2,684 /
-//     2,119, 2,560 / 2,200 (1.16x to 1.27x, the machine slower). An entry
-//     per invoice cost 2.4x: each was a row as dear to insert as the
-//     invoice's own.
+//     2,119, 2,560 / 2,200 (1.16x to 1.27x, the machine slower). On a quiet
+//     machine, three runs: ImportJournalled 1,709 / 1,664 / 1,673 ms,
+//     ImportPlain 1,320 / 1,294 / 1,325 (1.26x to 1.29x), ImportPlainWithWho
+//     1,376 / 1,351 / 1,400: the rows' own columns cost about 5 %, the
+//     shared entries about 22 %. An entry per invoice cost 2.4x: each was a
+//     row as dear to insert as the invoice's own.
 //   Verify 25.5 s, ReadOnly 15.6 s over 1,000,000 entries and invoices;
 //     the process's peak 163 MB after it, 90 MB before (an earlier run).
 #include "backup/BackupField.h"
