@@ -317,6 +317,11 @@ bool Journal::Appender::Start(QString* error)
         return false;
     m_head = *head;
     m_time = TimeText(Clock::Now());
+    m_registration = InvoiceRowState();
+    m_registration.Set(InvoiceRowState::OpUser, m_identity.osUser);
+    m_registration.Set(InvoiceRowState::OpDesk, m_identity.desk);
+    m_registration.Set(InvoiceRowState::OpDbUser, m_identity.dbUser);
+    m_registration.Set(InvoiceRowState::OpTime, m_time);
     m_started = true;
     m_pending.clear();
     m_batch.clear();
@@ -355,12 +360,7 @@ bool Journal::Appender::Append(Kind kind, const QString& code, const QString& nu
 
 bool Journal::Appender::AppendMember(Kind kind, const InvoiceRowState& after, QString* error)
 {
-    InvoiceRowState shared;
-    shared.Set(InvoiceRowState::OpUser, m_identity.osUser);
-    shared.Set(InvoiceRowState::OpDesk, m_identity.desk);
-    shared.Set(InvoiceRowState::OpDbUser, m_identity.dbUser);
-    shared.Set(InvoiceRowState::OpTime, m_time);
-    if (!after.SameRegistration(shared))
+    if (!after.SameRegistration(m_registration))
         return Append(kind, after.Get(InvoiceRowState::Code), after.Get(InvoiceRowState::Number), QString(),
                       after.Text(), QString(), error);
     if (m_batchMembers > 0 && kind != m_batchKind && !CloseBatch(error))

@@ -111,6 +111,9 @@ public:
         Head m_head;
         bool m_started = false;
         std::vector<Entry> m_pending;
+        // Who registers and when, as a member's state must say to share
+        // an entry (AppendMember); set by Start.
+        InvoiceRowState m_registration;
         Kind m_batchKind = Kind::Imported;
         QString m_batch;
         int m_batchMembers = 0;
