@@ -3,6 +3,7 @@
 #include "desk/DeskScreen.h"
 #include "desk/DeskSettings.h"
 #include "desk/DeskWorker.h"
+#include "einvoice/InvoiceFileBatch.h"
 #include "einvoice/InvoiceFileReader.h"
 #include "einvoice/InvoiceFileReading.h"
 #include "einvoice/OriginalPages.h"
@@ -190,23 +191,17 @@ OriginalsDesk::Attached OriginalsDesk::Attach(const QString& code, const QString
                           .arg(name, others.join(QStringLiteral("、")), InvoiceName(code, number));
                 return result;
             }
-            // What is kept must be the very bytes the reader read.
-            QByteArray content;
-            QString problem = InvoiceFileReader::ReadRegularFile(path, content);
-            const QString sha256 = problem.isEmpty() ? InvoiceVault::Sha256Of(content) : QString();
-            if (problem.isEmpty() && sha256 != read.ContentSha256())
-                problem = QStringLiteral("文件在读取期间被改动，请重新拖入");
-            if (!problem.isEmpty()) {
-                result.message = QStringLiteral("“%1”无法读取：%2").arg(name, problem);
+            const InvoiceFileBatch::ForVault again = InvoiceFileBatch::ReadForVault(path, read);
+            if (!again.problem.isEmpty() || again.changed) {
+                result.message = QStringLiteral("“%1”无法读取：%2")
+                                     .arg(name, again.changed ? QStringLiteral("文件在读取期间被改动，请重新拖入")
+                                                              : again.problem);
                 return result;
             }
-            QList<VaultRegistrar::Input> attachments;
-            for (const EInvoiceReadResult::Attachment& attachment : read.Attachments())
-                attachments.append({QFileInfo(attachment.name).fileName(), attachment.content});
             // Only the dropped-on invoice: another one the file holds is not
             // registered by a drop on this row.
             const VaultRegistrar::Result kept =
-                VaultRegistrar(connection).Attach({name, content}, attachments, {*match}, sha256);
+                VaultRegistrar(connection).Attach(again.file, again.attachments, {*match}, again.sha256);
             switch (kept.kind) {
             case VaultRegistrar::Result::Kind::SameFile:
                 result.message = VaultRegistrar::SameFileText(kept.sameFile);

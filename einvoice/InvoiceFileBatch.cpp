@@ -55,29 +55,33 @@ InvoiceFileBatch::Result InvoiceFileBatch::Run(const QStringList& paths, const Q
     return result;
 }
 
+InvoiceFileBatch::ForVault InvoiceFileBatch::ReadForVault(const QString& path, const EInvoiceReadResult& read)
+{
+    ForVault again;
+    again.file.name = QFileInfo(path).fileName();
+    again.problem = InvoiceFileReader::ReadRegularFile(path, again.file.content);
+    if (!again.problem.isEmpty())
+        return again;
+    again.sha256 = InvoiceVault::Sha256Of(again.file.content);
+    again.changed = again.sha256 != read.ContentSha256();
+    for (const EInvoiceReadResult::Attachment& attachment : read.Attachments())
+        again.attachments.append({QFileInfo(attachment.name).fileName(), attachment.content});
+    return again;
+}
+
 void InvoiceFileBatch::Keep(const QString& path, const EInvoiceReadResult& read, const QString& remark,
                             VaultRegistrar& vault, QHash<QString, InvoiceOutcome>& seen, FileResult& file)
 {
-    // The file is read again here, for the vault: what is kept must be the
-    // very bytes the reader found the invoices in.
-    QByteArray content;
-    QString problem = InvoiceFileReader::ReadRegularFile(path, content);
-    const QString sha256 = problem.isEmpty() ? InvoiceVault::Sha256Of(content) : QString();
-    if (problem.isEmpty() && sha256 != read.ContentSha256())
-        problem = QStringLiteral("文件在读取期间被改动，请重新登记");
-    if (!problem.isEmpty()) {
+    const ForVault again = ReadForVault(path, read);
+    if (!again.problem.isEmpty() || again.changed) {
         file.kind = FileResult::Kind::Unreadable;
-        file.reason = problem;
+        file.reason = again.changed ? QStringLiteral("文件在读取期间被改动，请重新登记") : again.problem;
         return;
     }
     QList<InvoiceRecord> invoices = read.Invoices();
     for (InvoiceRecord& invoice : invoices)
         invoice.Backup = remark;
-    QList<VaultRegistrar::Input> attachments;
-    for (const EInvoiceReadResult::Attachment& attachment : read.Attachments())
-        attachments.append({QFileInfo(attachment.name).fileName(), attachment.content});
-    const VaultRegistrar::Result kept =
-        vault.Register({QFileInfo(path).fileName(), content}, attachments, invoices, sha256);
+    const VaultRegistrar::Result kept = vault.Register(again.file, again.attachments, invoices, again.sha256);
 
     file.kind = kept.kind == VaultRegistrar::Result::Kind::SameFile ? FileResult::Kind::SameFile
                                                                     : FileResult::Kind::Invoices;

@@ -2,6 +2,7 @@
 
 #include "einvoice/InvoiceReaderProcess.h"
 #include "registration/InvoiceRecord.h"
+#include "vault/VaultRegistrar.h"
 
 #include <QHash>
 #include <QList>
@@ -12,7 +13,6 @@
 #include <functional>
 
 class CAdoConnection;
-class VaultRegistrar;
 
 // Registers the invoices of a batch of files (PDF, OFD, XML, pictures),
 // each as a scanned invoice with the batch's remark, and keeps each file
@@ -78,6 +78,17 @@ public:
     // once (0: one per core).
     void SetReaderLimits(const InvoiceReaderLimits& limits) { m_limits = limits; }
     void SetReaderProcesses(int processes) { m_processes = processes; }
+
+    // A file read again to be kept, with the files it carries: what is kept
+    // must be the very bytes the reader found the invoices in.
+    struct ForVault {
+        VaultRegistrar::Input file;
+        QList<VaultRegistrar::Input> attachments;
+        QString sha256;
+        QString problem; // it cannot be read; empty when it was
+        bool changed = false; // it changed since the reader read it
+    };
+    static ForVault ReadForVault(const QString& path, const EInvoiceReadResult& read);
 
     // `stop` may be set from another thread; it is looked at several times a
     // second, also while a file is being read.
