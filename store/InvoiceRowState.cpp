@@ -68,48 +68,80 @@ bool IsRegistrationField(int field)
         || field == InvoiceRowState::OpDbUser || field == InvoiceRowState::OpTime;
 }
 
+// The fields a member line holds, in order.
+constexpr InvoiceRowState::Field kMemberFields[] = {
+    InvoiceRowState::TopType,   InvoiceRowState::SubType,  InvoiceRowState::Code,   InvoiceRowState::Number,
+    InvoiceRowState::Value,     InvoiceRowState::Date,     InvoiceRowState::CheckCode, InvoiceRowState::CheckBit,
+    InvoiceRowState::OpDate,    InvoiceRowState::Status,   InvoiceRowState::AutoScan, InvoiceRowState::Remark,
+};
+constexpr qsizetype kMemberFieldCount = qsizetype(std::size(kMemberFields));
+constexpr char16_t kFieldEnd = u'|';
+constexpr char16_t kMemberEnd = u'\n';
+
 } // namespace
 
-QString InvoiceRowState::MemberText() const
-{
-    // Written straight into a text of its final size: made for every
-    // invoice of an import, where appending piece by piece costs more than
-    // the hash of the entry.
-    char lengths[FieldCount][12];
-    int lengthSizes[FieldCount] = {};
-    qsizetype size = 0;
-    for (int i = 0; i < FieldCount; ++i) {
-        if (IsRegistrationField(i))
-            continue;
-        lengthSizes[i] = int(std::to_chars(lengths[i], lengths[i] + sizeof lengths[i], m_fields[i].size()).ptr
-                             - lengths[i]);
-        size += lengthSizes[i] + 2 + m_fields[i].size();
-    }
-    QString text(size, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (int i = 0; i < FieldCount; ++i) {
-        if (IsRegistrationField(i))
-            continue;
-        for (int c = 0; c < lengthSizes[i]; ++c)
-            *out++ = char16_t(lengths[i][c]);
-        *out++ = u':';
-        out = std::copy_n(reinterpret_cast<const char16_t*>(m_fields[i].constData()), m_fields[i].size(), out);
-        *out++ = u';';
-    }
-    return text;
-}
-
-bool InvoiceRowState::SameRegistration(const InvoiceRowState& shared) const
+bool InvoiceRowState::SharesRegistration(const InvoiceRowState& shared) const
 {
     for (int i = 0; i < FieldCount; ++i) {
         if (IsRegistrationField(i) && m_fields[i] != shared.m_fields[i])
             return false;
     }
+    return m_fields[Voided] == QLatin1String("0") && m_fields[VoidTime].isEmpty() && m_fields[VoidBy].isEmpty()
+        && m_fields[VoidReason].isEmpty();
+}
+
+bool InvoiceRowState::AppendMemberLine(QString& lines) const
+{
+    // Written straight into place, the marks looked for while copying:
+    // done for every invoice of an import, where appending piece by piece
+    // costs more than the hash of the entry.
+    const qsizetype start = lines.size();
+    qsizetype size = kMemberFieldCount;
+    for (const Field field : kMemberFields)
+        size += m_fields[field].size();
+    lines.resize(start + size);
+    char16_t* out = reinterpret_cast<char16_t*>(lines.data()) + start;
+    for (qsizetype i = 0; i < kMemberFieldCount; ++i) {
+        for (const QChar c : m_fields[kMemberFields[i]]) {
+            if (c == kFieldEnd || c == kMemberEnd) {
+                lines.truncate(start);
+                return false;
+            }
+            *out++ = c.unicode();
+        }
+        *out++ = i + 1 < kMemberFieldCount ? kFieldEnd : kMemberEnd;
+    }
     return true;
 }
 
-bool InvoiceRowState::ForEachMember(QStringView texts, const InvoiceRowState& shared,
+bool InvoiceRowState::ForEachMember(QStringView lines, const InvoiceRowState& shared,
                                     const std::function<bool(const InvoiceRowState& state)>& each)
+{
+    InvoiceRowState state = shared;
+    state.m_fields[Voided] = QStringLiteral("0");
+    state.m_fields[VoidTime].clear();
+    state.m_fields[VoidBy].clear();
+    state.m_fields[VoidReason].clear();
+    qsizetype at = 0;
+    while (at < lines.size()) {
+        for (qsizetype i = 0; i < kMemberFieldCount; ++i) {
+            const char16_t end = i + 1 < kMemberFieldCount ? kFieldEnd : kMemberEnd;
+            qsizetype stop = at;
+            while (stop < lines.size() && lines[stop] != kFieldEnd && lines[stop] != kMemberEnd)
+                ++stop;
+            if (stop == lines.size() || lines[stop] != end)
+                return false;
+            state.m_fields[kMemberFields[i]] = lines.mid(at, stop - at).toString();
+            at = stop + 1;
+        }
+        if (!each(state))
+            return true;
+    }
+    return true;
+}
+
+bool InvoiceRowState::ForEachLengthPrefixedMember(QStringView texts, const InvoiceRowState& shared,
+                                                  const std::function<bool(const InvoiceRowState& state)>& each)
 {
     qsizetype at = 0;
     while (at < texts.size()) {

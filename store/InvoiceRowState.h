@@ -57,18 +57,28 @@ public:
 
     static QString TextOf(const engine::Variant& value);
 
-    // The state as a member of a shared journal entry: the fields but the
-    // four that say who registered it and when (the entry says so), each
-    // "length:value;", in field order.
-    QString MemberText() const;
     // Whether the state was registered by `shared`'s user, desk, database
-    // user and time: only then can it be a member of its entry.
-    bool SameRegistration(const InvoiceRowState& shared) const;
-    // Splits member texts written one after the other and hands each
-    // member's whole state, the four fields taken from `shared`, to `each`
-    // (false stops). False when the text is not such a sequence.
-    static bool ForEachMember(QStringView texts, const InvoiceRowState& shared,
+    // user and time and is not voided: only then can it be a member of the
+    // entry `shared` stands for.
+    bool SharesRegistration(const InvoiceRowState& shared) const;
+    // Appends the state as a member of a shared journal entry: one line of
+    // the fields but the four that say who registered it and when (the
+    // entry says so) and the four of a void (a member is never voided), in
+    // field order, each ended by '|', the last by a line break. False, with
+    // `lines` as it was, when a field holds either mark: such a state needs
+    // an entry of its own.
+    bool AppendMemberLine(QString& lines) const;
+    // Splits member lines written one after the other and hands each
+    // member's whole state, the four registration fields taken from
+    // `shared`, to `each` (false stops). False when the text is not such a
+    // sequence.
+    static bool ForEachMember(QStringView lines, const InvoiceRowState& shared,
                               const std::function<bool(const InvoiceRowState& state)>& each);
+    // The same for the earlier form of members, each field
+    // "length:value;" and the void fields written out, which registers
+    // may still hold.
+    static bool ForEachLengthPrefixedMember(QStringView texts, const InvoiceRowState& shared,
+                                            const std::function<bool(const InvoiceRowState& state)>& each);
 
     // Reads rows of a record set that holds every INVOICE column; the
     // columns are looked up once, at the first row.

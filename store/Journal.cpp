@@ -53,9 +53,14 @@ constexpr KindNames kKinds[] = {
 constexpr size_t kEntriesPerInsert = 48;
 // Invoices recorded by one batch entry: its text stays a few hundred KB.
 constexpr int kMembersPerBatch = 1000;
+// Room for a batch's members, set aside once: a member line is about 80
+// characters, and a long remark takes more room only when it comes.
+constexpr qsizetype kBatchCharacters = 100 * kMembersPerBatch;
 // How a batch entry's text begins: its members' form (MemberText), so that
-// a later form can be told from this one.
-const QString kBatchForm = QStringLiteral("members=1;");
+// one form can be told from another. The first form, length-prefixed
+// fields, is still read.
+const QString kBatchForm = QStringLiteral("members=2;");
+const QString kLengthPrefixedBatchForm = QStringLiteral("members=1;");
 
 const QString kColumns = QStringLiteral(
     "J_SEQ, J_KIND, J_TIME, J_OSUSER, J_DESK, J_DBUSER, J_CODE, J_NUMBER, J_BEFORE, J_AFTER, J_REASON, J_PREV, J_HASH");
@@ -360,21 +365,22 @@ bool Journal::Appender::Append(Kind kind, const QString& code, const QString& nu
 
 bool Journal::Appender::AppendMember(Kind kind, const InvoiceRowState& after, QString* error)
 {
-    if (!after.SameRegistration(m_registration))
-        return Append(kind, after.Get(InvoiceRowState::Code), after.Get(InvoiceRowState::Number), QString(),
-                      after.Text(), QString(), error);
-    if (m_batchMembers > 0 && kind != m_batchKind && !CloseBatch(error))
-        return false;
-    m_batchKind = kind;
-    const QString member = after.MemberText();
-    if (m_batch.isEmpty()) {
-        m_batch.reserve(kBatchForm.size() + (member.size() + member.size() / 4) * kMembersPerBatch);
-        m_batch = kBatchForm;
+    if (after.SharesRegistration(m_registration)) {
+        if (m_batchMembers > 0 && kind != m_batchKind && !CloseBatch(error))
+            return false;
+        m_batchKind = kind;
+        if (m_batch.isEmpty()) {
+            m_batch.reserve(kBatchForm.size() + kBatchCharacters);
+            m_batch = kBatchForm;
+        }
+        if (after.AppendMemberLine(m_batch)) {
+            if (++m_batchMembers >= kMembersPerBatch)
+                return CloseBatch(error);
+            return true;
+        }
     }
-    m_batch += member;
-    if (++m_batchMembers >= kMembersPerBatch)
-        return CloseBatch(error);
-    return true;
+    return Append(kind, after.Get(InvoiceRowState::Code), after.Get(InvoiceRowState::Number), QString(),
+                  after.Text(), QString(), error);
 }
 
 bool Journal::Appender::CloseBatch(QString* error)
@@ -395,14 +401,18 @@ bool Journal::IsBatch(const Entry& entry)
 
 bool Journal::ForEachMember(const Entry& batch, const std::function<bool(const InvoiceRowState& state)>& each)
 {
-    if (!batch.after.startsWith(kBatchForm) || batch.after.size() == kBatchForm.size())
+    const bool lengthPrefixed = batch.after.startsWith(kLengthPrefixedBatchForm);
+    if ((!lengthPrefixed && !batch.after.startsWith(kBatchForm)) || batch.after.size() == kBatchForm.size())
         return false;
     InvoiceRowState shared;
     shared.Set(InvoiceRowState::OpUser, batch.osUser);
     shared.Set(InvoiceRowState::OpDesk, batch.desk);
     shared.Set(InvoiceRowState::OpDbUser, batch.dbUser);
     shared.Set(InvoiceRowState::OpTime, batch.time);
-    return InvoiceRowState::ForEachMember(QStringView(batch.after).mid(kBatchForm.size()), shared, each);
+    const QStringView members =
+        QStringView(batch.after).mid((lengthPrefixed ? kLengthPrefixedBatchForm : kBatchForm).size());
+    return lengthPrefixed ? InvoiceRowState::ForEachLengthPrefixedMember(members, shared, each)
+                          : InvoiceRowState::ForEachMember(members, shared, each);
 }
 
 QString Journal::BatchReason(int members)
@@ -786,7 +796,8 @@ QString Journal::List(CAdoConnection& connection, const Filter& filter, const st
         values << StatementValue::Text(TimeText(filter.to));
     }
     // An invoice's entries: its own, and the batch entries that hold its
-    // state; the pattern only narrows the batches read, each member is
+    // state; the pattern (the code before the number, as both forms of
+    // members write them) only narrows the batches read, each member is
     // matched below.
     const bool byInvoice = !filter.code.isEmpty() || !filter.number.isEmpty();
     if (byInvoice) {
@@ -796,14 +807,13 @@ QString Journal::List(CAdoConnection& connection, const Filter& filter, const st
         if (!filter.code.isEmpty()) {
             own += QStringLiteral(" AND J_CODE = ?");
             ownValues << StatementValue::Text(filter.code);
-            pattern += QStringLiteral("%1:%2;").arg(filter.code.size()).arg(LikeEscaped(filter.code));
+            pattern += LikeEscaped(filter.code) + QLatin1Char('%');
         }
         if (!filter.number.isEmpty()) {
             own += QStringLiteral(" AND J_NUMBER = ?");
             ownValues << StatementValue::Text(filter.number);
-            pattern += QStringLiteral("%1:%2;").arg(filter.number.size()).arg(LikeEscaped(filter.number));
+            pattern += LikeEscaped(filter.number) + QLatin1Char('%');
         }
-        pattern += QLatin1Char('%');
         statement += QStringLiteral(" AND ((%1) OR (J_NUMBER = '' AND J_AFTER LIKE ? ESCAPE '!'))").arg(own);
         values << ownValues << StatementValue::Text(pattern);
     }

@@ -91,11 +91,12 @@ public:
         // Gathers invoices of one kind (an import's) into shared entries of
         // up to a thousand: one entry's hash and row instead of one each.
         // Such an entry has no code or number of its own; its `after` holds
-        // the members' states one after the other, without the user, desk,
+        // the members' states a line each, without the user, desk,
         // database user and time, which are the entry's own (see
         // InvoiceRowState::MemberText), and its reason names the count. Only
         // for invoices that had no row before; a state registered by anyone
-        // else or at another time gets an entry of its own.
+        // else or at another time, or one that a line cannot hold, gets an
+        // entry of its own.
         bool AppendMember(Kind kind, const InvoiceRowState& after, QString* error);
         bool Flush(QString* error);
         // The head after the entries appended so far.

@@ -318,7 +318,10 @@ TEST_P(JournalTest, ALargeImportSharesEntriesThatStillNameEachInvoice)
         ASSERT_TRUE(source.IsValid()) << qPrintable(source.Error());
         QList<StatementValues> rows;
         for (int n = 1; n <= kInvoices; ++n) {
-            const InvoiceRecord r = Invoice(n);
+            InvoiceRecord r = Invoice(n);
+            // A remark that a member's line cannot hold: an entry of its own.
+            if (n == 7)
+                r.Backup = QStringLiteral("差旅|张三");
             rows.append({StatementValue::Text(r.TopType), StatementValue::Text(r.SubType),
                          StatementValue::Text(r.Code), StatementValue::Text(r.Number), StatementValue::Text(r.Value),
                          *StatementValue::Date(r.Date), StatementValue::Text(r.CheckCode),
@@ -338,14 +341,17 @@ TEST_P(JournalTest, ALargeImportSharesEntriesThatStillNameEachInvoice)
     ASSERT_EQ(importer.NewInvoices(), kInvoices);
 
     std::vector<Journal::Entry> batches;
+    std::vector<Journal::Entry> own;
     for (const Journal::Entry& entry : Entries(Connection())) {
         if (entry.kind == Journal::Kind::Imported)
-            batches.push_back(entry);
+            (Journal::IsBatch(entry) ? batches : own).push_back(entry);
     }
     ASSERT_EQ(batches.size(), 3u);
     EXPECT_EQ(batches[0].reason, Journal::BatchReason(1000));
-    EXPECT_EQ(batches[2].reason, Journal::BatchReason(500));
-    EXPECT_TRUE(batches[1].number.isEmpty());
+    EXPECT_EQ(batches[2].reason, Journal::BatchReason(499));
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].number, Key(7).number);
+    EXPECT_TRUE(own[0].after.contains(QStringLiteral("差旅|张三")));
     ExpectVerified(Connection());
 
     // By its number, the invoice's own state under the shared entry.
@@ -543,35 +549,78 @@ TEST(InvoiceRowStateTexts, MembersSplitWithTheirRegistrationAndAnythingElseIsRef
     shared.Set(InvoiceRowState::OpUser, QStringLiteral("张三"));
     shared.Set(InvoiceRowState::OpDesk, QStringLiteral("财务-2"));
     shared.Set(InvoiceRowState::OpTime, QStringLiteral("2026-12-13 09:41:00"));
+    shared.Set(InvoiceRowState::Voided, QStringLiteral("0"));
     InvoiceRowState one = shared;
     one.Set(InvoiceRowState::Code, QStringLiteral("144031900111"));
     one.Set(InvoiceRowState::Number, QStringLiteral("00000001"));
     one.Set(InvoiceRowState::Remark, QStringLiteral("李四;8:99999999;"));
     InvoiceRowState two = shared;
     two.Set(InvoiceRowState::Number, QStringLiteral("00000002"));
-    ASSERT_TRUE(one.SameRegistration(shared));
+    ASSERT_TRUE(one.SharesRegistration(shared));
+
+    // Each of these needs an entry of its own: registered elsewhere, voided,
+    // or holding a mark that would end its field or line early.
     InvoiceRowState elsewhere = two;
     elsewhere.Set(InvoiceRowState::OpDesk, QStringLiteral("财务-3"));
-    EXPECT_FALSE(elsewhere.SameRegistration(shared));
+    InvoiceRowState voided = two;
+    voided.Set(InvoiceRowState::Voided, QStringLiteral("1"));
+    for (const InvoiceRowState& alone : {elsewhere, voided})
+        EXPECT_FALSE(alone.SharesRegistration(shared)) << qPrintable(alone.Text());
+    QString lines;
+    ASSERT_TRUE(one.AppendMemberLine(lines));
+    for (const QString& remark : {QStringLiteral("王五|8:99999999"), QStringLiteral("王五\n")}) {
+        InvoiceRowState marked = two;
+        marked.Set(InvoiceRowState::Remark, remark);
+        EXPECT_FALSE(marked.AppendMemberLine(lines)) << qPrintable(remark);
+    }
+    ASSERT_TRUE(two.AppendMemberLine(lines));
 
     QStringList seen;
-    EXPECT_TRUE(InvoiceRowState::ForEachMember(one.MemberText() + two.MemberText(), shared,
-                                               [&](const InvoiceRowState& state) {
-                                                   seen << state.Text();
-                                                   return true;
-                                               }));
+    EXPECT_TRUE(InvoiceRowState::ForEachMember(lines, shared, [&](const InvoiceRowState& state) {
+        seen << state.Text();
+        return true;
+    }));
     EXPECT_EQ(seen, QStringList({one.Text(), two.Text()}));
 
-    const QString text = one.MemberText();
+    QString text;
+    ASSERT_TRUE(one.AppendMemberLine(text));
     const QString broken[] = {
-        text.left(text.size() - 1),                                                  // cut short
-        text + QStringLiteral("2:"),                                                 // a second one begun
-        QString(text).replace(QStringLiteral("12:"), QStringLiteral("99999:")),      // a length past the end
-        QString(text).replace(QStringLiteral("12:"), QStringLiteral("1٢:")),         // a digit not ASCII
-        QString(text).replace(QStringLiteral("8:00000001;"), QStringLiteral("8:00000001,")), // no end mark
+        text.left(text.size() - 1),                                                   // cut short
+        text + QStringLiteral("01|"),                                                 // a second one begun
+        QString(text).replace(QStringLiteral("00000001|"), QStringLiteral("00000001\n")), // a line too short
+        QString(text).replace(QStringLiteral("00000001|"), QStringLiteral("00000001|x|")), // a field too many
     };
     for (const QString& bad : broken) {
         EXPECT_FALSE(InvoiceRowState::ForEachMember(bad, shared, [](const InvoiceRowState&) { return true; }))
+            << qPrintable(bad);
+    }
+}
+
+TEST(InvoiceRowStateTexts, LengthPrefixedMembersOfEarlierEntriesAreStillRead)
+{
+    InvoiceRowState shared;
+    shared.Set(InvoiceRowState::OpUser, QStringLiteral("张三"));
+    shared.Set(InvoiceRowState::OpTime, QStringLiteral("2026-12-13 09:41:00"));
+    // An import's member as the earlier form wrote it: every field but the
+    // registration's, "length:value;".
+    const QString member = QStringLiteral("2:01;2:04;12:144031900111;8:00000001;6:100.00;10:2024-01-15;0:;0:;"
+                                          "10:2026-12-13;1:1;1:0;6:李四;8:x;1:0;0:;0:;0:;");
+    QStringList seen;
+    EXPECT_TRUE(InvoiceRowState::ForEachLengthPrefixedMember(member, shared, [&](const InvoiceRowState& state) {
+        seen << state.Get(InvoiceRowState::Number) + state.Get(InvoiceRowState::Remark)
+                    + state.Get(InvoiceRowState::OpUser);
+        return true;
+    }));
+    EXPECT_EQ(seen, QStringList({QStringLiteral("00000001李四;8:x张三")}));
+    const QString broken[] = {
+        member.left(member.size() - 1),                                            // cut short
+        QString(member).replace(QStringLiteral("12:"), QStringLiteral("99999:")),  // a length past the end
+        QString(member).replace(QStringLiteral("12:"), QStringLiteral("1٢:")),     // a digit not ASCII
+        QString(member).replace(QStringLiteral("8:00000001;"), QStringLiteral("8:00000001,")), // no end mark
+    };
+    for (const QString& bad : broken) {
+        EXPECT_FALSE(InvoiceRowState::ForEachLengthPrefixedMember(bad, shared,
+                                                                  [](const InvoiceRowState&) { return true; }))
             << qPrintable(bad);
     }
 }
