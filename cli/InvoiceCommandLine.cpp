@@ -104,7 +104,7 @@ const char* const kDescription =
 // Why a --from or --to text is no date of the yyyy-mm-dd form; empty when it is one.
 QString ListDateProblem(const QString& text)
 {
-    static const QRegularExpression isoForm(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression isoForm(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}\\z"));
     QDate date;
     if (!isoForm.match(text).hasMatch() || DateText::Read(text, date) == DateText::Reading::NotADate)
         return QStringLiteral("日期格式有误，应为 yyyy-mm-dd：%1").arg(text);

@@ -89,7 +89,7 @@ int InvoiceCommandLine::Retention(const QString& yearsText, const QString& reaso
         m_console.Out(QStringLiteral("原件保管期限：%1 年").arg(*years));
         return kExitDone;
     }
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}\\z"));
     const int years = digits.match(yearsText.trimmed()).hasMatch() ? yearsText.trimmed().toInt() : -1;
     if (const QString problem = VaultRetention::YearsProblem(years); years < 0 || !problem.isEmpty()) {
         m_console.Err(years < 0 ? QStringLiteral("保管期限应为整数年：%1").arg(yearsText) : problem);

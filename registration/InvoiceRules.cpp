@@ -27,7 +27,7 @@ bool IsValidNumber(const QString& number)
 
 bool IsValidAmount(const QString& amount)
 {
-    static const QRegularExpression pattern(QStringLiteral("^-?[0-9]{1,15}(\\.[0-9]{1,2})?$"));
+    static const QRegularExpression pattern(QStringLiteral("^-?[0-9]{1,15}(\\.[0-9]{1,2})?\\z"));
     return pattern.match(amount).hasMatch();
 }
 

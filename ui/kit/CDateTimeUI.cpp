@@ -32,7 +32,7 @@ QDate CDateTimeUI::ParseDate(const QString& text)
 {
     static const QRegularExpression separated(
         QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})$"));
-    static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+    static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})\\z"));
     const QString trimmed = text.trimmed();
     QRegularExpressionMatch match = separated.match(trimmed);
     if (!match.hasMatch())
