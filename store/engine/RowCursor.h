@@ -3,6 +3,8 @@
 #include "store/engine/StatementResult.h"
 #include "store/engine/Variant.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QStringList>
 
 #include <vector>
@@ -21,6 +23,27 @@ public:
     // true; false once every row has been handed over. A failure of the
     // database while reading is an EngineError.
     virtual bool Next(std::vector<Variant>& row) = 0;
+
+    // A row whose texts are handed over as the database stores them, not
+    // yet decoded: a reader of a long result that writes bytes anyway (an
+    // export) then spends nothing on texts it only copies.
+    struct StoredRow {
+        struct Value {
+            bool isText = false;     // the stored UTF-8 bytes are Text(), neither checked nor read as a date
+            bool dateColumn = false; // a text of a date column (which Next reads as a date when it is one)
+            qsizetype from = 0;
+            qsizetype size = 0;
+            Variant value; // any other value (null included), as Next gives it
+        };
+        // The bytes of every text of the row, one after another.
+        QByteArray texts;
+        std::vector<Value> values;
+
+        QByteArrayView Text(const Value& value) const { return QByteArrayView(texts).sliced(value.from, value.size); }
+    };
+    // As Next, into a StoredRow. A provider that cannot hand over its texts
+    // undecoded gives every value as Next does (isText false).
+    virtual bool NextStored(StoredRow& row);
 };
 
 // A cursor over a result already read whole; each row is let go as it is

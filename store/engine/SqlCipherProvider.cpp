@@ -246,6 +246,33 @@ public:
             row[c] = ReadKnown(statement, static_cast<int>(c), m_columns[c]);
     }
 
+    // The row's texts as stored, copied into the row's one buffer: nothing
+    // is decoded, looked up or allocated per value once the buffer has grown.
+    void ReadStored(sqlite3_stmt* statement, RowCursor::StoredRow& row)
+    {
+        sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(statement));
+        sqlite3_mutex_enter(lock);
+        const std::unique_ptr<sqlite3_mutex, decltype(&sqlite3_mutex_leave)> leave(lock, &sqlite3_mutex_leave);
+        row.texts.resize(0);
+        row.values.resize(m_columns.size());
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            const int index = static_cast<int>(c);
+            RowCursor::StoredRow::Value& value = row.values[c];
+            if (sqlite3_column_type(statement, index) != SQLITE_TEXT) {
+                value.isText = false;
+                value.value = ReadColumn(statement, index, m_columns[c].date);
+                continue;
+            }
+            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+            value.isText = true;
+            value.dateColumn = m_columns[c].date;
+            value.from = row.texts.size();
+            value.size = sqlite3_column_bytes(statement, index);
+            value.value = Variant();
+            row.texts.append(data, value.size);
+        }
+    }
+
 private:
     // Values kept per column; a column that fills them with fewer than half
     // of its reads found there stops keeping any.
@@ -304,15 +331,28 @@ public:
         if (!m_onRow)
             return false;
         m_columns.Read(m_statement, row);
-        const int rc = sqlite3_step(m_statement);
-        m_onRow = rc == SQLITE_ROW;
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            throw LastErrorOf(sqlite3_db_handle(m_statement));
-        }
+        Step();
+        return true;
+    }
+
+    bool NextStored(StoredRow& row) override
+    {
+        if (!m_onRow)
+            return false;
+        m_columns.ReadStored(m_statement, row);
+        Step();
         return true;
     }
 
 private:
+    void Step()
+    {
+        const int rc = sqlite3_step(m_statement);
+        m_onRow = rc == SQLITE_ROW;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw LastErrorOf(sqlite3_db_handle(m_statement));
+    }
+
     sqlite3_stmt* m_statement;
     ResultColumns m_columns;
     bool m_onRow;
