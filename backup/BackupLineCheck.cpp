@@ -227,8 +227,8 @@ BackupLineCheck::Problem BackupLineCheck::Check(const QStringList& fields, const
 namespace {
 
 // The quick check's reading of each rule of Check, for fields already known
-// to be printable ASCII without blanks or commas (so trimmed, free of
-// control and wide characters).
+// to be printable ASCII without commas or blanks at either end (so trimmed,
+// free of control and wide characters).
 
 bool AreDigits(QByteArrayView text, qsizetype length)
 {
@@ -275,9 +275,13 @@ bool BackupLineCheck::Passes(const std::array<QByteArrayView, BackupFieldCount>&
         if (field.size() > kMaxFieldLength)
             return false;
         for (const char c : field) {
-            if (c < '!' || c > '~' || c == ',')
+            if (c < ' ' || c > '~' || c == ',')
                 return false;
         }
+        // Inner blanks (a date's time of day) are the field's own; the
+        // import would trim blanks at either end.
+        if (!field.isEmpty() && (field.front() == ' ' || field.back() == ' '))
+            return false;
     }
     const QByteArrayView number = fields[BackupNumber];
     const QByteArrayView code = fields[BackupCode];

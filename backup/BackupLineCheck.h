@@ -38,8 +38,8 @@ public:
 
     // True only when Check would find nothing wrong with `fields` (eleven,
     // read as Latin-1, no field after them), for the usual line: every
-    // field printable ASCII without blanks or commas, dates in the
-    // yyyy-mm-dd form. Any other line gives false and is Check's to decide:
+    // field printable ASCII without commas or blanks at either end, dates
+    // in the yyyy-mm-dd form. Any other line gives false and is Check's to decide:
     // the export asks this first of every line, for a fraction of the cost.
     static bool Passes(const std::array<QByteArrayView, BackupFieldCount>& fields, const QDate& today);
 

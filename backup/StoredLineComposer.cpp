@@ -24,9 +24,9 @@ bool StoredLineComposer::Append(const engine::RowCursor::StoredRow& row, QByteAr
         }
         fields[i] = row.Text(value);
         // A date is written in the engine's storage form, which drops a
-        // midnight time of day: only the bare day is written as stored.
-        if (value.dateColumn && !fields[i].isEmpty() && fields[i].size() != 10)
-            return false;
+        // midnight time of day. A text that is no date is not passed below.
+        if (value.dateColumn && fields[i].size() == 19 && fields[i].endsWith(" 00:00:00"))
+            fields[i] = fields[i].first(10);
         size += fields[i].size();
     }
     if (!BackupLineCheck::Passes(fields, m_today))

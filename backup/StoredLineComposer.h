@@ -13,8 +13,8 @@
 
 // The export's line for an INVOICE row read as stored (CollectStored), made
 // without decoding a value, for the usual row: every field null or
-// printable ASCII that BackupLineCheck::Passes, each date in the yyyy-mm-dd
-// form, and a remark the export has met before. Any other row is the full
+// printable ASCII that BackupLineCheck::Passes (dates in the yyyy-mm-dd
+// form), and a remark the export has met before. Any other row is the full
 // way's (InvoiceExporter), which decodes each value as Collect would and
 // tells this class what it made of the row's remark (KnowRemark). Both ways
 // give a row the same bytes: a stored text of printable ASCII is its own
