@@ -3,10 +3,10 @@
 #include "store/engine/StatementResult.h"
 #include "store/engine/Variant.h"
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -35,11 +35,12 @@ public:
             qsizetype size = 0;
             Variant value; // any other value (null included), as Next gives it
         };
-        // The bytes of every text of the row, one after another.
-        QByteArray texts;
+        // The bytes of every text of the row, one after another: a buffer
+        // kept from row to row, appended to at small cost.
+        std::string texts;
         std::vector<Value> values;
 
-        QByteArrayView Text(const Value& value) const { return QByteArrayView(texts).sliced(value.from, value.size); }
+        QByteArrayView Text(const Value& value) const { return QByteArrayView(texts.data() + value.from, value.size); }
     };
     // As Next, into a StoredRow. A provider that cannot hand over its texts
     // undecoded gives every value as Next does (isText false).

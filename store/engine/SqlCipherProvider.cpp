@@ -253,23 +253,26 @@ public:
         sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(statement));
         sqlite3_mutex_enter(lock);
         const std::unique_ptr<sqlite3_mutex, decltype(&sqlite3_mutex_leave)> leave(lock, &sqlite3_mutex_leave);
-        row.texts.resize(0);
+        row.texts.clear();
         row.values.resize(m_columns.size());
         for (size_t c = 0; c < m_columns.size(); ++c) {
             const int index = static_cast<int>(c);
             RowCursor::StoredRow::Value& value = row.values[c];
-            if (sqlite3_column_type(statement, index) != SQLITE_TEXT) {
+            // The column's value read under the lock held here: one take of
+            // the lock per value, where each column call takes it again.
+            sqlite3_value* stored = sqlite3_column_value(statement, index);
+            if (sqlite3_value_type(stored) != SQLITE_TEXT) {
                 value.isText = false;
                 value.value = ReadColumn(statement, index, m_columns[c].date);
                 continue;
             }
-            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+            const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(stored));
             value.isText = true;
             value.dateColumn = m_columns[c].date;
-            value.from = row.texts.size();
-            value.size = sqlite3_column_bytes(statement, index);
+            value.from = static_cast<qsizetype>(row.texts.size());
+            value.size = sqlite3_value_bytes(stored);
             value.value = Variant();
-            row.texts.append(data, value.size);
+            row.texts.append(data, static_cast<size_t>(value.size));
         }
     }
 
