@@ -63,11 +63,24 @@ struct IsoForm {
     int second = 0;
 };
 
-bool ReadDigits(const QString& text, qsizetype at, qsizetype count, int& value)
+// The code of a character of a field, from the import's text or, for the
+// export's quick check, from its Latin-1 bytes.
+char16_t CodeAt(const QString& text, qsizetype i)
+{
+    return text.at(i).unicode();
+}
+
+char16_t CodeAt(QByteArrayView text, qsizetype i)
+{
+    return static_cast<unsigned char>(text.at(i));
+}
+
+template <typename Text>
+bool ReadDigits(const Text& text, qsizetype at, qsizetype count, int& value)
 {
     value = 0;
     for (qsizetype i = at; i < at + count; ++i) {
-        const char16_t c = text.at(i).unicode();
+        const char16_t c = CodeAt(text, i);
         if (c < u'0' || c > u'9')
             return false;
         value = value * 10 + (c - u'0');
@@ -75,18 +88,27 @@ bool ReadDigits(const QString& text, qsizetype at, qsizetype count, int& value)
     return true;
 }
 
-bool ReadIsoForm(const QString& text, IsoForm& form)
+template <typename Text>
+bool ReadIsoForm(const Text& text, IsoForm& form)
 {
     const qsizetype size = text.size();
     if (size != 10 && size != 19)
         return false;
-    if (text.at(4) != u'-' || text.at(7) != u'-' || !ReadDigits(text, 0, 4, form.year)
+    if (CodeAt(text, 4) != u'-' || CodeAt(text, 7) != u'-' || !ReadDigits(text, 0, 4, form.year)
         || !ReadDigits(text, 5, 2, form.month) || !ReadDigits(text, 8, 2, form.day))
         return false;
     if (size == 10)
         return true;
-    return text.at(10) == u' ' && text.at(13) == u':' && text.at(16) == u':' && ReadDigits(text, 11, 2, form.hour)
-        && ReadDigits(text, 14, 2, form.minute) && ReadDigits(text, 17, 2, form.second);
+    return CodeAt(text, 10) == u' ' && CodeAt(text, 13) == u':' && CodeAt(text, 16) == u':'
+        && ReadDigits(text, 11, 2, form.hour) && ReadDigits(text, 14, 2, form.minute)
+        && ReadDigits(text, 17, 2, form.second);
+}
+
+// IsDate for a text of the yyyy-mm-dd form, and the day it names.
+bool IsValidIsoForm(const IsoForm& form)
+{
+    return QDate::isValid(form.year, form.month, form.day) && form.hour <= 23 && form.minute <= 59
+        && form.second <= 59;
 }
 
 // The day a date text that IsDate accepts names.
@@ -108,7 +130,7 @@ QDate DayOf(const QString& text)
 bool BackupLineCheck::IsDate(const QString& text)
 {
     if (IsoForm iso; ReadIsoForm(text, iso))
-        return QDate::isValid(iso.year, iso.month, iso.day) && iso.hour <= 23 && iso.minute <= 59 && iso.second <= 59;
+        return IsValidIsoForm(iso);
     static const QRegularExpression form(QStringLiteral(
         "^(?:(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})|(\\d{1,2})/(\\d{1,2})/(\\d{4}))"
         "(?: +(\\d{1,2}):(\\d{2})(?::(\\d{2}))?(?: *([AaPp][Mm]))?)?$"));
@@ -200,6 +222,88 @@ BackupLineCheck::Problem BackupLineCheck::Check(const QStringList& fields, const
         }
     }
     return Problem();
+}
+
+namespace {
+
+// The quick check's reading of each rule of Check, for fields already known
+// to be printable ASCII without commas or blanks at either end (so trimmed,
+// free of control and wide characters).
+
+bool AreDigits(QByteArrayView text, qsizetype length)
+{
+    if (text.size() != length)
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// InvoiceRules::IsValidAmount: -?[0-9]{1,15}(\.[0-9]{1,2})?
+bool IsPlainAmount(QByteArrayView text)
+{
+    qsizetype i = !text.isEmpty() && text.front() == '-' ? 1 : 0;
+    const qsizetype digitsFrom = i;
+    while (i < text.size() && text.at(i) >= '0' && text.at(i) <= '9')
+        ++i;
+    const qsizetype digits = i - digitsFrom;
+    if (digits < 1 || digits > 15)
+        return false;
+    if (i == text.size())
+        return true;
+    const qsizetype decimals = text.size() - i - 1;
+    return text.at(i) == '.' && decimals >= 1 && decimals <= 2 && AreDigits(text.sliced(i + 1), decimals);
+}
+
+// IsDate in the yyyy-mm-dd form only, with the day it names.
+bool ReadPlainDate(QByteArrayView text, QDate& day)
+{
+    IsoForm form;
+    if (!ReadIsoForm(text, form) || !IsValidIsoForm(form))
+        return false;
+    day = QDate(form.year, form.month, form.day);
+    return true;
+}
+
+} // namespace
+
+bool BackupLineCheck::Passes(const std::array<QByteArrayView, BackupFieldCount>& fields, const QDate& today)
+{
+    for (const QByteArrayView field : fields) {
+        if (field.size() > kMaxFieldLength)
+            return false;
+        for (const char c : field) {
+            if (c < ' ' || c > '~' || c == ',')
+                return false;
+        }
+        // Inner blanks (a date's time of day) are the field's own; the
+        // import would trim blanks at either end.
+        if (!field.isEmpty() && (field.front() == ' ' || field.back() == ' '))
+            return false;
+    }
+    const QByteArrayView number = fields[BackupNumber];
+    const QByteArrayView code = fields[BackupCode];
+    if (!AreDigits(number, 8) && !AreDigits(number, kDigitalInvoiceNumberLength))
+        return false;
+    if (code.isEmpty() ? number.size() != kDigitalInvoiceNumberLength : !AreDigits(code, 10) && !AreDigits(code, 12))
+        return false;
+    for (const int field : {int(BackupTopType), int(BackupSubType), int(BackupStatus)}) {
+        if (!AreDigits(fields[field], fields[field].size()))
+            return false;
+    }
+    if (!fields[BackupValue].isEmpty() && !IsPlainAmount(fields[BackupValue]))
+        return false;
+    QDate day;
+    if (!fields[BackupDate].isEmpty()
+        && (!ReadPlainDate(fields[BackupDate], day) || !InvoiceRules::IsValidInvoiceDate(day, today)))
+        return false;
+    if (!fields[BackupOpDate].isEmpty()
+        && (!ReadPlainDate(fields[BackupOpDate], day) || day < InvoiceRules::EarliestInvoiceDate()))
+        return false;
+    const QByteArrayView autoScan = fields[BackupAutoScan];
+    return autoScan == "0" || autoScan == "1";
 }
 
 QString BackupLineCheck::FieldName(int field)

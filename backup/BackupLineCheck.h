@@ -1,10 +1,14 @@
 #pragma once
 
+#include "backup/BackupField.h"
 #include "text/Clock.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QStringList>
+
+#include <array>
 
 // The value rules of an invoice read from a backup line, the same a scan
 // and a typed invoice meet (InvoiceRules): digits where the invoice has
@@ -31,6 +35,13 @@ public:
     // `today`.
     static Problem Check(const QStringList& fields, const QStringList& extra, QString& remark,
                          const QDate& today = Clock::Today());
+
+    // True only when Check would find nothing wrong with `fields` (eleven,
+    // read as Latin-1, no field after them), for the usual line: every
+    // field printable ASCII without commas or blanks at either end, dates
+    // in the yyyy-mm-dd form. Any other line gives false and is Check's to decide:
+    // the export asks this first of every line, for a fraction of the cost.
+    static bool Passes(const std::array<QByteArrayView, BackupFieldCount>& fields, const QDate& today);
 
     // The clerk's name of a field, e.g. "开票日期".
     static QString FieldName(int field);

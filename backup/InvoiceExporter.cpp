@@ -8,6 +8,7 @@
 #include "backup/BackupProgress.h"
 #include "backup/BackupValueCheck.h"
 #include "backup/ComposedLineCheck.h"
+#include "backup/StoredLineComposer.h"
 #include "store/CAdoConnection.h"
 #include "store/DeskIdentity.h"
 #include "store/Journal.h"
@@ -33,9 +34,8 @@ constexpr size_t kLinesPerWrite = 256;
 // and each is formatted once.
 class DateTexts {
 public:
-    QString Of(const engine::Variant& value)
+    QString Of(const QDateTime& when)
     {
-        const QDateTime when = value.ToDateTime();
         const qint64 key = when.toMSecsSinceEpoch();
         const auto known = m_texts.constFind(key);
         if (known != m_texts.constEnd())
@@ -58,8 +58,29 @@ QString FieldText(const engine::Variant& value, const QLocale& locale, DateTexts
         return QString();
     // One fixed form, whatever the regional settings.
     if (value.IsDate())
-        return dates.Of(value);
+        return dates.Of(value.ToDateTime());
     return value.ToText(locale);
+}
+
+using StoredRow = engine::RowCursor::StoredRow;
+
+// A value read as stored, as Collect would have given it: a text decoded,
+// and in a date column read as a date when it is one.
+QString StoredText(const StoredRow& row, const StoredRow::Value& value, const QLocale& locale, DateTexts& dates)
+{
+    if (!value.isText)
+        return FieldText(value.value, locale, dates);
+    const QString text = QString::fromUtf8(row.Text(value));
+    if (value.dateColumn) {
+        if (const auto date = engine::Dialect::ParseStorageText(text))
+            return dates.Of(*date);
+    }
+    return text;
+}
+
+bool IsKept(const StoredRow& row, const StoredRow::Value& value)
+{
+    return value.isText ? row.Text(value) == "1" : value.value.ToInteger() == 1;
 }
 
 // How many invoices the export will read, for its progress: nothing when
@@ -67,7 +88,7 @@ QString FieldText(const engine::Variant& value, const QLocale& locale, DateTexts
 // not be read (the export then goes on without a bar).
 std::optional<qint64> CountInvoices(CAdoConnection& connection)
 {
-    if (!connection.OpenRecordset(Statements::CountAllInvoices))
+    if (!connection.OpenRecordset(Statements::CountExportRows))
         return std::nullopt;
     const auto recordset = connection.GetRecordset();
     qint64 count = -1;
@@ -137,7 +158,7 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
     // millions of invoices never stands in memory. The count, read first,
     // only moves the progress bar.
     const std::optional<qint64> total = CountInvoices(connection);
-    if (!total || !connection.OpenForwardRecordset(Statements::SelectAllInvoices)) {
+    if (!total || !connection.OpenStoredRecordset(Statements::SelectExportRows)) {
         result.outcome = Outcome::QueryFailed;
         result.error = connection.LastError();
         return result;
@@ -168,54 +189,74 @@ InvoiceExporter::Result InvoiceExporter::Export(CAdoConnection& connection, cons
     // A line the import would refuse would make the whole file useless for
     // a restore: each is checked as the import will read it, and left out
     // if it does not pass.
-    ComposedLineCheck importCheck(Clock::Today());
+    const QDate today = Clock::Today();
+    ComposedLineCheck importCheck(today);
     const auto recordset = connection.GetRecordset();
     try {
         std::array<int, BackupFieldCount> columns;
         for (int i = 0; i < BackupFieldCount; ++i)
             columns[i] = recordset->ColumnOrdinal(QLatin1String(kBackupColumnNames[i]));
         const int remarkColumn = recordset->ColumnOrdinal(QLatin1String(kBackupRemarkColumn));
+        const int keptColumn = recordset->ColumnOrdinal(QStringLiteral("INV_KEPT"));
+        // Most rows are plain ASCII and take the quick way; the others are
+        // decoded and checked in full.
+        StoredLineComposer plainLines(columns, remarkColumn, today);
+        QString remarkRefused;
         DateTexts dates;
         BackupProgress share(*total);
         qint64 rowsHandled = 0;
         QStringList values;
         values.reserve(BackupFieldCount);
+        const auto skip = [&result](const QString& reason) {
+            ++result.rowsSkipped;
+            if (!result.skipReasons.contains(reason))
+                result.skipReasons.append(reason);
+        };
+        const auto leaveRemarkOut = [&result](const QString& rule) {
+            ++result.remarksLeftOut;
+            if (!result.remarkReasons.contains(rule))
+                result.remarkReasons.append(rule);
+        };
         for (; !recordset->IsEOF(); recordset->MoveNext()) {
-            values.clear();
-            for (const int column : columns)
-                values.append(FieldText(recordset->Collect(column), locale, dates));
-
+            const StoredRow& row = recordset->CollectStored();
             ++rowsHandled;
             if (const auto percent = share.Update(rowsHandled); percent && progress)
                 progress(*percent);
+            if (!IsKept(row, row.values[static_cast<size_t>(keptColumn)]))
+                continue;
 
-            const auto skip = [&result](const QString& reason) {
-                ++result.rowsSkipped;
-                if (!result.skipReasons.contains(reason))
-                    result.skipReasons.append(reason);
-            };
-            const BackupValueCheck::Problem problem = BackupValueCheck::CheckAll(values);
-            if (problem != BackupValueCheck::Problem::None) {
-                skip(BackupValueCheck::Describe(problem));
-                continue;
+            if (plainLines.Append(row, pending, remarkRefused)) {
+                if (!remarkRefused.isEmpty())
+                    leaveRemarkOut(remarkRefused);
+            } else {
+                values.clear();
+                for (const int column : columns)
+                    values.append(StoredText(row, row.values[static_cast<size_t>(column)], locale, dates));
+                const BackupValueCheck::Problem problem = BackupValueCheck::CheckAll(values);
+                if (problem != BackupValueCheck::Problem::None) {
+                    skip(BackupValueCheck::Describe(problem));
+                    continue;
+                }
+                const StoredRow::Value& remark = row.values[static_cast<size_t>(remarkColumn)];
+                QString encodedRemark = importCheck.EncodedRemark(StoredText(row, remark, locale, dates));
+                BackupLineCheck::Problem refused = importCheck.Check(values, encodedRemark);
+                if (refused.field == BackupRemarkField) {
+                    // The invoice itself is sound: it goes without its remark,
+                    // and the clerk is told.
+                    leaveRemarkOut(refused.rule);
+                    if (remark.isText)
+                        plainLines.KnowRemark(row.Text(remark), QString(), refused.rule);
+                    encodedRemark.clear();
+                    refused = importCheck.Check(values, encodedRemark);
+                } else if (refused.IsNone() && remark.isText) {
+                    plainLines.KnowRemark(row.Text(remark), encodedRemark, QString());
+                }
+                if (!refused.IsNone()) {
+                    skip(refused.rule);
+                    continue;
+                }
+                BackupLineComposer::AppendFileLine(pending, values, encodedRemark);
             }
-            const engine::Variant remark = recordset->Collect(remarkColumn);
-            QString encodedRemark = importCheck.EncodedRemark(remark.IsNull() ? QString() : remark.ToText(locale));
-            BackupLineCheck::Problem refused = importCheck.Check(values, encodedRemark);
-            if (refused.field == BackupRemarkField) {
-                // The invoice itself is sound: it goes without its remark,
-                // and the clerk is told.
-                ++result.remarksLeftOut;
-                if (!result.remarkReasons.contains(refused.rule))
-                    result.remarkReasons.append(refused.rule);
-                encodedRemark.clear();
-                refused = importCheck.Check(values, encodedRemark);
-            }
-            if (!refused.IsNone()) {
-                skip(refused.rule);
-                continue;
-            }
-            BackupLineComposer::AppendFileLine(pending, values, encodedRemark);
             lineEnds.push_back(pending.size());
             if (lineEnds.size() == kLinesPerWrite && !writePending())
                 break;

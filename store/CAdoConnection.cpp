@@ -151,14 +151,20 @@ bool CAdoConnection::OpenForwardRecordset(const QString& query, const StatementV
     return OpenRecordsetWith(query, values, engine::adUseServer, engine::adOpenForwardOnly, engine::adLockReadOnly);
 }
 
+bool CAdoConnection::OpenStoredRecordset(const QString& query)
+{
+    return OpenRecordsetWith(query, {}, engine::adUseServer, engine::adOpenForwardOnly, engine::adLockReadOnly, true);
+}
+
 bool CAdoConnection::OpenRecordsetWith(const QString& query, const StatementValues& values, int cursorLocation,
-                                       int cursorType, int lockType)
+                                       int cursorType, int lockType, bool storedTexts)
 {
     m_nFieldCount = 0;
     m_nRecordCount = 0;
     try {
         engine::Recordset& recordset = Require(m_pRecordset);
         recordset.SetCursorLocation(cursorLocation);
+        recordset.SetStoredTexts(storedTexts);
         recordset.Open(query, values, m_pConnection, cursorType, lockType);
         m_nFieldCount = recordset.FieldCount();
         m_nRecordCount = static_cast<int32_t>(recordset.RecordCount());

@@ -70,6 +70,9 @@ public:
     // rows are read as MoveNext reaches them, one held at a time, and the
     // record count is -1 (not known before the end).
     bool OpenForwardRecordset(const QString& query, const StatementValues& values = {});
+    // As OpenForwardRecordset, for a reader that takes the values as the
+    // database stores them: read each row with CollectStored, not Collect.
+    bool OpenStoredRecordset(const QString& query);
     // All statements in one transaction: every one of them is stored, or none.
     bool ExecuteBatch(const QStringList& statements);
     // One statement run once for each set of values, in one transaction.
@@ -97,7 +100,7 @@ private:
     enum class Rows { Any, AtLeastOne };
     bool RunStatement(const QString& statement, const StatementValues& values, Rows rows, bool* alreadyStored);
     bool OpenRecordsetWith(const QString& query, const StatementValues& values, int cursorLocation, int cursorType,
-                           int lockType);
+                           int lockType, bool storedTexts = false);
     bool RunBatch(qsizetype count, const std::function<void(engine::Connection&, qsizetype)>& run);
     void KeepError(const engine::EngineError& error);
 

@@ -60,10 +60,17 @@ public:
     // Deletion of a listed invoice: code, number.
     static inline const QString DeleteInvoice =
         QStringLiteral("Delete * from INVOICE where INV_CODE = ? and INV_NUMBER = ?");
-    // Export: every stored invoice that is not voided.
+    // Every stored invoice that is not voided.
     static inline const QString SelectAllInvoices = QStringLiteral("Select * from invoice where INV_VOIDED = 0");
-    static inline const QString CountAllInvoices =
-        QStringLiteral("Select count(*) as N from invoice where INV_VOIDED = 0");
+    // Export: the columns of a backup line, of every row, with INV_KEPT 1
+    // for the rows SelectAllInvoices gives. The voided rows are read and
+    // passed over so that the progress can count the whole table, which
+    // the engine counts from an index instead of reading every row twice.
+    static inline const QString SelectExportRows = QStringLiteral(
+        "Select INV_TOPTYPE, INV_SUBTYPE, INV_NUMBER, INV_CODE, INV_VALUE, INV_DATE, INV_CHECKCODE, INV_STATUS, "
+        "INV_CHECKBIT, INV_OPDATE, IS_AUTOSCAN, INV_BACKUP, "
+        "CASE WHEN INV_VOIDED = 0 THEN 1 ELSE 0 END as INV_KEPT from invoice");
+    static inline const QString CountExportRows = QStringLiteral("Select count(*) as N from invoice");
     // Registered invoices of one registration day, voided ones left out: the day.
     static inline const QString CountRegisteredOn =
         QStringLiteral("Select count(*) as INV_COUNT from INVOICE where INV_OPDATE = ? and INV_VOIDED = 0");

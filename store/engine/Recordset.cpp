@@ -51,13 +51,18 @@ void Recordset::Open(const QString& source, const QList<Variant>& values,
     if (!connection)
         throw EngineError(QStringLiteral(
             "The connection cannot be used to perform this operation. It is either closed or invalid in this context."));
-    if (m_cursorLocation == adUseServer && cursorType == adOpenForwardOnly) {
+    if ((m_cursorLocation == adUseServer && cursorType == adOpenForwardOnly) || m_storedTexts) {
         std::unique_ptr<RowCursor> cursor = connection->OpenCursor(source, values);
         if (cursor->Columns().isEmpty())
             return;
-        std::vector<Variant> row;
-        m_onRow = cursor->Next(row);
-        m_row = std::move(row);
+        if (m_storedTexts) {
+            m_onRow = cursor->NextStored(m_storedRow);
+        } else {
+            std::vector<Variant> row;
+            m_onRow = cursor->Next(row);
+            m_row = std::move(row);
+        }
+        m_readsStored = m_storedTexts;
         m_cursor = std::move(cursor);
         m_columnIndexes.clear();
         m_open = true;
@@ -75,12 +80,16 @@ void Recordset::Close() noexcept
     m_position = 0;
     m_cursor.reset();
     m_row.clear();
+    m_storedRow = {};
+    m_readsStored = false;
     m_onRow = false;
     m_columnIndexes.clear();
 }
 
 const std::vector<Variant>& Recordset::CurrentRow() const
 {
+    if (m_readsStored)
+        throw EngineError(QStringLiteral("Operation is not allowed on a record set that hands over stored values."));
     return IsStreaming() ? m_row : m_result.Rows[m_position];
 }
 
@@ -118,6 +127,15 @@ Variant Recordset::Collect(int ordinal) const
     return row[static_cast<size_t>(ordinal)];
 }
 
+const RowCursor::StoredRow& Recordset::CollectStored() const
+{
+    if (IsEOF())
+        throw NoCurrentRecord();
+    if (!m_readsStored)
+        throw EngineError(QStringLiteral("Operation is not allowed on a record set that hands over Variants."));
+    return m_storedRow;
+}
+
 int Recordset::ColumnOrdinal(const QString& column) const
 {
     RequireOpen();
@@ -149,7 +167,7 @@ void Recordset::MoveNext()
         throw NoCurrentRecord();
     if (IsStreaming()) {
         m_onRow = false; // stays so when the read fails
-        m_onRow = m_cursor->Next(m_row);
+        m_onRow = m_readsStored ? m_cursor->NextStored(m_storedRow) : m_cursor->Next(m_row);
     }
     else
         ++m_position;

@@ -31,6 +31,10 @@ public:
     // adUseServer with adOpenForwardOnly streams the rows; any other
     // combination reads them whole.
     void SetCursorLocation(int location) { m_cursorLocation = location; }
+    // A set opened after SetStoredTexts(true) streams its rows as a
+    // forward-only one does and hands their values over as stored
+    // (CollectStored) rather than as Variants: Collect is then refused.
+    void SetStoredTexts(bool stored) { m_storedTexts = stored; }
 
     // Runs `source` on `connection`. Refused while the set is open. A
     // statement that returns no rows runs and leaves the set closed.
@@ -51,6 +55,9 @@ public:
     // The place of the first column named `column` in any case; an unknown
     // name is an EngineError.
     int ColumnOrdinal(const QString& column) const;
+    // The current row of a set opened with SetStoredTexts, whose texts are
+    // its StoredRow::Text (valid until MoveNext).
+    const RowCursor::StoredRow& CollectStored() const;
     void MoveNext();
     qint64 RecordCount() const;
     int FieldCount() const;
@@ -66,12 +73,15 @@ private:
     qsizetype ColumnIndex(const QString& column) const;
 
     int m_cursorLocation = adUseClient;
+    bool m_storedTexts = false;
     bool m_open = false;
     StatementResult m_result;
     size_t m_position = 0;
     // A forward-only set's cursor and the row it is on.
     std::unique_ptr<RowCursor> m_cursor;
     std::vector<Variant> m_row;
+    RowCursor::StoredRow m_storedRow;
+    bool m_readsStored = false; // opened with SetStoredTexts(true)
     bool m_onRow = false;
     // Names already looked up, as the reader wrote them: a reader asks for
     // the same few columns on every row.

@@ -6,6 +6,20 @@ namespace engine {
 
 RowCursor::~RowCursor() = default;
 
+bool RowCursor::NextStored(StoredRow& row)
+{
+    std::vector<Variant> values;
+    if (!Next(values))
+        return false;
+    row.texts.clear();
+    row.values.resize(values.size());
+    for (size_t c = 0; c < values.size(); ++c) {
+        row.values[c].isText = false;
+        row.values[c].value = std::move(values[c]);
+    }
+    return true;
+}
+
 WholeResultCursor::WholeResultCursor(StatementResult result)
     : m_result(std::move(result))
 {

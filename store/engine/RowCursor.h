@@ -3,8 +3,10 @@
 #include "store/engine/StatementResult.h"
 #include "store/engine/Variant.h"
 
+#include <QByteArrayView>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -21,6 +23,28 @@ public:
     // true; false once every row has been handed over. A failure of the
     // database while reading is an EngineError.
     virtual bool Next(std::vector<Variant>& row) = 0;
+
+    // A row whose texts are handed over as the database stores them, not
+    // yet decoded: a reader of a long result that writes bytes anyway (an
+    // export) then spends nothing on texts it only copies.
+    struct StoredRow {
+        struct Value {
+            bool isText = false;     // the stored UTF-8 bytes are Text(), neither checked nor read as a date
+            bool dateColumn = false; // a text of a date column (which Next reads as a date when it is one)
+            qsizetype from = 0;
+            qsizetype size = 0;
+            Variant value; // any other value (null included), as Next gives it
+        };
+        // The bytes of every text of the row, one after another: a buffer
+        // kept from row to row, appended to at small cost.
+        std::string texts;
+        std::vector<Value> values;
+
+        QByteArrayView Text(const Value& value) const { return QByteArrayView(texts.data() + value.from, value.size); }
+    };
+    // As Next, into a StoredRow. A provider that cannot hand over its texts
+    // undecoded gives every value as Next does (isText false).
+    virtual bool NextStored(StoredRow& row);
 };
 
 // A cursor over a result already read whole; each row is let go as it is

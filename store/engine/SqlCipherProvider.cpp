@@ -246,6 +246,36 @@ public:
             row[c] = ReadKnown(statement, static_cast<int>(c), m_columns[c]);
     }
 
+    // The row's texts as stored, copied into the row's one buffer: nothing
+    // is decoded, looked up or allocated per value once the buffer has grown.
+    void ReadStored(sqlite3_stmt* statement, RowCursor::StoredRow& row)
+    {
+        sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(statement));
+        sqlite3_mutex_enter(lock);
+        const std::unique_ptr<sqlite3_mutex, decltype(&sqlite3_mutex_leave)> leave(lock, &sqlite3_mutex_leave);
+        row.texts.clear();
+        row.values.resize(m_columns.size());
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            const int index = static_cast<int>(c);
+            RowCursor::StoredRow::Value& value = row.values[c];
+            // The column's value read under the lock held here: one take of
+            // the lock per value, where each column call takes it again.
+            sqlite3_value* stored = sqlite3_column_value(statement, index);
+            if (sqlite3_value_type(stored) != SQLITE_TEXT) {
+                value.isText = false;
+                value.value = ReadColumn(statement, index, m_columns[c].date);
+                continue;
+            }
+            const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(stored));
+            value.isText = true;
+            value.dateColumn = m_columns[c].date;
+            value.from = static_cast<qsizetype>(row.texts.size());
+            value.size = sqlite3_value_bytes(stored);
+            value.value = Variant();
+            row.texts.append(data, static_cast<size_t>(value.size));
+        }
+    }
+
 private:
     // Values kept per column; a column that fills them with fewer than half
     // of its reads found there stops keeping any.
@@ -304,15 +334,28 @@ public:
         if (!m_onRow)
             return false;
         m_columns.Read(m_statement, row);
-        const int rc = sqlite3_step(m_statement);
-        m_onRow = rc == SQLITE_ROW;
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            throw LastErrorOf(sqlite3_db_handle(m_statement));
-        }
+        Step();
+        return true;
+    }
+
+    bool NextStored(StoredRow& row) override
+    {
+        if (!m_onRow)
+            return false;
+        m_columns.ReadStored(m_statement, row);
+        Step();
         return true;
     }
 
 private:
+    void Step()
+    {
+        const int rc = sqlite3_step(m_statement);
+        m_onRow = rc == SQLITE_ROW;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw LastErrorOf(sqlite3_db_handle(m_statement));
+    }
+
     sqlite3_stmt* m_statement;
     ResultColumns m_columns;
     bool m_onRow;

@@ -270,4 +270,79 @@ TEST(ComposedLineCheck, GivesWhatTheImportMakesOfTheComposedLine)
     }
 }
 
+// The export's quick check on bytes lets a line through only when the
+// import's full check would, and lets the usual lines through: an edge of
+// each rule on either side, and forms the full check takes but leaves to it.
+TEST(BackupLineCheck, PassesOnlyLinesTheFullCheckTakes)
+{
+    const QDate today(2024, 6, 30);
+    const struct {
+        int field;
+        QByteArray value;
+        bool passes;
+    } cases[] = {
+        {-1, QByteArray(), true},
+        {BackupValue, "-0.5", true},
+        {BackupValue, "123456789012345.99", true},
+        {BackupValue, "1234567890123456", false},
+        {BackupValue, "1.", false},
+        {BackupValue, ".5", false},
+        {BackupValue, "1.234", false},
+        {BackupValue, "-", false},
+        {BackupValue, "", true},
+        {BackupDate, "2016-02-29", true},
+        {BackupDate, "2016-02-30", false},
+        {BackupDate, "1993-12-31", false},
+        {BackupDate, "2024-07-01", true},
+        {BackupDate, "2024-07-02", false},
+        {BackupDate, "2024-06-30 12:00:00", true},
+        {BackupDate, "2024-06-30 24:00:00", false},
+        {BackupDate, "2024/6/30", false}, // taken, but by the full check only
+        {BackupOpDate, "1993-12-31", false},
+        {BackupOpDate, "", true},
+        {BackupCode, "", false},
+        {BackupCode, "14403190011", false},
+        {BackupCode, "1440319001", true},
+        {BackupNumber, "0001504a", false},
+        {BackupNumber, "000150450", false},
+        {BackupTopType, "0a", false},
+        {BackupTopType, "", true},
+        {BackupTopType, " 01", false},
+        {BackupAutoScan, "2", false},
+        {BackupAutoScan, "", false},
+        {BackupCheckBit, "\xe9", false},
+        {BackupCheckBit, "a,b", false},
+        {BackupCheckCode, "AB CD", true},
+        {BackupCheckCode, "ABCD ", false},
+        {BackupOpDate, "2024-06-30 00:00:00", true},
+        {BackupCheckCode, QByteArray(64, '7'), true},
+        {BackupCheckCode, QByteArray(65, '7'), false},
+    };
+    const auto passes = [&today](const QStringList& values) {
+        std::array<QByteArray, BackupFieldCount> bytes;
+        std::array<QByteArrayView, BackupFieldCount> fields;
+        for (int i = 0; i < BackupFieldCount; ++i) {
+            bytes[i] = values.at(i).toLatin1();
+            fields[i] = bytes[i];
+        }
+        return BackupLineCheck::Passes(fields, today);
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(std::to_string(example.field) + " " + example.value.toStdString());
+        QStringList values = kInvoice;
+        if (example.field >= 0)
+            values[example.field] = QString::fromLatin1(example.value);
+        EXPECT_EQ(passes(values), example.passes);
+        QString remark;
+        if (passes(values)) {
+            EXPECT_TRUE(BackupLineCheck::Check(values, QStringList(), remark, today).IsNone());
+        }
+    }
+    // A fully digital e-invoice: no code, a number of 20 digits.
+    QStringList digital = kInvoice;
+    digital[BackupCode].clear();
+    digital[BackupNumber] = QStringLiteral("24442000000012345678");
+    EXPECT_TRUE(passes(digital));
+}
+
 } // namespace

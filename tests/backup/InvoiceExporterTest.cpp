@@ -162,4 +162,58 @@ TEST_F(InvoiceExporterTest, TheProgramsClockNamesTheBackupAndDatesItsCheck)
     EXPECT_EQ(result.rowsSkipped, 1);
 }
 
+// The register's values as stored reach the file as the import will read
+// them, whichever way a row is written: a midnight time of day dropped, a
+// Latin-1 letter as its one byte, a missing value as an empty field, a
+// remark met again written again, a refused one left off each time, and a
+// voided invoice left out while the bar still reaches 100.
+TEST_F(InvoiceExporterTest, StoredValuesAreWrittenAsTheImportReadsThem)
+{
+    const QString insert = QStringLiteral(
+        "INSERT INTO INVOICE(INV_TOPTYPE, INV_SUBTYPE, INV_NUMBER, INV_CODE, INV_VALUE, INV_DATE, INV_CHECKCODE, "
+        "INV_STATUS, INV_CHECKBIT, INV_OPDATE, IS_AUTOSCAN, INV_BACKUP) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    // A null text is a missing value.
+    const auto row = [](const QString& number, const QString& date, const QString& checkBit, const QString& opDate,
+                        const QString& remark) {
+        const auto text = [](const QString& value) {
+            return value.isNull() ? engine::Variant() : engine::Variant::FromText(value);
+        };
+        return StatementValues{engine::Variant::FromText("01"),  engine::Variant::FromText("04"),
+                               engine::Variant::FromText(number), engine::Variant::FromText("144031900111"),
+                               engine::Variant::FromText("10.50"), engine::Variant::FromText(date),
+                               engine::Variant::FromText("1234"), engine::Variant::FromText("1"),
+                               text(checkBit),                     engine::Variant::FromText(opDate),
+                               engine::Variant::FromText("1"),     text(remark)};
+    };
+    const QList<StatementValues> rows = {
+        row("00000001", "2024-03-05", "A", "2024-04-01", QStringLiteral("张三")),
+        row("00000002", "2024-03-05", "A", "2024-04-01", QStringLiteral("张三")),
+        row("00000003", "2024-03-05 00:00:00", QString(), "2024-04-01 09:30:00", QString()),
+        row("00000004", "2024-03-05", QStringLiteral("\u00E9"), "2024-04-01", QString()),
+        row("00000005", "2024-03-05", "A", "2024-04-01", QStringLiteral("a\tb")),
+        row("00000006", "2024-03-05", "A", "2024-04-01", QStringLiteral("a\tb")),
+        row("00000007", "2024-03-05", "A", "2024-04-01", QString()),
+    };
+    ASSERT_TRUE(m_database.Connection().ExecuteBatch(insert, rows));
+    ASSERT_TRUE(m_database.Connection().Execute("UPDATE INVOICE SET INV_VOIDED = 1 WHERE INV_NUMBER = '00000007'"));
+
+    QList<int> percents;
+    const Clock::Fixed clock(QDateTime(QDate(2024, 6, 30), QTime(12, 0)));
+    const auto result = InvoiceExporter::Export(m_database.Connection(), Target(),
+                                                [&percents](int percent) { percents << percent; });
+    ASSERT_EQ(result.outcome, InvoiceExporter::Outcome::Done) << result.error.toStdString();
+    EXPECT_EQ(result.rowsWritten, 6);
+    EXPECT_EQ(result.remarksLeftOut, 2);
+    ASSERT_FALSE(percents.isEmpty());
+    EXPECT_EQ(percents.last(), 100);
+    const QByteArray remark = ",u:%E5%BC%A0%E4%B8%89";
+    EXPECT_EQ(ReadBytes(result.path),
+              "01,04,00000001,144031900111,10.50,2024-03-05,1234,1,A,2024-04-01,1" + remark + "\r\n"
+              "01,04,00000002,144031900111,10.50,2024-03-05,1234,1,A,2024-04-01,1" + remark + "\r\n"
+              "01,04,00000003,144031900111,10.50,2024-03-05,1234,1,,2024-04-01 09:30:00,1\r\n"
+              "01,04,00000004,144031900111,10.50,2024-03-05,1234,1,\xE9,2024-04-01,1\r\n"
+              "01,04,00000005,144031900111,10.50,2024-03-05,1234,1,A,2024-04-01,1\r\n"
+              "01,04,00000006,144031900111,10.50,2024-03-05,1234,1,A,2024-04-01,1\r\n");
+}
+
 } // namespace
