@@ -102,6 +102,13 @@ uint32_t QueryResultMap::Keep(const QString& text, Column column)
     return index;
 }
 
+void QueryResultMap::SetText(size_t index, Column column, const QString& text)
+{
+    if (!Repeats(column))
+        throw std::logic_error("a column of one text per invoice is not replaced");
+    m_rows[index].texts[column] = Keep(text, column);
+}
+
 std::optional<size_t> QueryResultMap::IndexOf(int32_t rowNumber) const
 {
     const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), rowNumber,
@@ -169,17 +176,57 @@ QueryRow QueryResultMap::Row(size_t index) const
 
 void QueryResultMap::OrderByInvoiceDay()
 {
-    std::stable_sort(m_rows.begin(), m_rows.end(), [this](const StoredRow& left, const StoredRow& right) {
-        if (left.invoiceDay != right.invoiceDay) {
-            if (left.invoiceDay == kNoDay || right.invoiceDay == kNoDay)
-                return right.invoiceDay == kNoDay;
-            return left.invoiceDay < right.invoiceDay;
-        }
+    const auto byNumberAndCode = [this](const StoredRow& left, const StoredRow& right) {
         // Code unit by code unit: numbers (and codes) of one length by value.
         if (const int order = ViewOf(left, Number).compare(ViewOf(right, Number)); order != 0)
             return order < 0;
         return ViewOf(left, Code).compare(ViewOf(right, Code)) < 0;
-    });
+    };
+    int32_t first = INT32_MAX;
+    int32_t last = INT32_MIN;
+    for (const StoredRow& row : m_rows) {
+        if (row.invoiceDay != kNoDay) {
+            first = std::min(first, row.invoiceDay);
+            last = std::max(last, row.invoiceDay);
+        }
+    }
+    const int64_t span = first <= last ? int64_t(last) - first + 1 : 0;
+    if (span > int64_t(4 * m_rows.size()) + 4096) {
+        // Days scattered over ages (no register's): one sort of them all.
+        std::stable_sort(m_rows.begin(), m_rows.end(), [&byNumberAndCode](const StoredRow& left, const StoredRow& right) {
+            if (left.invoiceDay != right.invoiceDay) {
+                if (left.invoiceDay == kNoDay || right.invoiceDay == kNoDay)
+                    return right.invoiceDay == kNoDay;
+                return left.invoiceDay < right.invoiceDay;
+            }
+            return byNumberAndCode(left, right);
+        });
+    } else {
+        // A register's days lie within some years: the rows are dealt out to
+        // their days in one pass, keeping their order within a day, and only
+        // each day's few rows are sorted among themselves, often already in
+        // order as a day's invoices come in a run. Rows without a day go last.
+        const auto slot = [first, span](int32_t day) {
+            return day == kNoDay ? size_t(span) : size_t(int64_t(day) - first);
+        };
+        std::vector<uint32_t> starts(size_t(span) + 2, 0);
+        for (const StoredRow& row : m_rows)
+            ++starts[slot(row.invoiceDay) + 1];
+        for (size_t i = 1; i < starts.size(); ++i)
+            starts[i] += starts[i - 1];
+        std::vector<StoredRow> ordered(m_rows.size());
+        std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+        for (const StoredRow& row : m_rows)
+            ordered[next[slot(row.invoiceDay)]++] = row;
+        std::vector<StoredRow>().swap(m_rows);
+        for (size_t day = 0; day + 1 < starts.size(); ++day) {
+            const auto from = ordered.begin() + starts[day];
+            const auto to = ordered.begin() + starts[day + 1];
+            if (!std::is_sorted(from, to, byNumberAndCode))
+                std::stable_sort(from, to, byNumberAndCode);
+        }
+        m_rows = std::move(ordered);
+    }
     int32_t rowNumber = 0;
     for (StoredRow& row : m_rows)
         row.rowNumber = rowNumber++;

@@ -98,24 +98,24 @@ Variant TextValue(const char* data, int size, bool dateColumn)
     return Variant::FromText(text);
 }
 
-Variant ReadColumn(sqlite3_stmt* statement, int column, bool dateColumn)
+Variant ReadValue(sqlite3_value* value, bool dateColumn)
 {
-    switch (sqlite3_column_type(statement, column)) {
+    switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
         return Variant();
     case SQLITE_INTEGER:
-        return Variant::FromInteger(sqlite3_column_int64(statement, column));
+        return Variant::FromInteger(sqlite3_value_int64(value));
     case SQLITE_FLOAT:
-        return Variant::FromReal(sqlite3_column_double(statement, column));
+        return Variant::FromReal(sqlite3_value_double(value));
     case SQLITE_BLOB: {
         // The pointer comes first: asking for it may convert the value,
         // changing what the size says.
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
-        return Variant::FromBytes(QByteArray(data, sqlite3_column_bytes(statement, column)));
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+        return Variant::FromBytes(QByteArray(data, sqlite3_value_bytes(value)));
     }
     default:
-        return TextValue(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                         sqlite3_column_bytes(statement, column), dateColumn);
+        return TextValue(reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value),
+                         dateColumn);
     }
 }
 
@@ -261,10 +261,13 @@ private:
 
     static Variant ReadKnown(sqlite3_stmt* statement, int index, Column& column)
     {
-        if (!column.keeping || sqlite3_column_type(statement, index) != SQLITE_TEXT)
-            return ReadColumn(statement, index, column.date);
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-        const int size = sqlite3_column_bytes(statement, index);
+        // One call of the statement a column: the value's own readers take
+        // no lock, and the connection's is held for the whole row (Read).
+        sqlite3_value* stored = sqlite3_column_value(statement, index);
+        if (!column.keeping || sqlite3_value_type(stored) != SQLITE_TEXT)
+            return ReadValue(stored, column.date);
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(stored));
+        const int size = sqlite3_value_bytes(stored);
         ++column.reads;
         const auto known = column.known.constFind(QByteArray::fromRawData(data, size));
         if (known != column.known.constEnd()) {
