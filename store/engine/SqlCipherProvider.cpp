@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -234,16 +235,21 @@ public:
 
     const QStringList& Names() const { return m_names; }
 
-    void Read(sqlite3_stmt* statement, std::vector<Variant>& row)
+    // With `rowHoldsLast` the row holds the values read last by this
+    // reader: a column whose stored value is still the same keeps the value
+    // it holds, neither looked up nor copied again. Neighbouring rows of a
+    // register share many (a batch's code and day, the person, the desk).
+    void Read(sqlite3_stmt* statement, std::vector<Variant>& row, bool rowHoldsLast = false)
     {
         // Every column call takes the connection's lock; holding it for the
         // whole row makes those takes cheap re-entries.
         sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(statement));
         sqlite3_mutex_enter(lock);
         const std::unique_ptr<sqlite3_mutex, decltype(&sqlite3_mutex_leave)> leave(lock, &sqlite3_mutex_leave);
+        rowHoldsLast = rowHoldsLast && row.size() == m_columns.size();
         row.resize(m_columns.size());
         for (size_t c = 0; c < m_columns.size(); ++c)
-            row[c] = ReadKnown(statement, static_cast<int>(c), m_columns[c]);
+            ReadKnown(statement, static_cast<int>(c), m_columns[c], row[c], rowHoldsLast);
     }
 
 private:
@@ -257,31 +263,54 @@ private:
         qint64 reads = 0;
         qint64 found = 0;
         QHash<QByteArray, Variant> known; // by stored bytes
+        // The text read last, when the last value was a text.
+        QByteArray last;
+        bool lastText = false;
     };
 
-    static Variant ReadKnown(sqlite3_stmt* statement, int index, Column& column)
+    static void ReadKnown(sqlite3_stmt* statement, int index, Column& column, Variant& into, bool holdsLast)
     {
         // One call of the statement a column: the value's own readers take
         // no lock, and the connection's is held for the whole row (Read).
         sqlite3_value* stored = sqlite3_column_value(statement, index);
-        if (!column.keeping || sqlite3_value_type(stored) != SQLITE_TEXT)
-            return ReadValue(stored, column.date);
+        const int type = sqlite3_value_type(stored);
+        if (type == SQLITE_NULL) {
+            if (!holdsLast || !into.IsNull())
+                into = Variant();
+            column.lastText = false;
+            return;
+        }
+        if (type != SQLITE_TEXT) {
+            into = ReadValue(stored, column.date);
+            column.lastText = false;
+            return;
+        }
         const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(stored));
         const int size = sqlite3_value_bytes(stored);
+        const QByteArrayView bytes(data, size);
+        if (holdsLast && column.lastText && bytes == QByteArrayView(column.last))
+            return;
+        column.last.resize(size);
+        std::memcpy(column.last.data(), data, static_cast<size_t>(size));
+        column.lastText = true;
+        if (!column.keeping) {
+            into = TextValue(data, size, column.date);
+            return;
+        }
         ++column.reads;
         const auto known = column.known.constFind(QByteArray::fromRawData(data, size));
         if (known != column.known.constEnd()) {
             ++column.found;
-            return known.value();
+            into = known.value();
+            return;
         }
-        Variant value = TextValue(data, size, column.date);
+        into = TextValue(data, size, column.date);
         if (column.known.size() < kMaxKnownValues) {
-            column.known.insert(QByteArray(data, size), value);
+            column.known.insert(QByteArray(data, size), into);
         } else if (column.found * 2 < column.reads) {
             column.keeping = false;
             column.known = {};
         }
-        return value;
     }
 
     QStringList m_names;
@@ -306,7 +335,10 @@ public:
     {
         if (!m_onRow)
             return false;
-        m_columns.Read(m_statement, row);
+        // The record set hands the same row back each time, holding what was
+        // read into it last; a row of another size is filled whole.
+        m_columns.Read(m_statement, row, &row == m_lastRow);
+        m_lastRow = &row;
         const int rc = sqlite3_step(m_statement);
         m_onRow = rc == SQLITE_ROW;
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -319,6 +351,7 @@ private:
     sqlite3_stmt* m_statement;
     ResultColumns m_columns;
     bool m_onRow;
+    const std::vector<Variant>* m_lastRow = nullptr;
 };
 
 } // namespace
