@@ -206,6 +206,8 @@ void QueryResultMap::OrderByInvoiceDay()
         // their days in one pass, keeping their order within a day, and only
         // each day's few rows are sorted among themselves, often already in
         // order as a day's invoices come in a run. Rows without a day go last.
+        // Places are dealt, not rows, and the rows then moved to theirs in
+        // place: no second copy of a long result is held.
         const auto slot = [first, span](int32_t day) {
             return day == kNoDay ? size_t(span) : size_t(int64_t(day) - first);
         };
@@ -214,18 +216,41 @@ void QueryResultMap::OrderByInvoiceDay()
             ++starts[slot(row.invoiceDay) + 1];
         for (size_t i = 1; i < starts.size(); ++i)
             starts[i] += starts[i - 1];
-        std::vector<StoredRow> ordered(m_rows.size());
-        std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-        for (const StoredRow& row : m_rows)
-            ordered[next[slot(row.invoiceDay)]++] = row;
-        std::vector<StoredRow>().swap(m_rows);
-        for (size_t day = 0; day + 1 < starts.size(); ++day) {
-            const auto from = ordered.begin() + starts[day];
-            const auto to = ordered.begin() + starts[day + 1];
-            if (!std::is_sorted(from, to, byNumberAndCode))
-                std::stable_sort(from, to, byNumberAndCode);
+        // order[k]: the place now of the row that goes to place k.
+        std::vector<uint32_t> order(m_rows.size());
+        {
+            std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+            for (size_t i = 0; i < m_rows.size(); ++i)
+                order[next[slot(m_rows[i].invoiceDay)]++] = static_cast<uint32_t>(i);
         }
-        m_rows = std::move(ordered);
+        const auto placesByNumberAndCode = [this, &byNumberAndCode](uint32_t left, uint32_t right) {
+            return byNumberAndCode(m_rows[left], m_rows[right]);
+        };
+        for (size_t day = 0; day + 1 < starts.size(); ++day) {
+            const auto from = order.begin() + starts[day];
+            const auto to = order.begin() + starts[day + 1];
+            if (!std::is_sorted(from, to, placesByNumberAndCode))
+                std::stable_sort(from, to, placesByNumberAndCode);
+        }
+        // Each cycle of the permutation is walked once, every row read
+        // before its place is written.
+        std::vector<bool> placed(m_rows.size(), false);
+        for (size_t start = 0; start < m_rows.size(); ++start) {
+            if (placed[start] || order[start] == start)
+                continue;
+            const StoredRow held = m_rows[start];
+            size_t place = start;
+            while (true) {
+                placed[place] = true;
+                const size_t from = order[place];
+                if (from == start) {
+                    m_rows[place] = held;
+                    break;
+                }
+                m_rows[place] = m_rows[from];
+                place = from;
+            }
+        }
     }
     int32_t rowNumber = 0;
     for (StoredRow& row : m_rows)
