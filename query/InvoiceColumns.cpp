@@ -51,14 +51,17 @@ QStringList InvoiceColumns::Headers()
     return headers;
 }
 
-QString InvoiceColumns::SelectList()
+QString InvoiceColumns::SelectList(bool originalsLater)
 {
     QStringList stored;
     for (const InvoiceColumn& column : All()) {
         if (column.storedColumn == nullptr)
             continue;
         // The one column that INVOICE does not hold is computed with the row.
-        stored << (IsComputed(column) ? KeptOriginals::SelectExpression() : QLatin1String(column.storedColumn));
+        if (!IsComputed(column))
+            stored << QLatin1String(column.storedColumn);
+        else
+            stored << (originalsLater ? KeptOriginals::KindExpression() : KeptOriginals::SelectExpression());
     }
     return stored.join(QStringLiteral(", "));
 }

@@ -44,8 +44,10 @@ public:
     static const InvoiceColumn* At(int index);
 
     static QStringList Headers();
-    // The INVOICE columns a query reads, comma-separated.
-    static QString SelectList();
+    // The INVOICE columns a query reads, comma-separated. With
+    // `originalsLater` the 原件 column only tells the kinds of invoice apart
+    // (KeptOriginals::KindExpression), its files looked up afterwards.
+    static QString SelectList(bool originalsLater = false);
     // Whether the column is computed by the list's query rather than
     // stored in INVOICE: a statement of its own (the look-up of one
     // invoice) may leave it out.

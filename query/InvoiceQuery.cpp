@@ -1,5 +1,6 @@
 #include "query/InvoiceQuery.h"
 
+#include "query/KeptFileMarks.h"
 #include "query/QueryRowReader.h"
 #include "store/CAdoConnection.h"
 #include "store/StatementValue.h"
@@ -21,10 +22,16 @@ InvoiceQuery::Result InvoiceQuery::Find(const QString& from, const QString& to, 
 InvoiceQuery::Result InvoiceQuery::Find(const QueryCondition& condition, QueryResultMap& rows)
 {
     rows.clear();
-    const Result result = Stream(condition, [&rows](int32_t rowNumber, const QueryRow& row) {
+    // The whole result is read before it is shown: its files are looked up
+    // once for all rows rather than by the select for each.
+    QueryCondition read = condition;
+    read.originalsMarkedLater = true;
+    Result result = Stream(read, [&rows](int32_t rowNumber, const QueryRow& row) {
         rows.Append(rowNumber, row);
         return true;
     });
+    if (result.outcome == Outcome::Found && !KeptFileMarks(m_connection).Fill(rows, result.error))
+        result.outcome = Outcome::ReadFailed;
     // A result cut short by a failed read is no result.
     if (result.outcome == Outcome::ReadFailed)
         rows.clear();

@@ -16,10 +16,20 @@ public:
     // "<expression> AS KEPT_FILES" for a select over INVOICE: one look-up
     // along the vault's index of numbers per row.
     static QString SelectExpression();
+    // The same column telling only a fully digital invoice from another, as
+    // if no file were kept, for a result whose marks are put in afterwards
+    // (KeptFileMarks): no look-up a row.
+    static QString KindExpression();
+    // The links of kept files as code, number and file type, each a row; the
+    // whole vault, or with `numbers` markers (?) only those of these numbers.
+    static QString LinksStatement(int numbers = 0);
     // " and <the invoice is fully digital and has no kept XML>".
     static QString MissingXmlCondition();
 
     // The list's mark for the column's code: 有, 有（缺少XML）, 缺少XML or
     // nothing.
     static QString Shown(const QString& code);
+    // The mark of an invoice shown `shownWithout` (the mark of its kind
+    // without files) once it has files, an XML among them or not.
+    static QString ShownWithFiles(const QString& shownWithout, bool xml);
 };

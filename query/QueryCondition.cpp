@@ -72,7 +72,7 @@ QueryCondition::Bound QueryCondition::Statement(NumberMatch match, Dated dated) 
     // whole before it is listed, and the others would only take memory.
     QString statement = QStringLiteral("Select %1, INV_VOIDED, INV_VOIDTIME, INV_VOIDBY, INV_VOIDREASON From INVOICE "
                                        "where INV_STATUS = '1'")
-                            .arg(InvoiceColumns::SelectList());
+                            .arg(InvoiceColumns::SelectList(originalsMarkedLater));
     if (!includeVoided)
         statement += QStringLiteral(" and INV_VOIDED = 0");
     StatementValues values;

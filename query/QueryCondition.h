@@ -28,6 +28,9 @@ struct QueryCondition {
     // it comes; the window reads the whole result and orders it faster in
     // memory (QueryResultMap::OrderByInvoiceDay).
     bool inInvoiceDayOrder = false;
+    // The 原件 column read without looking up each row's files: the reader
+    // puts the marks in for the whole result afterwards (KeptFileMarks).
+    bool originalsMarkedLater = false;
     // Voided invoices are left out unless asked for; they come with their
     // voiding (QueryRow::Voided and the rest).
     bool includeVoided = false;

@@ -102,6 +102,13 @@ uint32_t QueryResultMap::Keep(const QString& text, Column column)
     return index;
 }
 
+void QueryResultMap::SetText(size_t index, Column column, const QString& text)
+{
+    if (!Repeats(column))
+        throw std::logic_error("a column of one text per invoice is not replaced");
+    m_rows[index].texts[column] = Keep(text, column);
+}
+
 std::optional<size_t> QueryResultMap::IndexOf(int32_t rowNumber) const
 {
     const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), rowNumber,
@@ -169,17 +176,82 @@ QueryRow QueryResultMap::Row(size_t index) const
 
 void QueryResultMap::OrderByInvoiceDay()
 {
-    std::stable_sort(m_rows.begin(), m_rows.end(), [this](const StoredRow& left, const StoredRow& right) {
-        if (left.invoiceDay != right.invoiceDay) {
-            if (left.invoiceDay == kNoDay || right.invoiceDay == kNoDay)
-                return right.invoiceDay == kNoDay;
-            return left.invoiceDay < right.invoiceDay;
-        }
+    const auto byNumberAndCode = [this](const StoredRow& left, const StoredRow& right) {
         // Code unit by code unit: numbers (and codes) of one length by value.
         if (const int order = ViewOf(left, Number).compare(ViewOf(right, Number)); order != 0)
             return order < 0;
         return ViewOf(left, Code).compare(ViewOf(right, Code)) < 0;
-    });
+    };
+    int32_t first = INT32_MAX;
+    int32_t last = INT32_MIN;
+    for (const StoredRow& row : m_rows) {
+        if (row.invoiceDay != kNoDay) {
+            first = std::min(first, row.invoiceDay);
+            last = std::max(last, row.invoiceDay);
+        }
+    }
+    const int64_t span = first <= last ? int64_t(last) - first + 1 : 0;
+    if (span > int64_t(4 * m_rows.size()) + 4096) {
+        // Days scattered over ages (no register's): one sort of them all.
+        std::stable_sort(m_rows.begin(), m_rows.end(), [&byNumberAndCode](const StoredRow& left, const StoredRow& right) {
+            if (left.invoiceDay != right.invoiceDay) {
+                if (left.invoiceDay == kNoDay || right.invoiceDay == kNoDay)
+                    return right.invoiceDay == kNoDay;
+                return left.invoiceDay < right.invoiceDay;
+            }
+            return byNumberAndCode(left, right);
+        });
+    } else {
+        // A register's days lie within some years: the rows are dealt out to
+        // their days in one pass, keeping their order within a day, and only
+        // each day's few rows are sorted among themselves, often already in
+        // order as a day's invoices come in a run. Rows without a day go last.
+        // Places are dealt, not rows, and the rows then moved to theirs in
+        // place: no second copy of a long result is held.
+        const auto slot = [first, span](int32_t day) {
+            return day == kNoDay ? size_t(span) : size_t(int64_t(day) - first);
+        };
+        std::vector<uint32_t> starts(size_t(span) + 2, 0);
+        for (const StoredRow& row : m_rows)
+            ++starts[slot(row.invoiceDay) + 1];
+        for (size_t i = 1; i < starts.size(); ++i)
+            starts[i] += starts[i - 1];
+        // order[k]: the place now of the row that goes to place k.
+        std::vector<uint32_t> order(m_rows.size());
+        {
+            std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+            for (size_t i = 0; i < m_rows.size(); ++i)
+                order[next[slot(m_rows[i].invoiceDay)]++] = static_cast<uint32_t>(i);
+        }
+        const auto placesByNumberAndCode = [this, &byNumberAndCode](uint32_t left, uint32_t right) {
+            return byNumberAndCode(m_rows[left], m_rows[right]);
+        };
+        for (size_t day = 0; day + 1 < starts.size(); ++day) {
+            const auto from = order.begin() + starts[day];
+            const auto to = order.begin() + starts[day + 1];
+            if (!std::is_sorted(from, to, placesByNumberAndCode))
+                std::stable_sort(from, to, placesByNumberAndCode);
+        }
+        // Each cycle of the permutation is walked once, every row read
+        // before its place is written.
+        std::vector<bool> placed(m_rows.size(), false);
+        for (size_t start = 0; start < m_rows.size(); ++start) {
+            if (placed[start] || order[start] == start)
+                continue;
+            const StoredRow held = m_rows[start];
+            size_t place = start;
+            while (true) {
+                placed[place] = true;
+                const size_t from = order[place];
+                if (from == start) {
+                    m_rows[place] = held;
+                    break;
+                }
+                m_rows[place] = m_rows[from];
+                place = from;
+            }
+        }
+    }
     int32_t rowNumber = 0;
     for (StoredRow& row : m_rows)
         row.rowNumber = rowNumber++;

@@ -86,6 +86,9 @@ public:
     // The date of a day column's text (Date, OpDate); no date for the others.
     QDate DayOf(size_t index, Column column) const;
     QueryRow Row(size_t index) const;
+    // Replaces one text of a column of few values (not Number, CheckCode)
+    // in the row at `index`.
+    void SetText(size_t index, Column column, const QString& text);
     // Whether the row is of a voided invoice (listed with includeVoided):
     // totals leave such rows out.
     bool IsVoided(size_t index) const { return m_rows[index].voided; }

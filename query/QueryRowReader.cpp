@@ -12,7 +12,7 @@ constexpr qsizetype kMaxDayTexts = 1 << 16;
 // row's only copy once the set moves on.
 QString Text(const engine::Recordset& recordset, int column)
 {
-    const engine::Variant value = recordset.Collect(column);
+    const engine::Variant& value = recordset.Value(column);
     return value.IsNull() ? QString() : value.ToText();
 }
 
@@ -20,7 +20,7 @@ QString Text(const engine::Recordset& recordset, int column)
 
 QString QueryRowReader::DayText(const engine::Recordset& recordset, int column, QDate& day)
 {
-    const engine::Variant value = recordset.Collect(column);
+    const engine::Variant& value = recordset.Value(column);
     if (value.IsNull())
         return QString();
     if (!value.IsDate())

@@ -119,6 +119,11 @@ Variant Recordset::Collect(const QString& column) const
 
 Variant Recordset::Collect(int ordinal) const
 {
+    return Value(ordinal);
+}
+
+const Variant& Recordset::Value(int ordinal) const
+{
     if (IsEOF())
         throw NoCurrentRecord();
     const std::vector<Variant>& row = CurrentRow();

@@ -52,6 +52,9 @@ public:
     // The same by the column's place (from 0), for a reader that looks its
     // columns up once with ColumnOrdinal rather than by name on every row.
     Variant Collect(int ordinal) const;
+    // The same value in place, valid until the set moves or closes: a reader
+    // of many rows takes its text without a copy of the value.
+    const Variant& Value(int ordinal) const;
     // The place of the first column named `column` in any case; an unknown
     // name is an EngineError.
     int ColumnOrdinal(const QString& column) const;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -98,24 +99,24 @@ Variant TextValue(const char* data, int size, bool dateColumn)
     return Variant::FromText(text);
 }
 
-Variant ReadColumn(sqlite3_stmt* statement, int column, bool dateColumn)
+Variant ReadValue(sqlite3_value* value, bool dateColumn)
 {
-    switch (sqlite3_column_type(statement, column)) {
+    switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
         return Variant();
     case SQLITE_INTEGER:
-        return Variant::FromInteger(sqlite3_column_int64(statement, column));
+        return Variant::FromInteger(sqlite3_value_int64(value));
     case SQLITE_FLOAT:
-        return Variant::FromReal(sqlite3_column_double(statement, column));
+        return Variant::FromReal(sqlite3_value_double(value));
     case SQLITE_BLOB: {
         // The pointer comes first: asking for it may convert the value,
         // changing what the size says.
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
-        return Variant::FromBytes(QByteArray(data, sqlite3_column_bytes(statement, column)));
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+        return Variant::FromBytes(QByteArray(data, sqlite3_value_bytes(value)));
     }
     default:
-        return TextValue(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                         sqlite3_column_bytes(statement, column), dateColumn);
+        return TextValue(reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value),
+                         dateColumn);
     }
 }
 
@@ -234,16 +235,21 @@ public:
 
     const QStringList& Names() const { return m_names; }
 
-    void Read(sqlite3_stmt* statement, std::vector<Variant>& row)
+    // With `rowHoldsLast` the row holds the values read last by this
+    // reader: a column whose stored value is still the same keeps the value
+    // it holds, neither looked up nor copied again. Neighbouring rows of a
+    // register share many (a batch's code and day, the person, the desk).
+    void Read(sqlite3_stmt* statement, std::vector<Variant>& row, bool rowHoldsLast = false)
     {
         // Every column call takes the connection's lock; holding it for the
         // whole row makes those takes cheap re-entries.
         sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(statement));
         sqlite3_mutex_enter(lock);
         const std::unique_ptr<sqlite3_mutex, decltype(&sqlite3_mutex_leave)> leave(lock, &sqlite3_mutex_leave);
+        rowHoldsLast = rowHoldsLast && row.size() == m_columns.size();
         row.resize(m_columns.size());
         for (size_t c = 0; c < m_columns.size(); ++c)
-            row[c] = ReadKnown(statement, static_cast<int>(c), m_columns[c]);
+            ReadKnown(statement, static_cast<int>(c), m_columns[c], row[c], rowHoldsLast);
     }
 
     // The row's texts as stored, copied into the row's one buffer: nothing
@@ -287,28 +293,54 @@ private:
         qint64 reads = 0;
         qint64 found = 0;
         QHash<QByteArray, Variant> known; // by stored bytes
+        // The text read last, when the last value was a text.
+        QByteArray last;
+        bool lastText = false;
     };
 
-    static Variant ReadKnown(sqlite3_stmt* statement, int index, Column& column)
+    static void ReadKnown(sqlite3_stmt* statement, int index, Column& column, Variant& into, bool holdsLast)
     {
-        if (!column.keeping || sqlite3_column_type(statement, index) != SQLITE_TEXT)
-            return ReadColumn(statement, index, column.date);
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-        const int size = sqlite3_column_bytes(statement, index);
+        // One call of the statement a column: the value's own readers take
+        // no lock, and the connection's is held for the whole row (Read).
+        sqlite3_value* stored = sqlite3_column_value(statement, index);
+        const int type = sqlite3_value_type(stored);
+        if (type == SQLITE_NULL) {
+            if (!holdsLast || !into.IsNull())
+                into = Variant();
+            column.lastText = false;
+            return;
+        }
+        if (type != SQLITE_TEXT) {
+            into = ReadValue(stored, column.date);
+            column.lastText = false;
+            return;
+        }
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(stored));
+        const int size = sqlite3_value_bytes(stored);
+        const QByteArrayView bytes(data, size);
+        if (holdsLast && column.lastText && bytes == QByteArrayView(column.last))
+            return;
+        column.last.resize(size);
+        std::memcpy(column.last.data(), data, static_cast<size_t>(size));
+        column.lastText = true;
+        if (!column.keeping) {
+            into = TextValue(data, size, column.date);
+            return;
+        }
         ++column.reads;
         const auto known = column.known.constFind(QByteArray::fromRawData(data, size));
         if (known != column.known.constEnd()) {
             ++column.found;
-            return known.value();
+            into = known.value();
+            return;
         }
-        Variant value = TextValue(data, size, column.date);
+        into = TextValue(data, size, column.date);
         if (column.known.size() < kMaxKnownValues) {
-            column.known.insert(QByteArray(data, size), value);
+            column.known.insert(QByteArray(data, size), into);
         } else if (column.found * 2 < column.reads) {
             column.keeping = false;
             column.known = {};
         }
-        return value;
     }
 
     QStringList m_names;
@@ -333,7 +365,10 @@ public:
     {
         if (!m_onRow)
             return false;
-        m_columns.Read(m_statement, row);
+        // The record set hands the same row back each time, holding what was
+        // read into it last; a row of another size is filled whole.
+        m_columns.Read(m_statement, row, &row == m_lastRow);
+        m_lastRow = &row;
         Step();
         return true;
     }
@@ -359,6 +394,7 @@ private:
     sqlite3_stmt* m_statement;
     ResultColumns m_columns;
     bool m_onRow;
+    const std::vector<Variant>* m_lastRow = nullptr;
 };
 
 } // namespace

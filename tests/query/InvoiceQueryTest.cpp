@@ -120,6 +120,36 @@ TEST_P(InvoiceQueryTest, RowsCarryTheListedTexts)
     EXPECT_EQ(row.CheckCode, "123456");
 }
 
+// The clerk's order in memory, for days of some years and for days ages
+// apart (no register's, but a file can hold them): by day, the undated
+// last, then by number and code, rows alike kept as they came.
+TEST(QueryResultMapOrder, ByDayThenNumberAndCodeHoweverFarApartTheDays)
+{
+    for (const QDate& far : {QDate(2019, 6, 16), QDate(9999, 12, 31)}) {
+        QueryResultMap rows;
+        const auto add = [&rows](const char* code, const char* number, const QDate& day, const char* remark) {
+            QueryRow row;
+            row.Code = QLatin1String(code);
+            row.Number = QLatin1String(number);
+            row.InvoiceDay = day;
+            row.Backup = QLatin1String(remark);
+            rows.Append(static_cast<int32_t>(rows.size()), row);
+        };
+        add("B", "0200", far, "far");
+        add("B", "0100", QDate(2019, 6, 15), "first");
+        add("A", "0100", QDate(2019, 6, 15), "");
+        add("B", "0001", QDate(), "undated");
+        add("A", "0300", QDate(2019, 6, 14), "");
+        add("B", "0100", QDate(2019, 6, 15), "second");
+        rows.OrderByInvoiceDay();
+        QStringList order;
+        for (const auto& [rowNumber, row] : rows)
+            order << QString::number(rowNumber) + row.Code + row.Number + row.Backup;
+        EXPECT_EQ(order, QStringList({"0A0300", "1A0100", "2B0100first", "3B0100second", "4B0200far", "5B0001undated"}))
+            << far.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST(InvoiceQueryWithoutDatabase, QueryFailsAndIsReported)
 {
     CAdoConnection closed;

@@ -1,4 +1,5 @@
 #include "query/InvoiceQuery.h"
+#include "query/KeptFileMarks.h"
 #include "tests/support/ProviderParameters.h"
 #include "tests/support/TempInvoiceDatabase.h"
 #include "vault/InvoiceVault.h"
@@ -96,6 +97,34 @@ TEST_P(KeptOriginalsTest, FilterListsFullyDigitalInvoicesWithoutXml)
     // With the other conditions, not instead of them.
     condition.number = QStringLiteral("0003");
     EXPECT_EQ(Marks(condition).keys(), QStringList{",24000000000000000003"});
+}
+
+// A result read whole has its marks put in afterwards, from the vault's
+// links read whole (a long result) or only its own numbers' (a short one):
+// either way the marks the select gives each row as it hands it over.
+TEST_P(KeptOriginalsTest, MarksPutInAfterwardsAreTheSelectsOwn)
+{
+    const auto key = [](const QueryRow& row) { return row.Code + QLatin1Char(',') + row.Number; };
+    QMap<QString, QString> selected;
+    InvoiceQuery(m_database->Connection()).Stream(QueryCondition(), [&](int32_t, const QueryRow& row) {
+        selected.insert(key(row), row.Originals);
+        return true;
+    });
+    ASSERT_EQ(selected.size(), 6);
+    for (const size_t readWholeFrom : {size_t(0), size_t(1000)}) {
+        QueryCondition later;
+        later.originalsMarkedLater = true;
+        QueryResultMap rows;
+        InvoiceQuery(m_database->Connection()).Stream(later, [&rows](int32_t rowNumber, const QueryRow& row) {
+            return rows.Append(rowNumber, row);
+        });
+        QString error;
+        ASSERT_TRUE(KeptFileMarks(m_database->Connection(), readWholeFrom).Fill(rows, error)) << error.toStdString();
+        QMap<QString, QString> marks;
+        for (const auto& [rowNumber, row] : rows)
+            marks.insert(key(row), row.Originals);
+        EXPECT_EQ(marks, selected) << "links read whole from " << readWholeFrom << " rows on";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, KeptOriginalsTest, kBothProviders, ProviderName);
