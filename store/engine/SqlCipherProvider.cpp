@@ -269,7 +269,7 @@ public:
             sqlite3_value* stored = sqlite3_column_value(statement, index);
             if (sqlite3_value_type(stored) != SQLITE_TEXT) {
                 value.isText = false;
-                value.value = ReadColumn(statement, index, m_columns[c].date);
+                value.value = ReadValue(stored, m_columns[c].date);
                 continue;
             }
             const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(stored));
