@@ -10,6 +10,11 @@
 //   ImportShell    the shell running the same lookups and inserts as a script
 //                  in one transaction on an empty database
 // Both sides open the database (and derive its key) inside the timing.
+//
+// On 2 cores, the machine quiet, one run: ExportProgram 318 ms beside
+// ExportShell 326 ms (0.98x; 793 / 342 ms, 2.3x, before the export read
+// its columns as stored), ImportProgram 3,027 ms beside ImportShell
+// 4,277 ms (0.71x).
 #include "backup/BackupField.h"
 #include "backup/BackupFileReader.h"
 #include "backup/BackupLineParser.h"

@@ -29,6 +29,15 @@
 //     1,376 / 1,351 / 1,400: the rows' own columns cost about 5 %, the
 //     shared entries about 22 %. An entry per invoice cost 2.4x: each was a
 //     row as dear to insert as the invoice's own.
+//   With each member one line of its fields (no length prefixes, no void
+//     fields), written straight into the entry, three runs on a quiet
+//     machine beside the tree before it (same run): ImportJournalled
+//     1,708 / 1,773 / 1,767 ms (before 1,724 / 1,724 / 1,742), ImportPlain
+//     1,391 / 1,415 / 1,404, ImportPlainWithWho 1,456 / 1,529 / 1,513: the
+//     entries cost 1.16x to 1.17x beside the same import with the rows'
+//     who columns, 1.23x to 1.26x beside the plain import. Without writing
+//     members at all the importer took 1,540 / 1,615 ms: the entries
+//     themselves are about 12 % of the import.
 //   Verify 25.5 s, ReadOnly 15.6 s over 1,000,000 entries and invoices;
 //     the process's peak 163 MB after it, 90 MB before (an earlier run).
 #include "backup/BackupField.h"
