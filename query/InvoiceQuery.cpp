@@ -2,9 +2,57 @@
 
 #include "query/KeptFileMarks.h"
 #include "query/QueryRowReader.h"
+#include "query/StoredRowAppender.h"
 #include "store/CAdoConnection.h"
 #include "store/StatementValue.h"
 #include "store/engine/EngineError.h"
+
+#include <optional>
+
+// Takes the rows of each statement of a query, one record set after another.
+class InvoiceQuery::RowTaker {
+public:
+    virtual ~RowTaker() = default;
+    // Whether the record sets are opened to hand their texts over as stored.
+    virtual bool ReadsStored() const = 0;
+    // A new record set begins.
+    virtual void Begin() = 0;
+    // The set's current row; false to stop reading.
+    virtual bool Take(int32_t rowNumber, const engine::Recordset& recordset) = 0;
+};
+
+class InvoiceQuery::QueryRowTaker : public RowTaker {
+public:
+    explicit QueryRowTaker(const RowSink& sink) : m_sink(sink) {}
+    bool ReadsStored() const override { return false; }
+    void Begin() override { m_reader.emplace(); }
+    bool Take(int32_t rowNumber, const engine::Recordset& recordset) override
+    {
+        return m_sink(rowNumber, m_reader->Read(recordset));
+    }
+
+private:
+    const RowSink& m_sink;
+    std::optional<QueryRowReader> m_reader;
+};
+
+// The window's list reads a million rows: their texts go into the result
+// map as stored, with no row of texts made for each.
+class InvoiceQuery::StoredRowTaker : public RowTaker {
+public:
+    explicit StoredRowTaker(QueryResultMap& rows) : m_rows(rows) {}
+    bool ReadsStored() const override { return true; }
+    void Begin() override { m_appender.emplace(m_rows); }
+    bool Take(int32_t rowNumber, const engine::Recordset& recordset) override
+    {
+        m_appender->Append(rowNumber, recordset);
+        return true;
+    }
+
+private:
+    QueryResultMap& m_rows;
+    std::optional<StoredRowAppender> m_appender;
+};
 
 InvoiceQuery::InvoiceQuery(CAdoConnection& connection)
     : m_connection(connection)
@@ -26,10 +74,8 @@ InvoiceQuery::Result InvoiceQuery::Find(const QueryCondition& condition, QueryRe
     // once for all rows rather than by the select for each.
     QueryCondition read = condition;
     read.originalsMarkedLater = true;
-    Result result = Stream(read, [&rows](int32_t rowNumber, const QueryRow& row) {
-        rows.Append(rowNumber, row);
-        return true;
-    });
+    StoredRowTaker taker(rows);
+    Result result = Read(read, taker);
     if (result.outcome == Outcome::Found && !KeptFileMarks(m_connection).Fill(rows, result.error))
         result.outcome = Outcome::ReadFailed;
     // A result cut short by a failed read is no result.
@@ -42,40 +88,48 @@ InvoiceQuery::Result InvoiceQuery::Find(const QueryCondition& condition, QueryRe
 
 InvoiceQuery::Result InvoiceQuery::Stream(const QueryCondition& condition, const RowSink& sink)
 {
+    QueryRowTaker taker(sink);
+    return Read(condition, taker);
+}
+
+InvoiceQuery::Result InvoiceQuery::Read(const QueryCondition& condition, RowTaker& taker)
+{
     if (condition.IsReversed())
         return {Outcome::ReversedRange, {}};
     if (const QString problem = condition.DateProblem(); !problem.isEmpty())
         return {Outcome::QueryFailed, problem};
     if (condition.IsWholeNumber()) {
-        const Result whole = Run(condition, QueryCondition::NumberMatch::Whole, sink);
+        const Result whole = Run(condition, QueryCondition::NumberMatch::Whole, taker);
         if (whole.outcome != Outcome::NothingFound)
             return whole;
     }
-    return Run(condition, QueryCondition::NumberMatch::Part, sink);
+    return Run(condition, QueryCondition::NumberMatch::Part, taker);
 }
 
 InvoiceQuery::Result InvoiceQuery::Run(const QueryCondition& condition, QueryCondition::NumberMatch match,
-                                       const RowSink& sink)
+                                       RowTaker& taker)
 {
     int32_t rowNumber = 0;
     if (!condition.inInvoiceDayOrder)
-        return Run(condition.Statement(match), sink, rowNumber);
+        return Run(condition.Statement(match), taker, rowNumber);
     // The dated rows in order, then the undated ones, numbered on.
-    const Result dated = Run(condition.Statement(match, QueryCondition::Dated::Yes), sink, rowNumber);
+    const Result dated = Run(condition.Statement(match, QueryCondition::Dated::Yes), taker, rowNumber);
     if (dated.outcome != Outcome::Found && dated.outcome != Outcome::NothingFound)
         return dated;
-    const Result undated = Run(condition.Statement(match, QueryCondition::Dated::No), sink, rowNumber);
+    const Result undated = Run(condition.Statement(match, QueryCondition::Dated::No), taker, rowNumber);
     if (undated.outcome == Outcome::NothingFound)
         return dated;
     return undated;
 }
 
-InvoiceQuery::Result InvoiceQuery::Run(const QueryCondition::Bound& statement, const RowSink& sink,
+InvoiceQuery::Result InvoiceQuery::Run(const QueryCondition::Bound& statement, RowTaker& taker,
                                        int32_t& rowNumber)
 {
     Result result;
     result.outcome = Outcome::QueryFailed;
-    if (!m_connection.OpenForwardRecordset(statement.text, statement.values)) {
+    const bool opened = taker.ReadsStored() ? m_connection.OpenStoredRecordset(statement.text, statement.values)
+                                            : m_connection.OpenForwardRecordset(statement.text, statement.values);
+    if (!opened) {
         result.error = m_connection.LastError();
         return result;
     }
@@ -90,9 +144,9 @@ InvoiceQuery::Result InvoiceQuery::Run(const QueryCondition::Bound& statement, c
             return result;
         }
 
-        QueryRowReader reader;
+        taker.Begin();
         for (; !recordset->IsEOF(); recordset->MoveNext()) {
-            if (!sink(rowNumber, reader.Read(*recordset)))
+            if (!taker.Take(rowNumber, *recordset))
                 break;
             ++rowNumber;
         }

@@ -55,10 +55,15 @@ public:
     };
 
 private:
-    Result Run(const QueryCondition& condition, QueryCondition::NumberMatch match, const RowSink& sink);
+    class RowTaker;
+    class QueryRowTaker;
+    class StoredRowTaker;
+
+    Result Read(const QueryCondition& condition, RowTaker& taker);
+    Result Run(const QueryCondition& condition, QueryCondition::NumberMatch match, RowTaker& taker);
     // Hands the statement's rows over numbered from `rowNumber` on, which
     // is left past the last.
-    Result Run(const QueryCondition::Bound& statement, const RowSink& sink, int32_t& rowNumber);
+    Result Run(const QueryCondition::Bound& statement, RowTaker& taker, int32_t& rowNumber);
 
     CAdoConnection& m_connection;
 };

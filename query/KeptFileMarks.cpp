@@ -6,10 +6,10 @@
 #include "store/engine/EngineError.h"
 #include "store/engine/Recordset.h"
 
+#include <QHash>
 #include <QSet>
 
-#include <string_view>
-#include <unordered_map>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -17,31 +17,27 @@ namespace {
 // Numbers asked for in one statement when only a result's own are read.
 constexpr int kNumbersAStatement = 500;
 
-std::u16string_view CodeUnits(QStringView text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
-}
-
 // The links read, by number: each number's codes, and whether an XML is
 // among the files linked under that code.
 class Links {
 public:
     void Add(const QString& code, const QString& number, bool xml)
     {
-        auto found = m_byNumber.find(CodeUnits(number));
-        if (found == m_byNumber.end()) {
+        auto found = m_firstByNumber.find(QStringView(number));
+        if (found == m_firstByNumber.end()) {
             // The key views the number's characters, which the kept string
             // holds for as long as the links are.
             m_numbers.push_back(number);
-            found = m_byNumber.emplace(CodeUnits(m_numbers.back()), std::vector<Coded>()).first;
+            found = m_firstByNumber.emplace(QStringView(m_numbers.back()), kNone);
         }
-        for (Coded& coded : found->second) {
-            if (coded.code == code) {
-                coded.xml = coded.xml || xml;
+        for (size_t at = found.value(); at != kNone; at = m_coded[at].next) {
+            if (m_coded[at].code == code) {
+                m_coded[at].xml = m_coded[at].xml || xml;
                 return;
             }
         }
-        found->second.push_back({code, xml});
+        m_coded.push_back({code, xml, found.value()});
+        found.value() = m_coded.size() - 1;
     }
 
     // Whether files are linked to the invoice, and whether an XML.
@@ -51,29 +47,35 @@ public:
     };
     Kept Of(QStringView code, QStringView number) const
     {
-        const auto found = m_byNumber.find(CodeUnits(number));
-        if (found == m_byNumber.end())
+        const auto found = m_firstByNumber.constFind(number);
+        if (found == m_firstByNumber.constEnd())
             return {};
-        for (const Coded& coded : found->second) {
-            if (coded.code == code)
-                return {true, coded.xml};
+        for (size_t at = found.value(); at != kNone; at = m_coded[at].next) {
+            if (m_coded[at].code == code)
+                return {true, m_coded[at].xml};
         }
         return {};
     }
 
 private:
+    static constexpr size_t kNone = SIZE_MAX;
+    // One code of a number; the number's other codes follow along `next`.
     struct Coded {
         QString code;
         bool xml;
+        size_t next;
     };
+    // A result of a million rows looks each up: Qt's open table finds a
+    // number with fewer reads of memory than a table of chained nodes.
     std::vector<QString> m_numbers;
-    std::unordered_map<std::u16string_view, std::vector<Coded>> m_byNumber;
+    QHash<QStringView, size_t> m_firstByNumber;
+    std::vector<Coded> m_coded;
 };
 
-// Reads the links `statement` gives into `links`; false with `error` when
-// it cannot.
-bool ReadLinks(CAdoConnection& connection, const QString& statement, const StatementValues& values, Links& links,
-               QString& error)
+// Hands each row `statement` gives to `take`; false with `error` when it
+// cannot be read.
+bool ReadRows(CAdoConnection& connection, const QString& statement, const StatementValues& values,
+              const std::function<void(const engine::Recordset&)>& take, QString& error)
 {
     if (!connection.OpenForwardRecordset(statement, values)) {
         error = connection.LastError();
@@ -83,10 +85,8 @@ bool ReadLinks(CAdoConnection& connection, const QString& statement, const State
     if (!recordset)
         return true; // the statement gave no rows
     try {
-        for (; !recordset->IsEOF(); recordset->MoveNext()) {
-            links.Add(recordset->Collect(0).ToText(), recordset->Collect(1).ToText(),
-                      recordset->Collect(2).ToText() == QLatin1String("xml"));
-        }
+        for (; !recordset->IsEOF(); recordset->MoveNext())
+            take(*recordset);
         recordset->Close();
         return true;
     } catch (const engine::EngineError& failure) {
@@ -94,6 +94,75 @@ bool ReadLinks(CAdoConnection& connection, const QString& statement, const State
         error = failure.Description();
         return false;
     }
+}
+
+// Reads the links of code, number and file type that `statement` gives.
+bool ReadLinks(CAdoConnection& connection, const QString& statement, const StatementValues& values, Links& links,
+               QString& error)
+{
+    return ReadRows(
+        connection, statement, values,
+        [&links](const engine::Recordset& link) {
+            links.Add(link.Value(0).ToText(), link.Value(1).ToText(), link.Value(2).ToText() == QLatin1String("xml"));
+        },
+        error);
+}
+
+// Hands each row of `statement`, as stored, to `take`; false with `error`
+// when it cannot be read.
+bool ReadStoredRows(CAdoConnection& connection, const QString& statement,
+                    const std::function<void(const engine::RowCursor::StoredRow&)>& take, QString& error)
+{
+    if (!connection.OpenStoredRecordset(statement)) {
+        error = connection.LastError();
+        return false;
+    }
+    const std::shared_ptr<engine::Recordset> recordset = connection.GetRecordset();
+    if (!recordset)
+        return true; // the statement gave no rows
+    try {
+        for (; !recordset->IsEOF(); recordset->MoveNext())
+            take(recordset->CollectStored());
+        recordset->Close();
+        return true;
+    } catch (const engine::EngineError& failure) {
+        recordset->Close();
+        error = failure.Description();
+        return false;
+    }
+}
+
+QString TextOf(const engine::RowCursor::StoredRow& row, size_t column)
+{
+    const engine::RowCursor::StoredRow::Value& value = row.values.at(column);
+    return value.isText ? QString::fromUtf8(row.Text(value)) : row.Decoded(value).ToText();
+}
+
+// A value's UTF-8 bytes; with `view`, the row's own, valid until it moves on.
+QByteArray Utf8Of(const engine::RowCursor::StoredRow& row, size_t column, bool view)
+{
+    const engine::RowCursor::StoredRow::Value& value = row.values.at(column);
+    if (!value.isText)
+        return row.Decoded(value).ToText().toUtf8();
+    const QByteArrayView bytes = row.Text(value);
+    return view ? QByteArray::fromRawData(bytes.data(), bytes.size()) : bytes.toByteArray();
+}
+
+// Reads every link of the vault: the XML files first, then the links, each
+// told by its file's SHA-256 whether it names an XML.
+bool ReadAllLinks(CAdoConnection& connection, Links& links, QString& error)
+{
+    QSet<QByteArray> xmlFiles;
+    const bool xmlRead = ReadStoredRows(
+        connection, KeptOriginals::XmlFilesStatement(),
+        [&xmlFiles](const engine::RowCursor::StoredRow& file) { xmlFiles.insert(Utf8Of(file, 0, false)); }, error);
+    return xmlRead
+        && ReadStoredRows(
+               connection, KeptOriginals::AllLinksStatement(),
+               [&](const engine::RowCursor::StoredRow& link) {
+                   links.Add(TextOf(link, 0), TextOf(link, 1), xmlFiles.contains(Utf8Of(link, 2, true)));
+               },
+               error);
 }
 
 } // namespace
@@ -109,7 +178,7 @@ bool KeptFileMarks::Fill(QueryResultMap& rows, QString& error)
         return true;
     Links links;
     if (rows.size() >= m_readWholeFrom) {
-        if (!ReadLinks(m_connection, KeptOriginals::LinksStatement(), {}, links, error))
+        if (!ReadAllLinks(m_connection, links, error))
             return false;
     } else {
         QSet<QString> asked;

@@ -27,10 +27,18 @@ QString KeptOriginals::KindExpression()
     return QStringLiteral("(CASE WHEN %1 THEN 'D0' ELSE 'P0' END) AS %2").arg(kFullyDigital, QLatin1String(kColumn));
 }
 
+QString KeptOriginals::AllLinksStatement()
+{
+    return QStringLiteral("SELECT VL_CODE, VL_NUMBER, VL_SHA256 FROM VAULT_LINK");
+}
+
+QString KeptOriginals::XmlFilesStatement()
+{
+    return QStringLiteral("SELECT VF_SHA256 FROM VAULT_FILE WHERE VF_TYPE = 'xml'");
+}
+
 QString KeptOriginals::LinksStatement(int numbers)
 {
-    if (numbers <= 0)
-        return kLinks;
     QString statement = kLinks + QStringLiteral(" WHERE L.VL_NUMBER IN (?");
     statement.reserve(statement.size() + 3 * numbers);
     for (int i = 1; i < numbers; ++i)

@@ -20,9 +20,14 @@ public:
     // if no file were kept, for a result whose marks are put in afterwards
     // (KeptFileMarks): no look-up a row.
     static QString KindExpression();
-    // The links of kept files as code, number and file type, each a row; the
-    // whole vault, or with `numbers` markers (?) only those of these numbers.
-    static QString LinksStatement(int numbers = 0);
+    // The links of kept files as code, number and file type, each a row,
+    // with `numbers` markers (?): only those of these numbers.
+    static QString LinksStatement(int numbers);
+    // Every link of the vault as code, number and the file's SHA-256, and
+    // the SHA-256 of every XML kept: the whole vault read in two passes
+    // along its tables, rather than a search of the files' index a link.
+    static QString AllLinksStatement();
+    static QString XmlFilesStatement();
     // " and <the invoice is fully digital and has no kept XML>".
     static QString MissingXmlCondition();
 

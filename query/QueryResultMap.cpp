@@ -27,47 +27,88 @@ void QueryResultMap::clear()
         last = {};
 }
 
+QueryResultMap::KeptRow QueryResultMap::EmptyRow()
+{
+    KeptRow row;
+    for (int column = 0; column < ColumnCount; ++column)
+        row.texts[column] = Repeats(static_cast<Column>(column)) ? 0 : kNoChars;
+    return row;
+}
+
 bool QueryResultMap::Append(int32_t rowNumber, const QueryRow& row)
+{
+    if (!m_rows.empty() && rowNumber <= m_rows.back().rowNumber)
+        return false;
+    KeptRow kept = EmptyRow();
+    for (const InvoiceColumn& column : InvoiceColumns::All()) {
+        if (column.text == nullptr)
+            continue;
+        const QString& text = row.*column.text;
+        kept.texts[column.field] = Repeats(column.field) ? Keep(text, column.field) : KeepChars(QStringView(text));
+    }
+    kept.invoiceDay = row.InvoiceDay;
+    kept.registeredDay = row.RegisteredDay;
+    kept.voided = row.Voided;
+    if (row.Voided) {
+        kept.texts[VoidedAt] = Keep(row.VoidedAt, VoidedAt);
+        kept.texts[VoidedBy] = Keep(row.VoidedBy, VoidedBy);
+        kept.texts[VoidReason] = Keep(row.VoidReason, VoidReason);
+    }
+    return Append(rowNumber, kept);
+}
+
+bool QueryResultMap::Append(int32_t rowNumber, const KeptRow& row)
 {
     if (!m_rows.empty() && rowNumber <= m_rows.back().rowNumber)
         return false;
     if (m_texts.empty())
         m_texts.emplace_back(); // index 0: the empty text
-    StoredRow stored{};
+    StoredRow stored;
     stored.rowNumber = rowNumber;
-    for (const InvoiceColumn& column : InvoiceColumns::All()) {
-        if (column.text == nullptr)
-            continue;
-        const QString& text = row.*column.text;
-        stored.texts[column.field] = Repeats(column.field) ? Keep(text, column.field) : KeepChars(text);
-    }
-    stored.invoiceDay = JulianDay(row.InvoiceDay);
-    stored.registeredDay = JulianDay(row.RegisteredDay);
-    stored.voided = row.Voided;
-    if (row.Voided) {
-        stored.texts[VoidedAt] = Keep(row.VoidedAt, VoidedAt);
-        stored.texts[VoidedBy] = Keep(row.VoidedBy, VoidedBy);
-        stored.texts[VoidReason] = Keep(row.VoidReason, VoidReason);
-    } else {
+    std::copy(std::begin(row.texts), std::end(row.texts), std::begin(stored.texts));
+    if (!row.voided)
         stored.texts[VoidedAt] = stored.texts[VoidedBy] = stored.texts[VoidReason] = 0;
-    }
+    stored.invoiceDay = JulianDay(row.invoiceDay);
+    stored.registeredDay = JulianDay(row.registeredDay);
+    stored.voided = row.voided;
     m_rows.push_back(stored);
     return true;
 }
 
-uint32_t QueryResultMap::KeepChars(const QString& text)
+uint32_t QueryResultMap::ReserveChars(size_t size)
 {
-    if (text.isEmpty())
-        return kNoChars;
     const size_t start = m_chars.size();
-    const auto size = static_cast<size_t>(text.size());
     if (start + 2 + size >= kNoChars)
         throw std::length_error("too many characters in one query result");
     // The length as two 16-bit halves, then the characters.
-    m_chars.push_back(static_cast<char16_t>(size & 0xFFFF));
-    m_chars.push_back(static_cast<char16_t>(size >> 16));
-    m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + size);
+    m_chars.resize(start + 2 + size);
+    m_chars[start] = static_cast<char16_t>(size & 0xFFFF);
+    m_chars[start + 1] = static_cast<char16_t>(size >> 16);
     return static_cast<uint32_t>(start);
+}
+
+QueryResultMap::Kept QueryResultMap::KeepChars(QStringView text)
+{
+    if (text.isEmpty())
+        return kNoChars;
+    const auto size = static_cast<size_t>(text.size());
+    const uint32_t start = ReserveChars(size);
+    std::copy(text.utf16(), text.utf16() + size, m_chars.begin() + start + 2);
+    return start;
+}
+
+QueryResultMap::Kept QueryResultMap::KeepChars(QByteArrayView utf8)
+{
+    if (utf8.isEmpty())
+        return kNoChars;
+    // Numbers and check codes are ASCII: each byte is its character.
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char byte) { return (byte & 0x80) == 0; });
+    if (!ascii)
+        return KeepChars(QStringView(QString::fromUtf8(utf8)));
+    const uint32_t start = ReserveChars(static_cast<size_t>(utf8.size()));
+    std::transform(utf8.begin(), utf8.end(), m_chars.begin() + start + 2,
+                   [](char byte) { return static_cast<char16_t>(byte); });
+    return start;
 }
 
 uint32_t QueryResultMap::Keep(const QString& text, Column column)
@@ -91,6 +132,8 @@ uint32_t QueryResultMap::Keep(const QString& text, Column column)
             index = known.value();
     }
     if (index == 0) {
+        if (m_texts.empty())
+            m_texts.emplace_back(); // index 0: the empty text
         index = static_cast<uint32_t>(m_texts.size());
         m_texts.push_back(text);
         if (m_repeatedTexts.size() < kMaxRepeatedTexts) {

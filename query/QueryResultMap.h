@@ -2,6 +2,7 @@
 
 #include "query/QueryRow.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -55,6 +56,27 @@ public:
     // number held; a smaller one is refused (false) and nothing changes.
     bool Append(int32_t rowNumber, const QueryRow& row);
 
+    // A row put together from texts kept one by one: a reader that knows
+    // which values it has met before (by their stored bytes) keeps each new
+    // text once and hands its token over again, making no text per row.
+    using Kept = uint32_t;
+    struct KeptRow {
+        Kept texts[ColumnCount];
+        QDate invoiceDay;
+        QDate registeredDay;
+        bool voided = false;
+    };
+    // A row whose every text is empty.
+    static KeptRow EmptyRow();
+    // Whether a column keeps each distinct text once (KeepText) rather than
+    // one text per invoice (KeepChars).
+    static bool Repeats(Column column) { return column != Number && column != CheckCode; }
+    Kept KeepText(Column column, const QString& text) { return Keep(text, column); }
+    Kept KeepChars(QStringView text);
+    Kept KeepChars(QByteArrayView utf8);
+    // As Append, with the row's texts already kept.
+    bool Append(int32_t rowNumber, const KeptRow& row);
+
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, m_rows.size()); }
 
@@ -98,8 +120,6 @@ private:
     // A per-invoice column's slot for an empty text.
     static constexpr uint32_t kNoChars = UINT32_MAX;
 
-    static bool Repeats(Column column) { return column != Number && column != CheckCode; }
-
     struct StoredRow {
         int32_t rowNumber;
         // A repeating column's index in m_texts; a per-invoice column's
@@ -115,7 +135,8 @@ private:
     static int32_t JulianDay(const QDate& day);
     // The index of `text` in the table; a repeating column's text is kept once.
     uint32_t Keep(const QString& text, Column column);
-    uint32_t KeepChars(const QString& text);
+    // Room for `size` characters after their length; the place of the length.
+    uint32_t ReserveChars(size_t size);
 
     // Each column's text of the row appended last and its index: rows come
     // in the order they were stored, and neighbours share batch, day, person.

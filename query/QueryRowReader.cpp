@@ -40,27 +40,15 @@ QString QueryRowReader::DayText(const engine::Recordset& recordset, int column, 
 QueryRow QueryRowReader::Read(const engine::Recordset& recordset)
 {
     const auto columns = InvoiceColumns::All();
-    if (!m_ordinals) {
-        m_ordinals.emplace();
-        const QStringList names = recordset.FieldNames();
-        for (const InvoiceColumn& column : columns) {
-            const bool read = column.storedColumn != nullptr
-                && (!InvoiceColumns::IsComputed(column)
-                    || names.contains(QLatin1String(column.storedColumn), Qt::CaseInsensitive));
-            m_ordinals->push_back(read ? recordset.ColumnOrdinal(QLatin1String(column.storedColumn)) : -1);
-        }
-        const char* const voidColumns[] = {"INV_VOIDED", "INV_VOIDTIME", "INV_VOIDBY", "INV_VOIDREASON"};
-        for (int i = 0; i < 4; ++i) {
-            if (names.contains(QLatin1String(voidColumns[i]), Qt::CaseInsensitive))
-                m_voidOrdinals[i] = recordset.ColumnOrdinal(QLatin1String(voidColumns[i]));
-        }
-    }
+    if (!m_places)
+        m_places = QueryColumnPlaces::Of(recordset);
+    const QueryColumnPlaces& places = *m_places;
     QueryRow row;
     for (size_t i = 0; i < columns.size(); ++i) {
         const InvoiceColumn& column = columns[i];
         if (column.text == nullptr)
             continue;
-        const int at = (*m_ordinals)[i];
+        const int at = places.columns[i];
         if (at < 0)
             continue;
         if (column.kind == InvoiceColumn::Kind::Day)
@@ -70,14 +58,14 @@ QueryRow QueryRowReader::Read(const engine::Recordset& recordset)
         else
             row.*column.text = Text(recordset, at);
     }
-    if (m_voidOrdinals[0] >= 0 && Text(recordset, m_voidOrdinals[0]) == QLatin1String("1")) {
+    const int* voids = places.voidColumns;
+    if (voids[QueryColumnPlaces::Voided] >= 0 && Text(recordset, voids[QueryColumnPlaces::Voided]) == QLatin1String("1")) {
         row.Voided = true;
-        if (m_voidOrdinals[1] >= 0)
-            row.VoidedAt = Text(recordset, m_voidOrdinals[1]);
-        if (m_voidOrdinals[2] >= 0)
-            row.VoidedBy = Text(recordset, m_voidOrdinals[2]);
-        if (m_voidOrdinals[3] >= 0)
-            row.VoidReason = Text(recordset, m_voidOrdinals[3]);
+        QString* const texts[] = {nullptr, &row.VoidedAt, &row.VoidedBy, &row.VoidReason};
+        for (int i = QueryColumnPlaces::VoidedAt; i < QueryColumnPlaces::VoidColumnCount; ++i) {
+            if (voids[i] >= 0)
+                *texts[i] = Text(recordset, voids[i]);
+        }
     }
     return row;
 }

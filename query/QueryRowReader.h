@@ -1,12 +1,12 @@
 #pragma once
 
+#include "query/QueryColumnPlaces.h"
 #include "query/QueryRow.h"
 
 #include <QHash>
 #include <QString>
 
 #include <optional>
-#include <vector>
 
 namespace engine {
 class Recordset;
@@ -23,12 +23,7 @@ public:
 private:
     QString DayText(const engine::Recordset& recordset, int column, QDate& day);
 
-    // Places of the list's stored columns in the record set, in table order
-    // (-1 for the row number, which is not stored).
-    std::optional<std::vector<int>> m_ordinals;
-    // INV_VOIDED, INV_VOIDTIME, INV_VOIDBY, INV_VOIDREASON; -1 when the
-    // query did not read them.
-    int m_voidOrdinals[4] = {-1, -1, -1, -1};
+    std::optional<QueryColumnPlaces> m_places;
 
     QHash<qint64, QString> m_dayTexts;
 };

@@ -151,9 +151,9 @@ bool CAdoConnection::OpenForwardRecordset(const QString& query, const StatementV
     return OpenRecordsetWith(query, values, engine::adUseServer, engine::adOpenForwardOnly, engine::adLockReadOnly);
 }
 
-bool CAdoConnection::OpenStoredRecordset(const QString& query)
+bool CAdoConnection::OpenStoredRecordset(const QString& query, const StatementValues& values)
 {
-    return OpenRecordsetWith(query, {}, engine::adUseServer, engine::adOpenForwardOnly, engine::adLockReadOnly, true);
+    return OpenRecordsetWith(query, values, engine::adUseServer, engine::adOpenForwardOnly, engine::adLockReadOnly, true);
 }
 
 bool CAdoConnection::OpenRecordsetWith(const QString& query, const StatementValues& values, int cursorLocation,

@@ -72,7 +72,7 @@ public:
     bool OpenForwardRecordset(const QString& query, const StatementValues& values = {});
     // As OpenForwardRecordset, for a reader that takes the values as the
     // database stores them: read each row with CollectStored, not Collect.
-    bool OpenStoredRecordset(const QString& query);
+    bool OpenStoredRecordset(const QString& query, const StatementValues& values = {});
     // All statements in one transaction: every one of them is stored, or none.
     bool ExecuteBatch(const QStringList& statements);
     // One statement run once for each set of values, in one transaction.

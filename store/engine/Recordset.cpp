@@ -2,6 +2,7 @@
 
 #include "store/engine/Connection.h"
 #include "store/engine/EngineError.h"
+#include "store/engine/ReadAheadCursor.h"
 #include "store/engine/RowCursor.h"
 
 namespace engine {
@@ -56,6 +57,9 @@ void Recordset::Open(const QString& source, const QList<Variant>& values,
         if (cursor->Columns().isEmpty())
             return;
         if (m_storedTexts) {
+            // A reader of stored texts reads a long result and does work of
+            // its own on each row: the rows are read ahead meanwhile.
+            cursor = std::make_unique<ReadAheadCursor>(std::move(cursor));
             m_onRow = cursor->NextStored(m_storedRow);
         } else {
             std::vector<Variant> row;

@@ -1,10 +1,27 @@
 #include "store/engine/RowCursor.h"
 
+#include "store/engine/Dialect.h"
+
 #include <utility>
 
 namespace engine {
 
 RowCursor::~RowCursor() = default;
+
+Variant RowCursor::StoredRow::TextValue(QByteArrayView utf8, bool dateColumn)
+{
+    const QString text = QString::fromUtf8(utf8);
+    if (dateColumn) {
+        if (const auto date = Dialect::ParseStorageText(text))
+            return Variant::FromDateTime(*date);
+    }
+    return Variant::FromText(text);
+}
+
+Variant RowCursor::StoredRow::Decoded(const Value& value) const
+{
+    return value.isText ? TextValue(Text(value), value.dateColumn) : value.value;
+}
 
 bool RowCursor::NextStored(StoredRow& row)
 {

@@ -41,6 +41,11 @@ public:
         std::vector<Value> values;
 
         QByteArrayView Text(const Value& value) const { return QByteArrayView(texts.data() + value.from, value.size); }
+        // The value as Next gives it: a text decoded, a date column's text
+        // read as a date when it is one.
+        Variant Decoded(const Value& value) const;
+        // What Next makes of a stored UTF-8 text.
+        static Variant TextValue(QByteArrayView utf8, bool dateColumn);
     };
     // As Next, into a StoredRow. A provider that cannot hand over its texts
     // undecoded gives every value as Next does (isText false).

@@ -91,12 +91,7 @@ bool IsDateColumn(const char* declaredType)
 
 Variant TextValue(const char* data, int size, bool dateColumn)
 {
-    const QString text = QString::fromUtf8(data, size);
-    if (dateColumn) {
-        if (const auto date = Dialect::ParseStorageText(text))
-            return Variant::FromDateTime(*date);
-    }
-    return Variant::FromText(text);
+    return RowCursor::StoredRow::TextValue(QByteArrayView(data, size), dateColumn);
 }
 
 Variant ReadValue(sqlite3_value* value, bool dateColumn)

@@ -1,4 +1,5 @@
 #include "query/InvoiceQuery.h"
+#include "query/QueryCondition.h"
 #include "store/Statements.h"
 #include "store/engine/Variant.h"
 #include "tests/support/ProviderParameters.h"
@@ -118,6 +119,51 @@ TEST_P(InvoiceQueryTest, RowsCarryTheListedTexts)
     EXPECT_EQ(row.TypeName, QStringLiteral("手工录入")); // no type stored: typed by hand
     EXPECT_EQ(row.Backup, QString()); // no remark: empty, nothing carried over
     EXPECT_EQ(row.CheckCode, "123456");
+}
+
+// The window's list takes each cell as stored and keeps what repeats; the
+// command line's rows are read value by value. Both give the same texts and
+// days for rows that repeat or not: NULLs, a time of day, no date, texts
+// beyond ASCII, a fully digital invoice, a voided one listed with the rest.
+TEST_P(InvoiceQueryTest, TheListReadsWhatTheRowsByValueRead)
+{
+    m_database->Run(QStringLiteral(
+        "INSERT INTO INVOICE(INV_SUBTYPE, INV_CODE, INV_NUMBER, INV_VALUE, INV_DATE, INV_OPDATE, INV_STATUS, "
+        "INV_CHECKCODE, INV_BACKUP, INV_OPUSER, INV_OPDESK, INV_OPTIME) VALUES('32', NULL, '24440000000000000001', "
+        "'1,234.50', #2019-06-15 08:30:00#, #2024-06-30#, '1', NULL, '报销人 张三', '王会计', '财务一台', "
+        "'2024-06-30 09:00:00')"));
+    m_database->Run(QStringLiteral(
+        "INSERT INTO INVOICE(INV_SUBTYPE, INV_CODE, INV_NUMBER, INV_VALUE, INV_STATUS, INV_BACKUP, INV_OPUSER) "
+        "VALUES('01', 'A1', '№0009', '-3.00', '1', '报销人 张三', '王会计')"));
+    m_database->Run(QStringLiteral(
+        "INSERT INTO INVOICE(INV_SUBTYPE, INV_CODE, INV_NUMBER, INV_VALUE, INV_DATE, INV_STATUS, INV_VOIDED, "
+        "INV_VOIDTIME, INV_VOIDBY, INV_VOIDREASON) VALUES('04', 'A1', '0010', '9.90', #2019-06-15#, '1', 1, "
+        "'2024-07-01 10:00:00', '李出纳', '重复报销')"));
+    QueryCondition condition;
+    condition.inInvoiceDayOrder = true;
+    condition.includeVoided = true;
+    QueryResultMap listed;
+    ASSERT_EQ(InvoiceQuery(m_database->Connection()).Find(condition, listed).outcome, Outcome::Found);
+    QueryResultMap byValue;
+    InvoiceQuery(m_database->Connection()).Stream(condition, [&byValue](int32_t rowNumber, const QueryRow& row) {
+        return byValue.Append(rowNumber, row);
+    });
+    byValue.OrderByInvoiceDay();
+    ASSERT_EQ(listed.size(), 6u);
+    ASSERT_EQ(byValue.size(), listed.size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE(listed.Text(i, QueryResultMap::Number).toStdString());
+        for (int column = 0; column < QueryResultMap::ColumnCount; ++column) {
+            const auto field = static_cast<QueryResultMap::Column>(column);
+            EXPECT_EQ(listed.Text(i, field), byValue.Text(i, field)) << "column " << column;
+        }
+        EXPECT_EQ(listed.InvoiceDay(i), byValue.InvoiceDay(i));
+        EXPECT_EQ(listed.RegisteredDay(i), byValue.RegisteredDay(i));
+        EXPECT_EQ(listed.IsVoided(i), byValue.IsVoided(i));
+    }
+    EXPECT_EQ(listed.Text(2, QueryResultMap::VoidReason), QStringLiteral("重复报销"));
+    EXPECT_EQ(listed.Text(5, QueryResultMap::Number), QStringLiteral("№0009"));
+    EXPECT_TRUE(m_database->Messages().isEmpty()) << m_database->Messages().join('\n').toStdString();
 }
 
 // The clerk's order in memory, for days of some years and for days ages
