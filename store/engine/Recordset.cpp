@@ -59,7 +59,8 @@ void Recordset::Open(const QString& source, const QList<Variant>& values,
         if (m_storedTexts) {
             // A reader of stored texts reads a long result and does work of
             // its own on each row: the rows are read ahead meanwhile.
-            cursor = std::make_unique<ReadAheadCursor>(std::move(cursor));
+            if (cursor->HandsOverStoredTexts())
+                cursor = std::make_unique<ReadAheadCursor>(std::move(cursor));
             m_onRow = cursor->NextStored(m_storedRow);
         } else {
             std::vector<Variant> row;

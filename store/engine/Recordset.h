@@ -33,9 +33,10 @@ public:
     void SetCursorLocation(int location) { m_cursorLocation = location; }
     // A set opened after SetStoredTexts(true) streams its rows as a
     // forward-only one does and hands their values over as stored
-    // (CollectStored) rather than as Variants: Collect is then refused. Its
-    // rows are read ahead on another thread (ReadAheadCursor): the
-    // connection serves nothing else until the set closes.
+    // (CollectStored) rather than as Variants: Collect is then refused. On
+    // an encrypted file its rows are read ahead on another thread
+    // (ReadAheadCursor): the connection serves nothing else until the set
+    // closes.
     void SetStoredTexts(bool stored) { m_storedTexts = stored; }
 
     // Runs `source` on `connection`. Refused while the set is open. A

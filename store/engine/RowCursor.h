@@ -50,6 +50,11 @@ public:
     // As Next, into a StoredRow. A provider that cannot hand over its texts
     // undecoded gives every value as Next does (isText false).
     virtual bool NextStored(StoredRow& row);
+    // Whether NextStored hands the texts over undecoded, the database's own
+    // work done in this process: such a cursor is worth reading ahead
+    // (ReadAheadCursor). A server's rows come as values, the server working
+    // in its own process already.
+    virtual bool HandsOverStoredTexts() const { return false; }
 };
 
 // A cursor over a result already read whole; each row is let go as it is

@@ -368,6 +368,8 @@ public:
         return true;
     }
 
+    bool HandsOverStoredTexts() const override { return true; }
+
     bool NextStored(StoredRow& row) override
     {
         if (!m_onRow)
