@@ -10,9 +10,13 @@
 // rss_mb (now) and peak_rss_mb; idle_rss_mb is before the first query. The shell's time is its run with the select
 // less its run without it (the same start and key derivation), so it is the
 // select's alone, its rows written to /dev/null.
-// On 2 cores, the machine quiet, 1,000,000 invoices, three lists: WholeList
-// 5,990 / 5,836 / 5,567 ms (the first list the slowest), ShellWholeList
-// 2,814 / 2,739 / 2,752 ms: 2.1x by the medians; peak 264–308 MB.
+// On 2 cores, 1,000,000 invoices, three lists a run, the shell's three
+// first: before the list took its cells as stored and read ahead, WholeList
+// 5,990 / 5,836 / 5,567 ms beside ShellWholeList 2,814 / 2,739 / 2,752 ms
+// (2.1x). After, two runs on a machine whose speed drifted: WholeList
+// 3,681 / 3,206 / 3,182 ms beside 2,804 / 2,768 / 2,808 ms (1.31x / 1.16x /
+// 1.13x), and 3,000 / 2,381 / 2,307 ms beside 2,710 / 2,051 / 2,730 ms
+// (1.11x / 1.16x / 0.85x); peak 272–362 MB.
 // KESTRIN_BENCH_DB names a file to keep the register in between runs (it is
 // filled only when missing). Built in CI, run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/register_bench
