@@ -72,48 +72,12 @@ private:
     std::vector<Coded> m_coded;
 };
 
-// Hands each row `statement` gives to `take`; false with `error` when it
-// cannot be read.
-bool ReadRows(CAdoConnection& connection, const QString& statement, const StatementValues& values,
-              const std::function<void(const engine::Recordset&)>& take, QString& error)
-{
-    if (!connection.OpenForwardRecordset(statement, values)) {
-        error = connection.LastError();
-        return false;
-    }
-    const std::shared_ptr<engine::Recordset> recordset = connection.GetRecordset();
-    if (!recordset)
-        return true; // the statement gave no rows
-    try {
-        for (; !recordset->IsEOF(); recordset->MoveNext())
-            take(*recordset);
-        recordset->Close();
-        return true;
-    } catch (const engine::EngineError& failure) {
-        recordset->Close();
-        error = failure.Description();
-        return false;
-    }
-}
-
-// Reads the links of code, number and file type that `statement` gives.
-bool ReadLinks(CAdoConnection& connection, const QString& statement, const StatementValues& values, Links& links,
-               QString& error)
-{
-    return ReadRows(
-        connection, statement, values,
-        [&links](const engine::Recordset& link) {
-            links.Add(link.Value(0).ToText(), link.Value(1).ToText(), link.Value(2).ToText() == QLatin1String("xml"));
-        },
-        error);
-}
-
 // Hands each row of `statement`, as stored, to `take`; false with `error`
 // when it cannot be read.
-bool ReadStoredRows(CAdoConnection& connection, const QString& statement,
+bool ReadStoredRows(CAdoConnection& connection, const QString& statement, const StatementValues& values,
                     const std::function<void(const engine::RowCursor::StoredRow&)>& take, QString& error)
 {
-    if (!connection.OpenStoredRecordset(statement)) {
+    if (!connection.OpenStoredRecordset(statement, values)) {
         error = connection.LastError();
         return false;
     }
@@ -132,6 +96,7 @@ bool ReadStoredRows(CAdoConnection& connection, const QString& statement,
     }
 }
 
+// A value as text, decoded from its stored bytes.
 QString TextOf(const engine::RowCursor::StoredRow& row, size_t column)
 {
     const engine::RowCursor::StoredRow::Value& value = row.values.at(column);
@@ -148,17 +113,29 @@ QByteArray Utf8Of(const engine::RowCursor::StoredRow& row, size_t column, bool v
     return view ? QByteArray::fromRawData(bytes.data(), bytes.size()) : bytes.toByteArray();
 }
 
+// Reads the links of code, number and file type that `statement` gives.
+bool ReadLinks(CAdoConnection& connection, const QString& statement, const StatementValues& values, Links& links,
+               QString& error)
+{
+    return ReadStoredRows(
+        connection, statement, values,
+        [&links](const engine::RowCursor::StoredRow& link) {
+            links.Add(TextOf(link, 0), TextOf(link, 1), TextOf(link, 2) == QLatin1String("xml"));
+        },
+        error);
+}
+
 // Reads every link of the vault: the XML files first, then the links, each
 // told by its file's SHA-256 whether it names an XML.
 bool ReadAllLinks(CAdoConnection& connection, Links& links, QString& error)
 {
     QSet<QByteArray> xmlFiles;
     const bool xmlRead = ReadStoredRows(
-        connection, KeptOriginals::XmlFilesStatement(),
+        connection, KeptOriginals::XmlFilesStatement(), {},
         [&xmlFiles](const engine::RowCursor::StoredRow& file) { xmlFiles.insert(Utf8Of(file, 0, false)); }, error);
     return xmlRead
         && ReadStoredRows(
-               connection, KeptOriginals::AllLinksStatement(),
+               connection, KeptOriginals::AllLinksStatement(), {},
                [&](const engine::RowCursor::StoredRow& link) {
                    links.Add(TextOf(link, 0), TextOf(link, 1), xmlFiles.contains(Utf8Of(link, 2, true)));
                },
