@@ -7,7 +7,9 @@
 #include "store/StatementValue.h"
 #include "store/engine/EngineError.h"
 
+#include <future>
 #include <optional>
+#include <system_error>
 
 // Takes the rows of each statement of a query, one record set after another.
 class InvoiceQuery::RowTaker {
@@ -54,8 +56,8 @@ private:
     std::optional<StoredRowAppender> m_appender;
 };
 
-InvoiceQuery::InvoiceQuery(CAdoConnection& connection)
-    : m_connection(connection)
+InvoiceQuery::InvoiceQuery(CAdoConnection& connection, size_t readVaultWholeFrom)
+    : m_connection(connection), m_readVaultWholeFrom(readVaultWholeFrom)
 {
 }
 
@@ -76,14 +78,36 @@ InvoiceQuery::Result InvoiceQuery::Find(const QueryCondition& condition, QueryRe
     read.originalsMarkedLater = true;
     StoredRowTaker taker(rows);
     Result result = Read(read, taker);
-    if (result.outcome == Outcome::Found && !KeptFileMarks(m_connection).Fill(rows, result.error))
+    if (result.outcome == Outcome::Found && !MarkAndOrder(rows, result.error))
         result.outcome = Outcome::ReadFailed;
     // A result cut short by a failed read is no result.
     if (result.outcome == Outcome::ReadFailed)
         rows.clear();
-    if (result.outcome == Outcome::Found)
-        rows.OrderByInvoiceDay();
     return result;
+}
+
+bool InvoiceQuery::MarkAndOrder(QueryResultMap& rows, QString& error)
+{
+    KeptFileMarks marks(m_connection, m_readVaultWholeFrom);
+    std::future<void> ordered;
+    if (marks.ReadsWhole(rows.size())) {
+        // A long result's rows are put in order on another core while the
+        // vault is read on this one: the one waits on memory, the other on
+        // the database, and the reading of the vault leaves the rows alone.
+        try {
+            ordered = std::async(std::launch::async, [&rows] { rows.OrderByInvoiceDay(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the rows are put in order afterwards.
+        }
+    }
+    const bool marksRead = marks.Read(rows, error);
+    if (ordered.valid())
+        ordered.get();
+    else
+        rows.OrderByInvoiceDay();
+    if (marksRead)
+        marks.Mark(rows);
+    return marksRead;
 }
 
 InvoiceQuery::Result InvoiceQuery::Stream(const QueryCondition& condition, const RowSink& sink)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "query/KeptFileMarks.h"
 #include "query/QueryCondition.h"
 #include "query/QueryResultMap.h"
 
@@ -29,7 +30,9 @@ public:
         QString error;
     };
 
-    explicit InvoiceQuery(CAdoConnection& connection);
+    // A list of `readVaultWholeFrom` rows or more reads the links of every
+    // kept file for its 原件 marks, a shorter one its own (KeptFileMarks).
+    explicit InvoiceQuery(CAdoConnection& connection, size_t readVaultWholeFrom = KeptFileMarks::kReadWholeFrom);
 
     // Fills `rows` (emptied first, so that a large new result reuses what the
     // old one held) with the invoices dated from `from` to `to`, yyyy-mm-dd
@@ -65,5 +68,10 @@ private:
     // is left past the last.
     Result Run(const QueryCondition::Bound& statement, RowTaker& taker, int32_t& rowNumber);
 
+    // Puts in the 原件 marks of the rows read and their clerk's order; false
+    // with `error` when the vault cannot be read.
+    bool MarkAndOrder(QueryResultMap& rows, QString& error);
+
     CAdoConnection& m_connection;
+    size_t m_readVaultWholeFrom;
 };

@@ -17,9 +17,11 @@ namespace {
 // Numbers asked for in one statement when only a result's own are read.
 constexpr int kNumbersAStatement = 500;
 
+} // namespace
+
 // The links read, by number: each number's codes, and whether an XML is
 // among the files linked under that code.
-class Links {
+class KeptFileMarks::Links {
 public:
     void Add(const QString& code, const QString& number, bool xml)
     {
@@ -72,6 +74,8 @@ private:
     std::vector<Coded> m_coded;
 };
 
+namespace {
+
 // Hands each row of `statement`, as stored, to `take`; false with `error`
 // when it cannot be read.
 bool ReadStoredRows(CAdoConnection& connection, const QString& statement, const StatementValues& values,
@@ -114,7 +118,8 @@ QByteArray Utf8Of(const engine::RowCursor::StoredRow& row, size_t column, bool v
 }
 
 // Reads the links of code, number and file type that `statement` gives.
-bool ReadLinks(CAdoConnection& connection, const QString& statement, const StatementValues& values, Links& links,
+bool ReadLinks(CAdoConnection& connection, const QString& statement, const StatementValues& values,
+               KeptFileMarks::Links& links,
                QString& error)
 {
     return ReadStoredRows(
@@ -127,7 +132,7 @@ bool ReadLinks(CAdoConnection& connection, const QString& statement, const State
 
 // Reads every link of the vault: the XML files first, then the links, each
 // told by its file's SHA-256 whether it names an XML.
-bool ReadAllLinks(CAdoConnection& connection, Links& links, QString& error)
+bool ReadAllLinks(CAdoConnection& connection, KeptFileMarks::Links& links, QString& error)
 {
     QSet<QByteArray> xmlFiles;
     const bool xmlRead = ReadStoredRows(
@@ -149,43 +154,63 @@ KeptFileMarks::KeptFileMarks(CAdoConnection& connection, size_t readWholeFrom)
 {
 }
 
+KeptFileMarks::~KeptFileMarks() = default;
+
 bool KeptFileMarks::Fill(QueryResultMap& rows, QString& error)
 {
+    if (!Read(rows, error))
+        return false;
+    Mark(rows);
+    return true;
+}
+
+bool KeptFileMarks::Read(const QueryResultMap& rows, QString& error)
+{
+    m_links = std::make_unique<Links>();
     if (rows.empty())
         return true;
-    Links links;
-    if (rows.size() >= m_readWholeFrom) {
-        if (!ReadAllLinks(m_connection, links, error))
-            return false;
-    } else {
-        QSet<QString> asked;
-        StatementValues numbers;
-        const auto ask = [&] {
-            const bool read = ReadLinks(m_connection, KeptOriginals::LinksStatement(static_cast<int>(numbers.size())),
-                                        numbers, links, error);
-            numbers.clear();
-            return read;
-        };
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const QString number = rows.Text(i, QueryResultMap::Number);
-            if (number.isEmpty() || asked.contains(number))
-                continue;
-            asked.insert(number);
-            numbers << StatementValue::Text(number);
-            if (numbers.size() == kNumbersAStatement && !ask())
-                return false;
-        }
-        if (!numbers.isEmpty() && !ask())
+    if (ReadsWhole(rows.size()))
+        return ReadAllLinks(m_connection, *m_links, error);
+    QSet<QString> asked;
+    StatementValues numbers;
+    const auto ask = [&] {
+        const bool read = ReadLinks(m_connection, KeptOriginals::LinksStatement(static_cast<int>(numbers.size())),
+                                    numbers, *m_links, error);
+        numbers.clear();
+        return read;
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QString number = rows.Text(i, QueryResultMap::Number);
+        if (number.isEmpty() || asked.contains(number))
+            continue;
+        asked.insert(number);
+        numbers << StatementValue::Text(number);
+        if (numbers.size() == kNumbersAStatement && !ask())
             return false;
     }
+    return numbers.isEmpty() || ask();
+}
+
+void KeptFileMarks::Mark(QueryResultMap& rows) const
+{
+    if (!m_links)
+        return;
+    // A row's mark follows from the mark it came with and whether an XML is
+    // kept: the few marks shown are kept once, not made again for each row.
+    QHash<std::pair<QueryResultMap::Kept, bool>, QueryResultMap::Kept> shown;
     for (size_t i = 0; i < rows.size(); ++i) {
         const QStringView number = rows.View(i, QueryResultMap::Number);
         if (number.isEmpty())
             continue;
-        const Links::Kept kept = links.Of(rows.View(i, QueryResultMap::Code), number);
-        if (kept.any)
-            rows.SetText(i, QueryResultMap::Originals,
-                         KeptOriginals::ShownWithFiles(rows.Text(i, QueryResultMap::Originals), kept.xml));
+        const Links::Kept kept = m_links->Of(rows.View(i, QueryResultMap::Code), number);
+        if (!kept.any)
+            continue;
+        const std::pair<QueryResultMap::Kept, bool> from(rows.KeptAt(i, QueryResultMap::Originals), kept.xml);
+        auto mark = shown.find(from);
+        if (mark == shown.end())
+            mark = shown.insert(from, rows.KeepText(QueryResultMap::Originals,
+                                                    KeptOriginals::ShownWithFiles(
+                                                        rows.Text(i, QueryResultMap::Originals), kept.xml)));
+        rows.SetKept(i, QueryResultMap::Originals, mark.value());
     }
-    return true;
 }

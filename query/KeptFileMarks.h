@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 
 class CAdoConnection;
 
@@ -20,6 +21,9 @@ public:
     static constexpr size_t kReadWholeFrom = 20000;
 
     explicit KeptFileMarks(CAdoConnection& connection, size_t readWholeFrom = kReadWholeFrom);
+    ~KeptFileMarks();
+    KeptFileMarks(const KeptFileMarks&) = delete;
+    KeptFileMarks& operator=(const KeptFileMarks&) = delete;
 
     // Gives every row of `rows` the mark of its kept files. The rows come
     // with the mark of an invoice of their kind that has none (the select's
@@ -27,7 +31,21 @@ public:
     // cannot be read; the rows are then as they came.
     bool Fill(QueryResultMap& rows, QString& error);
 
+    // The same in two steps, for a caller that does other work on the rows
+    // while the links are read: Read, then Mark. Whether Read, for a result
+    // of `rowCount` rows, reads the vault whole, leaving the rows unread
+    // (they may then change meanwhile, as long as they stay as many).
+    bool ReadsWhole(size_t rowCount) const { return rowCount >= m_readWholeFrom; }
+    // Reads the links the rows need; false with `error` when it cannot.
+    bool Read(const QueryResultMap& rows, QString& error);
+    // Puts in the marks of the links read.
+    void Mark(QueryResultMap& rows) const;
+
+    // The links read, by invoice.
+    class Links;
+
 private:
     CAdoConnection& m_connection;
     size_t m_readWholeFrom;
+    std::unique_ptr<Links> m_links;
 };

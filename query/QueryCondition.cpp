@@ -70,11 +70,12 @@ QueryCondition::Bound QueryCondition::Statement(NumberMatch match, Dated dated) 
                                                                   : QStringLiteral("INV_DATE");
     // The columns the list shows, not all twelve: a long result is read
     // whole before it is listed, and the others would only take memory.
-    QString statement = QStringLiteral("Select %1, INV_VOIDED, INV_VOIDTIME, INV_VOIDBY, INV_VOIDREASON From INVOICE "
-                                       "where INV_STATUS = '1'")
-                            .arg(InvoiceColumns::SelectList(originalsMarkedLater));
-    if (!includeVoided)
-        statement += QStringLiteral(" and INV_VOIDED = 0");
+    // The voiding is read only where voided rows are listed: the readers
+    // take a row without those columns as not voided.
+    QString statement = QStringLiteral("Select %1").arg(InvoiceColumns::SelectList(originalsMarkedLater));
+    statement += includeVoided ? QStringLiteral(", INV_VOIDED, INV_VOIDTIME, INV_VOIDBY, INV_VOIDREASON From INVOICE "
+                                                "where INV_STATUS = '1'")
+                               : QStringLiteral(" From INVOICE where INV_STATUS = '1' and INV_VOIDED = 0");
     StatementValues values;
     if (const auto first = StatementValue::Date(from)) {
         statement += QStringLiteral(" and %1 >= ?").arg(column);

@@ -147,9 +147,23 @@ uint32_t QueryResultMap::Keep(const QString& text, Column column)
 
 void QueryResultMap::SetText(size_t index, Column column, const QString& text)
 {
+    SetKept(index, column, KeepText(column, text));
+}
+
+QueryResultMap::Kept QueryResultMap::KeptAt(size_t index, Column column) const
+{
+    if (!Repeats(column))
+        throw std::logic_error("a column of one text per invoice has no kept texts");
+    return m_rows[index].texts[column];
+}
+
+void QueryResultMap::SetKept(size_t index, Column column, Kept text)
+{
     if (!Repeats(column))
         throw std::logic_error("a column of one text per invoice is not replaced");
-    m_rows[index].texts[column] = Keep(text, column);
+    if (text >= m_texts.size())
+        throw std::out_of_range("no such text kept in the query result");
+    m_rows[index].texts[column] = text;
 }
 
 std::optional<size_t> QueryResultMap::IndexOf(int32_t rowNumber) const

@@ -111,6 +111,10 @@ public:
     // Replaces one text of a column of few values (not Number, CheckCode)
     // in the row at `index`.
     void SetText(size_t index, Column column, const QString& text);
+    // The same by the token of a text kept (KeepText), and a row's token:
+    // many rows given one of a few texts share its token.
+    Kept KeptAt(size_t index, Column column) const;
+    void SetKept(size_t index, Column column, Kept text);
     // Whether the row is of a voided invoice (listed with includeVoided):
     // totals leave such rows out.
     bool IsVoided(size_t index) const { return m_rows[index].voided; }

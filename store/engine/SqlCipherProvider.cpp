@@ -272,7 +272,10 @@ public:
             value.dateColumn = m_columns[c].date;
             value.from = static_cast<qsizetype>(row.texts.size());
             value.size = sqlite3_value_bytes(stored);
-            value.value = Variant();
+            // Most values of a row are texts, row after row: an empty value
+            // is left as it is rather than assigned again.
+            if (!value.value.IsNull())
+                value.value = Variant();
             row.texts.append(data, static_cast<size_t>(value.size));
         }
     }

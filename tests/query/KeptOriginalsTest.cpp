@@ -124,6 +124,22 @@ TEST_P(KeptOriginalsTest, MarksPutInAfterwardsAreTheSelectsOwn)
         for (const auto& [rowNumber, row] : rows)
             marks.insert(key(row), row.Originals);
         EXPECT_EQ(marks, selected) << "links read whole from " << readWholeFrom << " rows on";
+
+        // The window's list, whose rows are put in order while the vault is
+        // read whole, or after their own links are read: the same rows in
+        // the same order (by day, then number, then code), the same marks.
+        QueryResultMap found;
+        const InvoiceQuery::Result result = InvoiceQuery(m_database->Connection(), readWholeFrom).Find({}, found);
+        ASSERT_EQ(result.outcome, InvoiceQuery::Outcome::Found) << result.error.toStdString();
+        QStringList listed;
+        for (const auto& [rowNumber, row] : found)
+            listed << QString::number(rowNumber) + QLatin1Char(' ') + key(row) + QLatin1Char(' ') + row.Originals;
+        QStringList expected;
+        for (const char* inOrder : {"044001,00000004", "044001,00000005", ",24000000000000000001",
+                                    ",24000000000000000002", ",24000000000000000003", "044002,24000000000000000003"})
+            expected << QString::number(expected.size()) + QLatin1Char(' ') + QLatin1String(inOrder) + QLatin1Char(' ')
+                    + selected.value(QLatin1String(inOrder));
+        EXPECT_EQ(listed, expected) << "links read whole from " << readWholeFrom << " rows on";
     }
 }
 
