@@ -241,22 +241,6 @@ bool AreDigits(QByteArrayView text, qsizetype length)
     return true;
 }
 
-// InvoiceRules::IsValidAmount: -?[0-9]{1,15}(\.[0-9]{1,2})?
-bool IsPlainAmount(QByteArrayView text)
-{
-    qsizetype i = !text.isEmpty() && text.front() == '-' ? 1 : 0;
-    const qsizetype digitsFrom = i;
-    while (i < text.size() && text.at(i) >= '0' && text.at(i) <= '9')
-        ++i;
-    const qsizetype digits = i - digitsFrom;
-    if (digits < 1 || digits > 15)
-        return false;
-    if (i == text.size())
-        return true;
-    const qsizetype decimals = text.size() - i - 1;
-    return text.at(i) == '.' && decimals >= 1 && decimals <= 2 && AreDigits(text.sliced(i + 1), decimals);
-}
-
 // IsDate in the yyyy-mm-dd form only, with the day it names.
 bool ReadPlainDate(QByteArrayView text, QDate& day)
 {
@@ -293,7 +277,7 @@ bool BackupLineCheck::Passes(const std::array<QByteArrayView, BackupFieldCount>&
         if (!AreDigits(fields[field], fields[field].size()))
             return false;
     }
-    if (!fields[BackupValue].isEmpty() && !IsPlainAmount(fields[BackupValue]))
+    if (!fields[BackupValue].isEmpty() && !InvoiceRules::IsValidAmount(fields[BackupValue]))
         return false;
     QDate day;
     if (!fields[BackupDate].isEmpty()

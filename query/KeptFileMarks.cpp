@@ -103,8 +103,7 @@ bool ReadStoredRows(CAdoConnection& connection, const QString& statement, const 
 // A value as text, decoded from its stored bytes.
 QString TextOf(const engine::RowCursor::StoredRow& row, size_t column)
 {
-    const engine::RowCursor::StoredRow::Value& value = row.values.at(column);
-    return value.isText ? QString::fromUtf8(row.Text(value)) : row.Decoded(value).ToText();
+    return row.TextOf(row.values.at(column));
 }
 
 // A value's UTF-8 bytes; with `view`, the row's own, valid until it moves on.

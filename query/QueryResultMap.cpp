@@ -27,12 +27,16 @@ void QueryResultMap::clear()
         last = {};
 }
 
-QueryResultMap::KeptRow QueryResultMap::EmptyRow()
+const QueryResultMap::KeptRow& QueryResultMap::EmptyRow()
 {
-    KeptRow row;
-    for (int column = 0; column < ColumnCount; ++column)
-        row.texts[column] = Repeats(static_cast<Column>(column)) ? 0 : kNoChars;
-    return row;
+    // Built once: a reader of a million rows starts each from it.
+    static const KeptRow empty = [] {
+        KeptRow row;
+        for (int column = 0; column < ColumnCount; ++column)
+            row.texts[column] = Repeats(static_cast<Column>(column)) ? 0 : kNoChars;
+        return row;
+    }();
+    return empty;
 }
 
 bool QueryResultMap::Append(int32_t rowNumber, const QueryRow& row)

@@ -67,7 +67,7 @@ public:
         bool voided = false;
     };
     // A row whose every text is empty.
-    static KeptRow EmptyRow();
+    static const KeptRow& EmptyRow();
     // Whether a column keeps each distinct text once (KeepText) rather than
     // one text per invoice (KeepChars).
     static bool Repeats(Column column) { return column != Number && column != CheckCode; }

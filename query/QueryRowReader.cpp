@@ -3,6 +3,8 @@
 #include "query/InvoiceColumns.h"
 #include "store/engine/Recordset.h"
 
+#include <utility>
+
 namespace {
 
 // Beyond this many distinct days (hostile data) a day is formatted anew.
@@ -12,8 +14,7 @@ constexpr qsizetype kMaxDayTexts = 1 << 16;
 // row's only copy once the set moves on.
 QString Text(const engine::Recordset& recordset, int column)
 {
-    const engine::Variant& value = recordset.Value(column);
-    return value.IsNull() ? QString() : value.ToText();
+    return recordset.Value(column).ToText();
 }
 
 } // namespace
@@ -61,10 +62,13 @@ QueryRow QueryRowReader::Read(const engine::Recordset& recordset)
     const int* voids = places.voidColumns;
     if (voids[QueryColumnPlaces::Voided] >= 0 && Text(recordset, voids[QueryColumnPlaces::Voided]) == QLatin1String("1")) {
         row.Voided = true;
-        QString* const texts[] = {nullptr, &row.VoidedAt, &row.VoidedBy, &row.VoidReason};
-        for (int i = QueryColumnPlaces::VoidedAt; i < QueryColumnPlaces::VoidColumnCount; ++i) {
-            if (voids[i] >= 0)
-                *texts[i] = Text(recordset, voids[i]);
+        const std::pair<QueryColumnPlaces::VoidColumn, QString QueryRow::*> texts[] = {
+            {QueryColumnPlaces::VoidedAt, &QueryRow::VoidedAt},
+            {QueryColumnPlaces::VoidedBy, &QueryRow::VoidedBy},
+            {QueryColumnPlaces::VoidReason, &QueryRow::VoidReason}};
+        for (const auto& [place, text] : texts) {
+            if (voids[place] >= 0)
+                row.*text = Text(recordset, voids[place]);
         }
     }
     return row;

@@ -3,6 +3,8 @@
 #include "query/InvoiceColumns.h"
 #include "store/engine/Recordset.h"
 
+#include <utility>
+
 namespace {
 
 using StoredRow = engine::RowCursor::StoredRow;
@@ -10,11 +12,6 @@ using StoredRow = engine::RowCursor::StoredRow;
 // Beyond this many distinct values (hostile data, or amounts over many
 // years) a column keeps no more of them: a new one is decoded each time.
 constexpr qsizetype kMaxKnownValues = 1 << 16;
-
-QString TextOf(const engine::Variant& value)
-{
-    return value.IsNull() ? QString() : value.ToText();
-}
 
 } // namespace
 
@@ -41,7 +38,7 @@ bool StoredRowAppender::Append(int32_t rowNumber, const engine::Recordset& recor
         if (!QueryResultMap::Repeats(column.field)) {
             row.texts[column.field] = value.isText && !value.dateColumn
                 ? m_rows.KeepChars(stored.Text(value))
-                : m_rows.KeepChars(QStringView(TextOf(stored.Decoded(value))));
+                : m_rows.KeepChars(QStringView(stored.TextOf(value)));
             continue;
         }
         const Kept kept = KeepRepeated(column, stored, value, m_memory[i]);
@@ -53,13 +50,15 @@ bool StoredRowAppender::Append(int32_t rowNumber, const engine::Recordset& recor
     // as they come.
     const int* voids = m_places->voidColumns;
     if (voids[QueryColumnPlaces::Voided] >= 0
-        && TextOf(stored.Decoded(stored.values[size_t(voids[QueryColumnPlaces::Voided])])) == QLatin1String("1")) {
+        && stored.TextOf(stored.values[size_t(voids[QueryColumnPlaces::Voided])]) == QLatin1String("1")) {
         row.voided = true;
-        const QueryResultMap::Column fields[] = {QueryResultMap::VoidedAt, QueryResultMap::VoidedAt,
-                                                 QueryResultMap::VoidedBy, QueryResultMap::VoidReason};
-        for (int i = QueryColumnPlaces::VoidedAt; i < QueryColumnPlaces::VoidColumnCount; ++i) {
-            if (voids[i] >= 0)
-                row.texts[fields[i]] = m_rows.KeepText(fields[i], TextOf(stored.Decoded(stored.values[size_t(voids[i])])));
+        const std::pair<QueryColumnPlaces::VoidColumn, QueryResultMap::Column> texts[] = {
+            {QueryColumnPlaces::VoidedAt, QueryResultMap::VoidedAt},
+            {QueryColumnPlaces::VoidedBy, QueryResultMap::VoidedBy},
+            {QueryColumnPlaces::VoidReason, QueryResultMap::VoidReason}};
+        for (const auto& [place, field] : texts) {
+            if (voids[place] >= 0)
+                row.texts[field] = m_rows.KeepText(field, stored.TextOf(stored.values[size_t(voids[place])]));
         }
     }
     return m_rows.Append(rowNumber, row);
@@ -97,7 +96,7 @@ StoredRowAppender::Kept StoredRowAppender::KeepRepeated(const InvoiceColumn& col
 StoredRowAppender::Kept StoredRowAppender::KeepDecoded(const InvoiceColumn& column, const engine::Variant& value)
 {
     Kept kept;
-    QString text = TextOf(value);
+    QString text = value.ToText();
     if (column.kind == InvoiceColumn::Kind::Day && value.IsDate())
         kept.day = value.ToDateTime().date();
     if (column.fromStored != nullptr)

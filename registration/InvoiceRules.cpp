@@ -1,6 +1,6 @@
 #include "registration/InvoiceRules.h"
 
-#include <QRegularExpression>
+#include <QStringView>
 
 namespace InvoiceRules {
 
@@ -25,10 +25,50 @@ bool IsValidNumber(const QString& number)
     return IsDigits(number, 8) || IsDigits(number, 20);
 }
 
+namespace {
+
+char16_t UnitAt(QStringView text, qsizetype at)
+{
+    return text.at(at).unicode();
+}
+
+char16_t UnitAt(QByteArrayView text, qsizetype at)
+{
+    return static_cast<unsigned char>(text.at(at));
+}
+
+// -?[0-9]{1,15}(\.[0-9]{1,2})?, written out: the import checks every
+// amount of a backup of a million lines.
+template <typename Text>
+bool FollowsAmountRule(Text text)
+{
+    const auto isDigit = [&text](qsizetype at) { return UnitAt(text, at) >= u'0' && UnitAt(text, at) <= u'9'; };
+    qsizetype at = !text.isEmpty() && UnitAt(text, 0) == u'-' ? 1 : 0;
+    const qsizetype digitsFrom = at;
+    while (at < text.size() && isDigit(at))
+        ++at;
+    if (at - digitsFrom < 1 || at - digitsFrom > 15)
+        return false;
+    if (at == text.size())
+        return true;
+    if (UnitAt(text, at) != u'.')
+        return false;
+    const qsizetype decimalsFrom = ++at;
+    while (at < text.size() && isDigit(at))
+        ++at;
+    return at == text.size() && at - decimalsFrom >= 1 && at - decimalsFrom <= 2;
+}
+
+} // namespace
+
 bool IsValidAmount(const QString& amount)
 {
-    static const QRegularExpression pattern(QStringLiteral("^-?[0-9]{1,15}(\\.[0-9]{1,2})?\\z"));
-    return pattern.match(amount).hasMatch();
+    return FollowsAmountRule(QStringView(amount));
+}
+
+bool IsValidAmount(QByteArrayView amount)
+{
+    return FollowsAmountRule(amount);
 }
 
 bool IsLatin1Alphanumeric(const QString& text)

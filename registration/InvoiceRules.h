@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 
@@ -18,6 +19,8 @@ bool IsValidNumber(const QString& number);
 // red-letter invoices; no exponent, no blanks, at most 15 digits before the
 // point, so that every amount is exact in fen.
 bool IsValidAmount(const QString& amount);
+// The same rule over a stored field's bytes (a backup line's).
+bool IsValidAmount(QByteArrayView amount);
 // Letters and digits of Latin-1 only (what a backup file can carry), as
 // the check code and the check bit of a QR payload are; empty is.
 bool IsLatin1Alphanumeric(const QString& text);

@@ -23,6 +23,11 @@ Variant RowCursor::StoredRow::Decoded(const Value& value) const
     return value.isText ? TextValue(Text(value), value.dateColumn) : value.value;
 }
 
+QString RowCursor::StoredRow::TextOf(const Value& value) const
+{
+    return value.isText && !value.dateColumn ? QString::fromUtf8(Text(value)) : Decoded(value).ToText();
+}
+
 bool RowCursor::NextStored(StoredRow& row)
 {
     std::vector<Variant> values;

@@ -46,6 +46,9 @@ public:
         Variant Decoded(const Value& value) const;
         // What Next makes of a stored UTF-8 text.
         static Variant TextValue(QByteArrayView utf8, bool dateColumn);
+        // The value's text, as Decoded(value).ToText() gives it (a NULL's
+        // is empty), a plain text decoded straight from its bytes.
+        QString TextOf(const Value& value) const;
     };
     // As Next, into a StoredRow. A provider that cannot hand over its texts
     // undecoded gives every value as Next does (isText false).

@@ -89,11 +89,6 @@ bool IsDateColumn(const char* declaredType)
     return type.contains("DATE") || type.contains("TIME");
 }
 
-Variant TextValue(const char* data, int size, bool dateColumn)
-{
-    return RowCursor::StoredRow::TextValue(QByteArrayView(data, size), dateColumn);
-}
-
 Variant ReadValue(sqlite3_value* value, bool dateColumn)
 {
     switch (sqlite3_value_type(value)) {
@@ -110,8 +105,9 @@ Variant ReadValue(sqlite3_value* value, bool dateColumn)
         return Variant::FromBytes(QByteArray(data, sqlite3_value_bytes(value)));
     }
     default:
-        return TextValue(reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value),
-                         dateColumn);
+        return RowCursor::StoredRow::TextValue(
+            QByteArrayView(reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value)),
+            dateColumn);
     }
 }
 
@@ -322,7 +318,7 @@ private:
         std::memcpy(column.last.data(), data, static_cast<size_t>(size));
         column.lastText = true;
         if (!column.keeping) {
-            into = TextValue(data, size, column.date);
+            into = RowCursor::StoredRow::TextValue(QByteArrayView(data, size), column.date);
             return;
         }
         ++column.reads;
@@ -332,7 +328,7 @@ private:
             into = known.value();
             return;
         }
-        into = TextValue(data, size, column.date);
+        into = RowCursor::StoredRow::TextValue(QByteArrayView(data, size), column.date);
         if (column.known.size() < kMaxKnownValues) {
             column.known.insert(QByteArray(data, size), into);
         } else if (column.found * 2 < column.reads) {

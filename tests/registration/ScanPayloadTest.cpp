@@ -157,3 +157,23 @@ TEST(InvoiceRules, ATrailingLineBreakIsNotPartOfAnAmount)
     EXPECT_FALSE(InvoiceRules::IsValidAmount(QStringLiteral("1.00\n")));
     EXPECT_FALSE(InvoiceRules::IsValidAmount(QStringLiteral("100\n")));
 }
+
+// One rule, whether the amount comes as text (a scan, the form) or as a
+// backup line's bytes.
+TEST(InvoiceRules, AnAmountFollowsOneRuleAsTextAndAsBytes)
+{
+    const struct {
+        const char* amount;
+        bool valid;
+    } cases[] = {
+        {"1", true},           {"0.5", true},      {"-1.00", true},  {"123456789012345.99", true},
+        {"", false},           {"-", false},       {"1.", false},    {".5", false},
+        {"1.000", false},      {"--1", false},     {"1e5", false},   {" 1", false},
+        {"1,00", false},       {"1.0.0", false},   {"1.-1", false},  {"1234567890123456", false},
+        {"\xef\xbc\x91", false}, // a full-width 1
+    };
+    for (const auto& [amount, valid] : cases) {
+        EXPECT_EQ(InvoiceRules::IsValidAmount(QString::fromUtf8(amount)), valid) << amount;
+        EXPECT_EQ(InvoiceRules::IsValidAmount(QByteArrayView(amount)), valid) << amount;
+    }
+}
