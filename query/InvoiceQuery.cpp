@@ -3,13 +3,13 @@
 #include "query/KeptFileMarks.h"
 #include "query/QueryRowReader.h"
 #include "query/StoredRowAppender.h"
+#include "query/WorkBeside.h"
 #include "store/CAdoConnection.h"
 #include "store/StatementValue.h"
 #include "store/engine/EngineError.h"
 
 #include <future>
 #include <optional>
-#include <system_error>
 
 // Takes the rows of each statement of a query, one record set after another.
 class InvoiceQuery::RowTaker {
@@ -89,17 +89,12 @@ InvoiceQuery::Result InvoiceQuery::Find(const QueryCondition& condition, QueryRe
 bool InvoiceQuery::MarkAndOrder(QueryResultMap& rows, QString& error)
 {
     KeptFileMarks marks(m_connection, m_readVaultWholeFrom);
+    // A long result's rows are put in order on another core while the vault
+    // is read on this one: the one waits on memory, the other on the
+    // database, and the reading of the vault leaves the rows alone.
     std::future<void> ordered;
-    if (marks.ReadsWhole(rows.size())) {
-        // A long result's rows are put in order on another core while the
-        // vault is read on this one: the one waits on memory, the other on
-        // the database, and the reading of the vault leaves the rows alone.
-        try {
-            ordered = std::async(std::launch::async, [&rows] { rows.OrderByInvoiceDay(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: the rows are put in order afterwards.
-        }
-    }
+    if (marks.ReadsWhole(rows.size()))
+        ordered = StartBeside([&rows] { rows.OrderByInvoiceDay(); });
     const bool marksRead = marks.Read(rows, error);
     if (ordered.valid())
         ordered.get();

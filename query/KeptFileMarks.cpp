@@ -1,6 +1,7 @@
 #include "query/KeptFileMarks.h"
 
 #include "query/KeptOriginals.h"
+#include "query/WorkBeside.h"
 #include "store/CAdoConnection.h"
 #include "store/StatementValue.h"
 #include "store/engine/EngineError.h"
@@ -47,6 +48,21 @@ public:
         bool any = false;
         bool xml = false;
     };
+    // The rows from `from` to `to` with files kept, and whether an XML is
+    // among those files.
+    std::vector<std::pair<size_t, bool>> RowsWithFiles(const QueryResultMap& rows, size_t from, size_t to) const
+    {
+        std::vector<std::pair<size_t, bool>> found;
+        for (size_t i = from; i < to; ++i) {
+            const QStringView number = rows.View(i, QueryResultMap::Number);
+            if (number.isEmpty())
+                continue;
+            if (const Kept kept = Of(rows.View(i, QueryResultMap::Code), number); kept.any)
+                found.emplace_back(i, kept.xml);
+        }
+        return found;
+    }
+
     Kept Of(QStringView code, QStringView number) const
     {
         const auto found = m_firstByNumber.constFind(number);
@@ -194,22 +210,28 @@ void KeptFileMarks::Mark(QueryResultMap& rows) const
 {
     if (!m_links)
         return;
+    // Looking every row up is most of the work, and only reads the rows and
+    // the links: a long result's first half is looked up on another core.
+    const Links& links = *m_links;
+    const size_t half = ReadsWhole(rows.size()) ? rows.size() / 2 : 0;
+    std::future<std::vector<std::pair<size_t, bool>>> firstHalf;
+    if (half > 0)
+        firstHalf = StartBeside([&links, &rows, half] { return links.RowsWithFiles(rows, 0, half); });
+    std::vector<std::pair<size_t, bool>> found = links.RowsWithFiles(rows, firstHalf.valid() ? half : 0, rows.size());
+    if (firstHalf.valid()) {
+        const std::vector<std::pair<size_t, bool>> first = firstHalf.get();
+        found.insert(found.end(), first.begin(), first.end());
+    }
     // A row's mark follows from the mark it came with and whether an XML is
     // kept: the few marks shown are kept once, not made again for each row.
     QHash<std::pair<QueryResultMap::Kept, bool>, QueryResultMap::Kept> shown;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const QStringView number = rows.View(i, QueryResultMap::Number);
-        if (number.isEmpty())
-            continue;
-        const Links::Kept kept = m_links->Of(rows.View(i, QueryResultMap::Code), number);
-        if (!kept.any)
-            continue;
-        const std::pair<QueryResultMap::Kept, bool> from(rows.KeptAt(i, QueryResultMap::Originals), kept.xml);
+    for (const auto& [i, xml] : found) {
+        const std::pair<QueryResultMap::Kept, bool> from(rows.KeptAt(i, QueryResultMap::Originals), xml);
         auto mark = shown.find(from);
         if (mark == shown.end())
             mark = shown.insert(from, rows.KeepText(QueryResultMap::Originals,
                                                     KeptOriginals::ShownWithFiles(
-                                                        rows.Text(i, QueryResultMap::Originals), kept.xml)));
+                                                        rows.Text(i, QueryResultMap::Originals), xml)));
         rows.SetKept(i, QueryResultMap::Originals, mark.value());
     }
 }
