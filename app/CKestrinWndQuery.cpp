@@ -1,5 +1,4 @@
 #include "app/CKestrinWnd.h"
-#include "app/ProcessHeap.h"
 
 #include "query/InvoiceTypeName.h"
 #include "ui/kit/CComboUI.h"
@@ -14,8 +13,6 @@ namespace {
 
 constexpr DWORD kStateRed = 0xFFFF0000;
 constexpr DWORD kStateGreen = 0xFF008000;
-// A result this long gives its memory back to the system when it goes.
-constexpr size_t kLongResultRows = 10000;
 // The type choice: all kinds first, then the known codes in order, then
 // invoices typed by hand and those of any other code.
 const QString kAllTypes = QStringLiteral("全部发票类型");
@@ -80,13 +77,7 @@ QueryCondition CKestrinWnd::ReadQueryCondition() const
 
 void CKestrinWnd::RunQuery()
 {
-    const size_t oldRows = QueryResult().size();
-    const QueryDesk::Outcome outcome = m_queryDesk.Query(ReadQueryCondition());
-    // The new rows took what of the old ones' memory they needed; when that
-    // was far from all of it, the rest goes back to the system.
-    if (oldRows > kLongResultRows && QueryResult().size() < oldRows / 2)
-        ReturnFreedMemory();
-    ShowQueryOutcome(outcome);
+    ShowQueryOutcome(m_queryDesk.Query(ReadQueryCondition()));
 }
 
 void CKestrinWnd::SortQueryList(int column)

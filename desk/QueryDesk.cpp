@@ -3,6 +3,7 @@
 #include "desk/DeskScreen.h"
 #include "desk/DeskSettings.h"
 #include "desk/DeskWorker.h"
+#include "platform/ProcessHeap.h"
 #include "query/AmountText.h"
 #include "query/InvoiceChanges.h"
 #include "query/InvoiceListExport.h"
@@ -37,6 +38,8 @@ const QString kNothingToExport = QStringLiteral("列表中没有发票，请先�
 const QString kExported = QStringLiteral("已导出 %1 张发票到：\n%2");
 // The numbers a question names before it only counts the rest.
 constexpr size_t kNumbersNamed = 3;
+// A result this long gives its memory back to the system when it goes.
+constexpr size_t kLongResultRows = 10000;
 
 } // namespace
 
@@ -48,9 +51,11 @@ QueryDesk::QueryDesk(CAdoConnection& connection, DeskWorker& worker, DeskScreen&
 QueryDesk::Outcome QueryDesk::Query(const QueryCondition& condition)
 {
     m_lastCondition = condition;
-    // The old result goes before the new rows are read, so that a large new
-    // result reuses the memory it held instead of growing the heap.
-    m_list.TakeResult();
+    // The old result goes before the new rows are read, and a long one's
+    // memory back to the system: the new rows are read on another thread,
+    // which may take its memory from another of the C library's heaps.
+    if (m_list.TakeResult().size() > kLongResultRows)
+        ReturnFreedMemory();
     CAdoConnection& connection = m_connection;
     auto rows = std::make_shared<QueryResultMap>();
     bool slow = false;

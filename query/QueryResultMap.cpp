@@ -3,6 +3,7 @@
 #include "query/InvoiceColumns.h"
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 namespace {
@@ -16,11 +17,11 @@ constexpr qsizetype kMaxRepeatedTexts = 1 << 16;
 
 void QueryResultMap::clear()
 {
-    // Swapping with empty containers gives their memory back, which clear()
-    // alone would keep for the next result.
-    std::vector<StoredRow>().swap(m_rows);
+    // Swapping with an empty vector gives its memory back, which clear()
+    // alone would keep for the next result; the blocks go with clear().
+    m_rows.clear();
     std::vector<QString>().swap(m_texts);
-    std::vector<char16_t>().swap(m_chars);
+    m_chars.clear();
     m_repeatedTexts = QHash<QString, uint32_t>();
     m_repeatedData = QHash<const QChar*, uint32_t>();
     for (LastText& last : m_lastTexts)
@@ -79,16 +80,27 @@ bool QueryResultMap::Append(int32_t rowNumber, const KeptRow& row)
     return true;
 }
 
-uint32_t QueryResultMap::ReserveChars(size_t size)
+char16_t* QueryResultMap::ReserveChars(size_t size, uint32_t& slot)
 {
-    const size_t start = m_chars.size();
-    if (start + 2 + size >= kNoChars)
+    // Every place must stay below kLongChars, the end of a block included.
+    if (m_chars.size() + kCharsABlock + 2 + size >= kLongChars)
         throw std::length_error("too many characters in one query result");
+    char16_t* const run = m_chars.Append(2 + size);
+    slot = static_cast<uint32_t>(m_chars.size() - 2 - size);
     // The length as two 16-bit halves, then the characters.
-    m_chars.resize(start + 2 + size);
-    m_chars[start] = static_cast<char16_t>(size & 0xFFFF);
-    m_chars[start + 1] = static_cast<char16_t>(size >> 16);
-    return static_cast<uint32_t>(start);
+    run[0] = static_cast<char16_t>(size & 0xFFFF);
+    run[1] = static_cast<char16_t>(size >> 16);
+    return run + 2;
+}
+
+QueryResultMap::Kept QueryResultMap::KeepLongChars(QString text)
+{
+    if (m_texts.empty())
+        m_texts.emplace_back(); // index 0: the empty text
+    if (m_texts.size() >= kLongChars)
+        throw std::length_error("too many texts in one query result");
+    m_texts.push_back(std::move(text));
+    return kLongChars | static_cast<uint32_t>(m_texts.size() - 1);
 }
 
 QueryResultMap::Kept QueryResultMap::KeepChars(QStringView text)
@@ -96,9 +108,11 @@ QueryResultMap::Kept QueryResultMap::KeepChars(QStringView text)
     if (text.isEmpty())
         return kNoChars;
     const auto size = static_cast<size_t>(text.size());
-    const uint32_t start = ReserveChars(size);
-    std::copy(text.utf16(), text.utf16() + size, m_chars.begin() + start + 2);
-    return start;
+    if (2 + size > kCharsABlock)
+        return KeepLongChars(text.toString());
+    uint32_t slot = 0;
+    std::copy(text.utf16(), text.utf16() + size, ReserveChars(size, slot));
+    return slot;
 }
 
 QueryResultMap::Kept QueryResultMap::KeepChars(QByteArrayView utf8)
@@ -107,12 +121,13 @@ QueryResultMap::Kept QueryResultMap::KeepChars(QByteArrayView utf8)
         return kNoChars;
     // Numbers and check codes are ASCII: each byte is its character.
     const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char byte) { return (byte & 0x80) == 0; });
-    if (!ascii)
+    const auto size = static_cast<size_t>(utf8.size());
+    if (!ascii || 2 + size > kCharsABlock)
         return KeepChars(QStringView(QString::fromUtf8(utf8)));
-    const uint32_t start = ReserveChars(static_cast<size_t>(utf8.size()));
-    std::transform(utf8.begin(), utf8.end(), m_chars.begin() + start + 2,
+    uint32_t slot = 0;
+    std::transform(utf8.begin(), utf8.end(), ReserveChars(size, slot),
                    [](char byte) { return static_cast<char16_t>(byte); });
-    return start;
+    return slot;
 }
 
 uint32_t QueryResultMap::Keep(const QString& text, Column column)
@@ -172,11 +187,19 @@ void QueryResultMap::SetKept(size_t index, Column column, Kept text)
 
 std::optional<size_t> QueryResultMap::IndexOf(int32_t rowNumber) const
 {
-    const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), rowNumber,
-                                        [](const StoredRow& row, int32_t number) { return row.rowNumber < number; });
-    if (found == m_rows.end() || found->rowNumber != rowNumber)
+    // Row numbers ascend: halving the range until the first not below.
+    size_t low = 0;
+    size_t high = m_rows.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (m_rows[middle].rowNumber < rowNumber)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low == m_rows.size() || m_rows[low].rowNumber != rowNumber)
         return std::nullopt;
-    return static_cast<size_t>(found - m_rows.begin());
+    return low;
 }
 
 QueryRow QueryResultMap::at(int32_t rowNumber) const
@@ -191,7 +214,11 @@ void QueryResultMap::Erase(size_t index)
 {
     // The row's texts stay in the table until the result is cleared: a
     // clerk deletes a few rows, and other rows may share them.
-    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(index));
+    if (index >= m_rows.size())
+        return;
+    for (size_t i = index; i + 1 < m_rows.size(); ++i)
+        m_rows[i] = m_rows[i + 1];
+    m_rows.Truncate(m_rows.size() - 1);
 }
 
 void QueryResultMap::Erase(const std::vector<size_t>& indexes)
@@ -205,7 +232,7 @@ void QueryResultMap::Erase(const std::vector<size_t>& indexes)
             continue;
         m_rows[kept++] = m_rows[i];
     }
-    m_rows.resize(kept);
+    m_rows.Truncate(kept);
 }
 
 QDate QueryResultMap::DayOf(size_t index, Column column) const
@@ -243,79 +270,86 @@ void QueryResultMap::OrderByInvoiceDay()
             return order < 0;
         return ViewOf(left, Code).compare(ViewOf(right, Code)) < 0;
     };
+    const auto placesByNumberAndCode = [this, &byNumberAndCode](uint32_t left, uint32_t right) {
+        return byNumberAndCode(m_rows[left], m_rows[right]);
+    };
     int32_t first = INT32_MAX;
     int32_t last = INT32_MIN;
-    for (const StoredRow& row : m_rows) {
-        if (row.invoiceDay != kNoDay) {
-            first = std::min(first, row.invoiceDay);
-            last = std::max(last, row.invoiceDay);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (const int32_t day = m_rows[i].invoiceDay; day != kNoDay) {
+            first = std::min(first, day);
+            last = std::max(last, day);
         }
     }
+    // order[k]: the place now of the row that goes to place k. Places are
+    // put in order, not rows, and the rows then moved to theirs in place:
+    // no second copy of a long result is held.
+    std::vector<uint32_t> order(m_rows.size());
     const int64_t span = first <= last ? int64_t(last) - first + 1 : 0;
     if (span > int64_t(4 * m_rows.size()) + 4096) {
         // Days scattered over ages (no register's): one sort of them all.
-        std::stable_sort(m_rows.begin(), m_rows.end(), [&byNumberAndCode](const StoredRow& left, const StoredRow& right) {
-            if (left.invoiceDay != right.invoiceDay) {
-                if (left.invoiceDay == kNoDay || right.invoiceDay == kNoDay)
-                    return right.invoiceDay == kNoDay;
-                return left.invoiceDay < right.invoiceDay;
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [this, &placesByNumberAndCode](uint32_t left, uint32_t right) {
+            const int32_t leftDay = m_rows[left].invoiceDay;
+            const int32_t rightDay = m_rows[right].invoiceDay;
+            if (leftDay != rightDay) {
+                if (leftDay == kNoDay || rightDay == kNoDay)
+                    return rightDay == kNoDay;
+                return leftDay < rightDay;
             }
-            return byNumberAndCode(left, right);
+            return placesByNumberAndCode(left, right);
         });
     } else {
         // A register's days lie within some years: the rows are dealt out to
         // their days in one pass, keeping their order within a day, and only
         // each day's few rows are sorted among themselves, often already in
         // order as a day's invoices come in a run. Rows without a day go last.
-        // Places are dealt, not rows, and the rows then moved to theirs in
-        // place: no second copy of a long result is held.
         const auto slot = [first, span](int32_t day) {
             return day == kNoDay ? size_t(span) : size_t(int64_t(day) - first);
         };
         std::vector<uint32_t> starts(size_t(span) + 2, 0);
-        for (const StoredRow& row : m_rows)
-            ++starts[slot(row.invoiceDay) + 1];
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            ++starts[slot(m_rows[i].invoiceDay) + 1];
         for (size_t i = 1; i < starts.size(); ++i)
             starts[i] += starts[i - 1];
-        // order[k]: the place now of the row that goes to place k.
-        std::vector<uint32_t> order(m_rows.size());
         {
             std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
             for (size_t i = 0; i < m_rows.size(); ++i)
                 order[next[slot(m_rows[i].invoiceDay)]++] = static_cast<uint32_t>(i);
         }
-        const auto placesByNumberAndCode = [this, &byNumberAndCode](uint32_t left, uint32_t right) {
-            return byNumberAndCode(m_rows[left], m_rows[right]);
-        };
         for (size_t day = 0; day + 1 < starts.size(); ++day) {
             const auto from = order.begin() + starts[day];
             const auto to = order.begin() + starts[day + 1];
             if (!std::is_sorted(from, to, placesByNumberAndCode))
                 std::stable_sort(from, to, placesByNumberAndCode);
         }
-        // Each cycle of the permutation is walked once, every row read
-        // before its place is written.
-        std::vector<bool> placed(m_rows.size(), false);
-        for (size_t start = 0; start < m_rows.size(); ++start) {
-            if (placed[start] || order[start] == start)
-                continue;
-            const StoredRow held = m_rows[start];
-            size_t place = start;
-            while (true) {
-                placed[place] = true;
-                const size_t from = order[place];
-                if (from == start) {
-                    m_rows[place] = held;
-                    break;
-                }
-                m_rows[place] = m_rows[from];
-                place = from;
+    }
+    MoveRowsTo(order);
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_rows[i].rowNumber = static_cast<int32_t>(i);
+}
+
+void QueryResultMap::MoveRowsTo(const std::vector<uint32_t>& order)
+{
+    // Each cycle of the permutation is walked once, every row read before
+    // its place is written.
+    std::vector<bool> placed(m_rows.size(), false);
+    for (size_t start = 0; start < m_rows.size(); ++start) {
+        if (placed[start] || order[start] == start)
+            continue;
+        const StoredRow held = m_rows[start];
+        size_t place = start;
+        while (true) {
+            placed[place] = true;
+            const size_t from = order[place];
+            if (from == start) {
+                m_rows[place] = held;
+                break;
             }
+            m_rows[place] = m_rows[from];
+            place = from;
         }
     }
-    int32_t rowNumber = 0;
-    for (StoredRow& row : m_rows)
-        row.rowNumber = rowNumber++;
 }
 
 QStringView QueryResultMap::View(size_t index, Column column) const
@@ -330,8 +364,12 @@ QStringView QueryResultMap::ViewOf(const StoredRow& row, Column column) const
         return m_texts[slot];
     if (slot == kNoChars)
         return {};
-    const size_t size = size_t(m_chars[slot]) | (size_t(m_chars[slot + 1]) << 16);
-    return QStringView(m_chars.data() + slot + 2, static_cast<qsizetype>(size));
+    if ((slot & kLongChars) != 0)
+        return m_texts[slot & ~kLongChars];
+    // A run of characters never crosses from one block into the next.
+    const char16_t* const run = &m_chars[slot];
+    const size_t size = size_t(run[0]) | (size_t(run[1]) << 16);
+    return QStringView(run + 2, static_cast<qsizetype>(size));
 }
 
 QString QueryResultMap::Text(size_t index, Column column) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "query/BlockVector.h"
 #include "query/QueryRow.h"
 
 #include <QByteArrayView>
@@ -123,11 +124,17 @@ private:
     static constexpr int32_t kNoDay = INT32_MIN;
     // A per-invoice column's slot for an empty text.
     static constexpr uint32_t kNoChars = UINT32_MAX;
+    // A per-invoice column's slot with this bit holds the index of a text
+    // too long for a block of characters (no invoice's), kept in m_texts.
+    static constexpr uint32_t kLongChars = 1u << 31;
+    static constexpr size_t kRowsABlock = size_t(1) << 16;
+    static constexpr size_t kCharsABlock = size_t(1) << 20;
 
     struct StoredRow {
         int32_t rowNumber;
         // A repeating column's index in m_texts; a per-invoice column's
-        // start in m_chars, where its length comes first.
+        // start in m_chars, where its length comes first (or kNoChars, or
+        // kLongChars and its index in m_texts).
         uint32_t texts[ColumnCount];
         int32_t invoiceDay;    // Julian day, kNoDay for none
         int32_t registeredDay; // the same
@@ -139,8 +146,13 @@ private:
     static int32_t JulianDay(const QDate& day);
     // The index of `text` in the table; a repeating column's text is kept once.
     uint32_t Keep(const QString& text, Column column);
-    // Room for `size` characters after their length; the place of the length.
-    uint32_t ReserveChars(size_t size);
+    // Room for `size` characters after their length, which is written;
+    // `slot` is set to the place of the length.
+    char16_t* ReserveChars(size_t size, uint32_t& slot);
+    // A per-invoice text too long for a block, kept whole in m_texts.
+    Kept KeepLongChars(QString text);
+    // Moves the rows in place so that row k is the one at order[k] before.
+    void MoveRowsTo(const std::vector<uint32_t>& order);
 
     // Each column's text of the row appended last and its index: rows come
     // in the order they were stored, and neighbours share batch, day, person.
@@ -149,10 +161,10 @@ private:
         uint32_t index = 0;
     };
 
-    std::vector<StoredRow> m_rows;
+    BlockVector<StoredRow, kRowsABlock> m_rows;
     LastText m_lastTexts[ColumnCount];
     std::vector<QString> m_texts;
-    std::vector<char16_t> m_chars;
+    BlockVector<char16_t, kCharsABlock> m_chars;
     QHash<QString, uint32_t> m_repeatedTexts;
     // The same by the texts' own data: a record set hands a repeated value
     // over as the very string it gave before, which is found here without

@@ -1,4 +1,4 @@
-#include "app/ProcessHeap.h"
+#include "platform/ProcessHeap.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
