@@ -1,5 +1,6 @@
 #include "app/CKestrinApp.h"
 #include "app/KestrinCommandLine.h"
+#include "platform/ProcessHeap.h"
 #include "store/OversizeWrites.h"
 #include "ui/kit/ChineseLocale.h"
 
@@ -33,6 +34,7 @@ int Answer(KestrinCommandLine::Action action, const QString& unknown)
 
 int main(int argc, char** argv)
 {
+    LimitHeaps();
     OversizeWrites::ReportAsErrors();
     // Help and version need no display: answered before the toolkit starts.
     const KestrinCommandLine::Action early = KestrinCommandLine::Parse(Arguments(argc, argv), false);

@@ -21,6 +21,7 @@
 // filled only when missing). Built in CI, run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/register_bench
 #include "app/CKestrinWnd.h"
+#include "platform/ProcessHeap.h"
 #include "bench/SampleInvoices.h"
 #include "query/InvoiceQuery.h"
 #include "store/CAdoConnection.h"
@@ -223,6 +224,8 @@ BENCHMARK(NumberPart)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions
 
 int main(int argc, char** argv)
 {
+    // As the program starts.
+    LimitHeaps();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The start page and its echo request stay on this machine.
