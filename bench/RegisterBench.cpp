@@ -16,7 +16,13 @@
 // (2.1x). After, two runs on a machine whose speed drifted: WholeList
 // 3,681 / 3,206 / 3,182 ms beside 2,804 / 2,768 / 2,808 ms (1.31x / 1.16x /
 // 1.13x), and 3,000 / 2,381 / 2,307 ms beside 2,710 / 2,051 / 2,730 ms
-// (1.11x / 1.16x / 0.85x); peak 272–362 MB.
+// (1.11x / 1.16x / 0.85x); peak 272–362 MB. With the rows put in order
+// while the vault is read, their marks looked up on both cores, the voiding
+// read only where voided rows are listed, the rows in blocks and one heap
+// for the list's threads, four runs on a noisy day: first lists 1,597 /
+// 1,338 / 1,620 / 1,786 ms beside the runs' median shell 1,588 / 1,453 /
+// 1,519 / 1,466 ms (1.01x / 0.92x / 1.07x / 1.22x), later lists 0.9x–1.1x;
+// peak 264 MB, 273 MB from the second list on (it had risen to 410 MB).
 // KESTRIN_BENCH_DB names a file to keep the register in between runs (it is
 // filled only when missing). Built in CI, run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/register_bench
