@@ -24,7 +24,10 @@ namespace {
 // Page that reports navigation requests and new-window requests.
 class BridgePage : public QWebEnginePage {
 public:
-    BridgePage(CWebBrowserUI* control, QObject* parent) : QWebEnginePage(parent), m_pControl(control) {}
+    BridgePage(CWebBrowserUI* control, QWebEngineProfile* profile, QObject* parent)
+        : QWebEnginePage(profile, parent), m_pControl(control)
+    {
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
@@ -90,7 +93,13 @@ BrowserBridge::BrowserBridge(CWebBrowserUI* control, QWidget* container) : m_pCo
 {
     PrepareWebEngineEnvironment();
     auto* view = new BridgeView(control, container);
-    auto* page = new BridgePage(control, view);
+    // A profile of the view's own (in memory, as the default one), so that
+    // every download it asks for is this view's: a download request does
+    // not always know its page, and asking it for one then crashes.
+    auto* profile = new QWebEngineProfile();
+    auto* page = new BridgePage(control, profile, view);
+    // Made the view's child after the page, the profile goes after it.
+    profile->setParent(view);
     view->setPage(page);
     view->setContextMenuPolicy(Qt::DefaultContextMenu);
     KitEventHub::SetOwnsKeys(view);
@@ -122,8 +131,7 @@ BrowserBridge::BrowserBridge(CWebBrowserUI* control, QWidget* container) : m_pCo
         if (auto* handler = m_pControl->GetWebBrowserEventHandler())
             handler->TitleChange(m_pControl, title);
     });
-    connect(page->profile(), &QWebEngineProfile::downloadRequested, this,
-            &BrowserBridge::OnDownloadRequested);
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &BrowserBridge::OnDownloadRequested);
     qApp->installEventFilter(this);
     ApplyHostInfo();
 }
@@ -199,7 +207,7 @@ bool BrowserBridge::eventFilter(QObject* watched, QEvent* event)
 
 void BrowserBridge::OnDownloadRequested(QWebEngineDownloadRequest* request)
 {
-    if (!m_pView || request->page() != m_pView->page())
+    if (!m_pView)
         return;
     CWebBrowserEventHandler* handler = m_pControl->GetWebBrowserEventHandler();
     // Without a handler that wants it, nothing is downloaded.
