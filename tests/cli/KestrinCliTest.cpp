@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <csv.h>
 #include "tests/support/CliRun.h"
@@ -39,15 +40,25 @@ namespace {
 
 // As RunCli, as an ordinary user when the tests run as root (to whom every
 // folder is readable): nobody's ids, on a database made writable for them.
+// The program runs from a copy in a folder of its own that nobody may enter:
+// the build folder can be where only root reaches (a checkout under /root).
 CliRun RunCliAsOrdinaryUser(const QStringList& arguments)
 {
     if (::geteuid() != 0)
         return RunCli(arguments);
+    CliRun run;
+    QTemporaryDir copyFolder;
+    const QString program = copyFolder.filePath(QStringLiteral("kestrin-cli"));
+    if (!copyFolder.isValid() || !QFile::copy(QStringLiteral(KESTRIN_CLI), program)
+        || ::chmod(QFile::encodeName(copyFolder.path()).constData(), 0755) != 0
+        || ::chmod(QFile::encodeName(program).constData(), 0755) != 0) {
+        run.err = QStringLiteral("could not copy the program for the ordinary user");
+        return run;
+    }
     QProcess process;
     process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                         QStringLiteral("--clear-groups"), QStringLiteral(KESTRIN_CLI)}
+                                                         QStringLiteral("--clear-groups"), program}
                                                  + arguments);
-    CliRun run;
     if (!process.waitForStarted(10000) || !process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
