@@ -14,7 +14,7 @@ std::optional<StatementValues> ImportStatement::Values(const QStringList& fields
         if (field != BackupDate && field != BackupOpDate) {
             values.append(StatementValue::Text(text));
         } else if (text.isEmpty()) {
-            values.append(engine::Variant());
+            values.emplaceBack(); // null, made in place: GCC 12 at -O3 warns of a moved empty variant
         } else if (const std::optional<engine::Variant> date = StatementValue::Date(text)) {
             values.append(*date);
         } else {

@@ -49,10 +49,13 @@ CliRun RunCliAsOrdinaryUser(const QStringList& arguments)
     CliRun run;
     QTemporaryDir copyFolder;
     const QString program = copyFolder.filePath(QStringLiteral("kestrin-cli"));
+    const QString reader = copyFolder.filePath(QStringLiteral("kestrin-invoice-reader")); // looked for beside it
     if (!copyFolder.isValid() || !QFile::copy(QStringLiteral(KESTRIN_CLI), program)
+        || !QFile::copy(QStringLiteral(KESTRIN_INVOICE_READER), reader)
         || ::chmod(QFile::encodeName(copyFolder.path()).constData(), 0755) != 0
-        || ::chmod(QFile::encodeName(program).constData(), 0755) != 0) {
-        run.err = QStringLiteral("could not copy the program for the ordinary user");
+        || ::chmod(QFile::encodeName(program).constData(), 0755) != 0
+        || ::chmod(QFile::encodeName(reader).constData(), 0755) != 0) {
+        run.err = QStringLiteral("could not copy the programs for the ordinary user");
         return run;
     }
     QProcess process;
