@@ -81,7 +81,8 @@ public:
     // desks appending at once get one order and one chain; the file's write
     // transaction holds its lock from the start already. Entries wait in
     // memory, a few dozen at most, and are written together; Flush writes
-    // the rest and must come before CommitTrans.
+    // the rest and must come before CommitTrans. A change gets all of this
+    // from JournalledTransaction.
     class Appender {
     public:
         Appender(CAdoConnection& connection, DeskIdentity identity);
