@@ -179,7 +179,9 @@ bool CKestrinApp::ConnectDatabase()
             // registered, voiding, the journal) in one transaction; on a long
             // register that takes a moment. One that cannot be brought up to
             // date is not worked on: every change would miss its journal.
-            if (!UpgradeInvoiceSchema(connection, &upgradeError)) {
+            const SchemaUpgradeResult upgrade = UpgradeInvoiceSchema(connection);
+            if (!upgrade.done) {
+                upgradeError = upgrade.error;
                 connection.Close();
                 return false;
             }

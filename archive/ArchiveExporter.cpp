@@ -4,6 +4,7 @@
 #include "store/DeskIdentity.h"
 #include "store/InvoiceRowState.h"
 #include "store/Journal.h"
+#include "store/JournalledTransaction.h"
 #include "store/Sha256.h"
 #include "store/StatementValue.h"
 #include "store/engine/EngineError.h"
@@ -509,10 +510,7 @@ bool Publish(const QString& staging, const QString& folder, const QStringList& m
 
 QString JournalError(CAdoConnection& connection, const QDate& from, const QDate& to, const ArchiveExporter::Result& result)
 {
-    QString error;
-    if (!connection.BeginTrans())
-        return QStringLiteral("电子档案导出未记入日志：%1").arg(connection.LastError());
-    Journal::Appender journal(connection, DeskIdentity::Current(connection));
+    JournalledTransaction transaction(connection, DeskIdentity::Current(connection));
     QStringList months;
     for (const QString& package : result.packages)
         months << QFileInfo(package).fileName();
@@ -522,15 +520,15 @@ QString JournalError(CAdoConnection& connection, const QDate& from, const QDate&
                              .arg(result.files);
     const QString range = QStringLiteral("登记日期 %1 至 %2")
                               .arg(from.toString(QStringLiteral("yyyy-MM-dd")), to.toString(QStringLiteral("yyyy-MM-dd")));
-    if (!journal.Start(&error)
-        || !journal.Append(Journal::Kind::ArchiveExported, QString(), QString(), QString(), what, range, &error)
-        || !journal.Flush(&error)) {
-        connection.RollbackTrans();
-        return QStringLiteral("电子档案导出未记入日志：%1").arg(error);
-    }
-    if (!connection.CommitTrans())
-        return QStringLiteral("电子档案导出未记入日志：%1").arg(connection.LastError());
-    return QString();
+    QString error;
+    std::optional<QString> failure = transaction.Begin();
+    if (!failure
+        && !transaction.Journal().Append(Journal::Kind::ArchiveExported, QString(), QString(), QString(), what, range,
+                                         &error))
+        failure = error;
+    if (!failure)
+        failure = transaction.Commit();
+    return failure ? QStringLiteral("电子档案导出未记入日志：%1").arg(*failure) : QString();
 }
 
 } // namespace

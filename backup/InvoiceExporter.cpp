@@ -12,6 +12,7 @@
 #include "store/CAdoConnection.h"
 #include "store/DeskIdentity.h"
 #include "store/Journal.h"
+#include "store/JournalledTransaction.h"
 #include "store/engine/Dialect.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
@@ -104,27 +105,21 @@ std::optional<qint64> CountInvoices(CAdoConnection& connection)
 // The export's entry, then the head after it beside the file.
 void RecordInJournal(CAdoConnection& connection, InvoiceExporter::Result& result)
 {
-    QString error;
-    bool busy = false;
-    if (!connection.BeginTrans(&busy)) {
-        result.journalError = QStringLiteral("导出未记入日志：%1").arg(connection.LastError());
-        return;
-    }
-    Journal::Appender journal(connection, DeskIdentity::Current(connection));
+    JournalledTransaction transaction(connection, DeskIdentity::Current(connection));
     const QString what = QStringLiteral("%1（%2 张）").arg(QFileInfo(result.path).fileName()).arg(result.rowsWritten);
-    if (!journal.Start(&error) || !journal.Append(Journal::Kind::Exported, QString(), QString(), QString(), what,
-                                                  QString(), &error)
-        || !journal.Flush(&error)) {
-        connection.RollbackTrans();
-        result.journalError = QStringLiteral("导出未记入日志：%1").arg(error);
-        return;
-    }
-    if (!connection.CommitTrans()) {
-        result.journalError = QStringLiteral("导出未记入日志：%1").arg(connection.LastError());
+    QString error;
+    std::optional<QString> failure = transaction.Begin();
+    if (!failure && !transaction.Journal().Append(Journal::Kind::Exported, QString(), QString(), QString(), what,
+                                                  QString(), &error))
+        failure = error;
+    if (!failure)
+        failure = transaction.Commit();
+    if (failure) {
+        result.journalError = QStringLiteral("导出未记入日志：%1").arg(*failure);
         return;
     }
     const QString headPath = result.path + QStringLiteral(".journal");
-    if (!Journal::WriteHeadFile(headPath, journal.Last(), &error)) {
+    if (!Journal::WriteHeadFile(headPath, transaction.Journal().Last(), &error)) {
         result.journalError = error;
         return;
     }

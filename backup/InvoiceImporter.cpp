@@ -10,6 +10,7 @@
 #include "store/DeskIdentity.h"
 #include "store/InvoiceRowState.h"
 #include "store/Journal.h"
+#include "store/JournalledTransaction.h"
 #include "store/StatementValue.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
@@ -18,6 +19,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <optional>
 
 #include <unordered_set>
 #include <utility>
@@ -75,7 +77,6 @@ int InvoiceImporter::RefuseLine(int code, const QString& why)
 
 int InvoiceImporter::FailStore(const QString& error)
 {
-    m_connection.RollbackTrans();
     m_nNew = 0;
     m_strError = error;
     return kStoreFailed;
@@ -157,16 +158,18 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
         return kOpenFailed;
     // One transaction that holds the write lock from its start: every
     // look-up and insert below runs without waiting for anyone.
-    bool busy = false;
-    if (!m_connection.BeginTrans(&busy)) {
-        m_strError = m_connection.LastError();
-        return busy ? kBusy : kStoreFailed;
-    }
+    // Every return before the commit rolls it back.
     const DeskIdentity who = DeskIdentity::Current(m_connection);
-    Journal::Appender journal(m_connection, who);
+    JournalledTransaction transaction(m_connection, who);
+    if (const std::optional<QString> failure = transaction.Begin()) {
+        if (transaction.Busy()) {
+            m_strError = *failure;
+            return kBusy;
+        }
+        return FailStore(*failure);
+    }
+    Journal::Appender& journal = transaction.Journal();
     QString journalError;
-    if (!journal.Start(&journalError))
-        return FailStore(journalError);
     const StatementValues whoValues = {StatementValue::Text(who.osUser), StatementValue::Text(who.desk),
                                        StatementValue::Text(who.dbUser), StatementValue::Text(journal.Time())};
 
@@ -183,7 +186,6 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
     m_nNew = m_nDuplicates = 0;
     while (reader->ReadLine(line)) {
         if (m_stopRequested) {
-            m_connection.RollbackTrans();
             m_nNew = 0;
             return kStopped;
         }
@@ -247,21 +249,13 @@ int InvoiceImporter::Store(const Lookup& isStored, const Progress& progress)
             progress(25 + *percent);
     }
     if (lines != m_nLines || reader->HasFailed()) {
-        m_connection.RollbackTrans();
         m_nNew = 0;
         return kOpenFailed;
     }
     m_nDuplicates = std::max(0, found - m_nRepeats);
-    if (m_nNew == 0) {
-        m_connection.RollbackTrans();
+    if (m_nNew == 0)
         return kAllStored;
-    }
-    if (!journal.Flush(&journalError))
-        return FailStore(journalError);
-    if (!m_connection.CommitTrans()) {
-        m_nNew = 0;
-        m_strError = m_connection.LastError();
-        return kStoreFailed;
-    }
+    if (const std::optional<QString> failure = transaction.Commit())
+        return FailStore(*failure);
     return kStored;
 }

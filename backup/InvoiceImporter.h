@@ -85,7 +85,8 @@ public:
 
 private:
     int RefuseLine(int code, const QString& why);
-    // Undoes the transaction and keeps `error` for Error().
+    // Keeps `error` for Error(), with no invoice stored: the transaction is
+    // rolled back as Store returns.
     int FailStore(const QString& error);
 
     CAdoConnection& m_connection;

@@ -6,9 +6,12 @@
 #include "store/InvoiceLookup.h"
 #include "store/InvoiceRowState.h"
 #include "store/Journal.h"
+#include "store/JournalledTransaction.h"
 #include "store/StatementValue.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
+
+#include <optional>
 
 namespace {
 
@@ -83,21 +86,16 @@ InvoiceChanges::Result InvoiceChanges::Apply(Change change, const std::vector<In
         return result;
     }
     const DeskIdentity identity = DeskIdentity::Current(m_connection);
-    bool busy = false;
-    if (!m_connection.BeginTrans(&busy)) {
-        result.error = m_connection.LastError();
-        return result;
-    }
-    const auto fail = [this, &result](const QString& error) {
-        m_connection.RollbackTrans();
+    JournalledTransaction transaction(m_connection, identity);
+    const auto fail = [&result](const QString& error) {
         result.changed = 0;
         result.error = error;
         return result;
     };
-    Journal::Appender journal(m_connection, identity);
+    if (const std::optional<QString> failure = transaction.Begin())
+        return fail(*failure);
+    Journal::Appender& journal = transaction.Journal();
     QString error;
-    if (!journal.Start(&error))
-        return fail(error);
     for (const InvoiceQuery::InvoiceKey& key : invoices) {
         const InvoiceLookup::Result found = InvoiceLookup::Find(m_connection, key.code, key.number);
         if (found.outcome == InvoiceLookup::Outcome::Failed)
@@ -156,18 +154,14 @@ InvoiceChanges::Result InvoiceChanges::Apply(Change change, const std::vector<In
             return fail(error);
         ++result.changed;
     }
-    if (!journal.Flush(&error))
-        return fail(error);
+    // Nothing changed: nothing to store, and no entry was appended.
     if (result.changed == 0) {
-        m_connection.RollbackTrans();
+        transaction.Rollback();
         result.done = true;
         return result;
     }
-    if (!m_connection.CommitTrans()) {
-        result.changed = 0;
-        result.error = m_connection.LastError();
-        return result;
-    }
+    if (const std::optional<QString> failure = transaction.Commit())
+        return fail(*failure);
     result.done = true;
     return result;
 }

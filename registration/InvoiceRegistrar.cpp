@@ -4,6 +4,7 @@
 #include "store/CAdoConnection.h"
 #include "store/InvoiceLookup.h"
 #include "store/InvoiceRowState.h"
+#include "store/JournalledTransaction.h"
 #include "store/StatementValue.h"
 #include "store/Statements.h"
 #include "store/engine/EngineError.h"
@@ -101,27 +102,16 @@ RegistrationResult InvoiceRegistrar::Store(const InvoiceRecord& r, int autoScan,
         return Failure(StatementValue::NotADate(r.Date));
     // The write lock from the start: the look-up, the change and its entry
     // see no other desk's work in between.
-    bool busy = false;
-    if (!m_connection.BeginTrans(&busy))
-        return Failure(m_connection.LastError());
-    const auto fail = [this](const QString& error) {
-        m_connection.RollbackTrans();
-        return Failure(error);
-    };
-    Journal::Appender journal(m_connection, Identity());
-    QString error;
-    if (!journal.Start(&error))
-        return fail(error);
-    const RegistrationResult result = StoreWithin(r, autoScan, kind, insertOnly, journal, QString(), nullptr);
+    JournalledTransaction transaction(m_connection, Identity());
+    if (const std::optional<QString> failure = transaction.Begin())
+        return Failure(*failure);
+    const RegistrationResult result =
+        StoreWithin(r, autoScan, kind, insertOnly, transaction.Journal(), QString(), nullptr);
     if (result.outcome == RegistrationResult::Outcome::Failed
-        || result.outcome == RegistrationResult::Outcome::AlreadyStored) {
-        m_connection.RollbackTrans();
+        || result.outcome == RegistrationResult::Outcome::AlreadyStored)
         return result;
-    }
-    if (!journal.Flush(&error))
-        return fail(error);
-    if (!m_connection.CommitTrans())
-        return Failure(m_connection.LastError());
+    if (const std::optional<QString> failure = transaction.Commit())
+        return Failure(*failure);
     return result;
 }
 

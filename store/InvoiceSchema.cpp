@@ -4,6 +4,7 @@
 #include "store/DeskIdentity.h"
 #include "store/InvoiceRowState.h"
 #include "store/Journal.h"
+#include "store/JournalledTransaction.h"
 #include "store/StatementValue.h"
 #include "store/Statements.h"
 #include "store/engine/Recordset.h"
@@ -266,49 +267,52 @@ bool JournalExistingInvoices(CAdoConnection& connection, Journal::Appender& jour
     return readPage(QStringLiteral("SELECT * FROM INVOICE WHERE INV_CODE IS NULL OR INV_NUMBER IS NULL"), {}, rows);
 }
 
-bool FailUpgrade(CAdoConnection& connection, bool inTransaction, const QString& why, QString* error)
+SchemaUpgradeResult FailUpgrade(const QString& why)
 {
-    if (inTransaction)
-        connection.RollbackTrans();
-    if (error)
-        *error = QStringLiteral("登记簿升级失败，登记簿保持原样：%1").arg(why.isEmpty() ? QStringLiteral("数据库没有说明原因") : why);
-    return false;
+    SchemaUpgradeResult result;
+    result.error = QStringLiteral("登记簿升级失败，登记簿保持原样：%1")
+                       .arg(why.isEmpty() ? QStringLiteral("数据库没有说明原因") : why);
+    return result;
+}
+
+SchemaUpgradeResult Upgraded()
+{
+    SchemaUpgradeResult result;
+    result.done = true;
+    return result;
 }
 
 } // namespace
 
-bool UpgradeInvoiceSchema(CAdoConnection& connection, QString* error)
+SchemaUpgradeResult UpgradeInvoiceSchema(CAdoConnection& connection)
 {
     QString why;
     std::optional<SchemaState> state = ReadSchemaState(connection, &why);
     if (!state)
-        return FailUpgrade(connection, false, why, error);
+        return FailUpgrade(why);
     // A register of this version: only the number's index, as every start
     // has made sure of it. Without it the register works, only slower, so
     // a database that refuses it (read-only) is still opened.
     if (state->Complete()) {
         for (const QString& statement : InvoiceSchemaUpgradeStatements())
             connection.Execute(statement);
-        return true;
+        return Upgraded();
     }
 
-    bool busy = false;
-    if (!connection.BeginTrans(&busy))
-        return FailUpgrade(connection, false,
-                           busy ? QStringLiteral("登记簿正被其他程序使用，请稍后再试（%1）").arg(connection.LastError())
-                                : connection.LastError(),
-                           error);
+    // The journal is started once its table is there: after the statements.
+    JournalledTransaction transaction(connection, DeskIdentity::Current(connection));
+    if (const std::optional<QString> failure = transaction.BeginTransaction())
+        return FailUpgrade(transaction.Busy() ? QStringLiteral("登记簿正被其他程序使用，请稍后再试（%1）").arg(*failure)
+                                              : *failure);
     // Two desks starting at once on a server: the second waits here, and
     // then finds the register upgraded.
     if (connection.IsServer() && !connection.Execute(QStringLiteral("LOCK TABLE INVOICE IN SHARE ROW EXCLUSIVE MODE")))
-        return FailUpgrade(connection, true, connection.LastError(), error);
+        return FailUpgrade(connection.LastError());
     state = ReadSchemaState(connection, &why);
     if (!state)
-        return FailUpgrade(connection, true, why, error);
-    if (state->Complete()) {
-        connection.RollbackTrans();
-        return true;
-    }
+        return FailUpgrade(why);
+    if (state->Complete())
+        return Upgraded();
     QStringList statements = InvoiceSchemaUpgradeStatements();
     for (const AddedColumn& column : kAddedColumns) {
         if (state->missingColumns.contains(QLatin1String(column.name)))
@@ -332,17 +336,26 @@ bool UpgradeInvoiceSchema(CAdoConnection& connection, QString* error)
         added << QStringLiteral("电子发票原件库");
     for (const QString& statement : statements) {
         if (!connection.Execute(statement))
-            return FailUpgrade(connection, true, connection.LastError(), error);
+            return FailUpgrade(connection.LastError());
     }
-    Journal::Appender journal(connection, DeskIdentity::Current(connection));
-    if (!journal.Start(&why)
-        || !journal.Append(Journal::Kind::SchemaUpgraded, QString(), QString(), QString(), QString(),
-                           QStringLiteral("登记簿升级：%1").arg(added.join(QStringLiteral("、"))), &why)
-        || (newJournal && !JournalExistingInvoices(connection, journal, &why)) || !journal.Flush(&why))
-        return FailUpgrade(connection, true, why, error);
-    if (!connection.CommitTrans())
-        return FailUpgrade(connection, false, connection.LastError(), error);
-    return true;
+    if (const std::optional<QString> failure = transaction.StartJournal())
+        return FailUpgrade(*failure);
+    Journal::Appender& journal = transaction.Journal();
+    if (!journal.Append(Journal::Kind::SchemaUpgraded, QString(), QString(), QString(), QString(),
+                        QStringLiteral("登记簿升级：%1").arg(added.join(QStringLiteral("、"))), &why)
+        || (newJournal && !JournalExistingInvoices(connection, journal, &why)))
+        return FailUpgrade(why);
+    if (const std::optional<QString> failure = transaction.Commit())
+        return FailUpgrade(*failure);
+    return Upgraded();
+}
+
+bool UpgradeInvoiceSchema(CAdoConnection& connection, QString* error)
+{
+    const SchemaUpgradeResult result = UpgradeInvoiceSchema(connection);
+    if (!result.done && error)
+        *error = result.error;
+    return result.done;
 }
 
 bool CreateInvoiceSchema(const QString& connectionString, QString* error)

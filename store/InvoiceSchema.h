@@ -35,7 +35,14 @@ class CAdoConnection;
 // stored, and the vault's tables. A register that has all of it is only read. No row is changed or
 // lost; a database that refuses (a read-only file, a server account without
 // the right to alter tables, another program holding the lock) is left as it
-// was and false returned with the reason in Chinese: the program must not
-// work on a register it could not bring up to date.
-bool UpgradeInvoiceSchema(CAdoConnection& connection, QString* error = nullptr);
+// was and the upgrade not done, with the reason in Chinese: the program must
+// not work on a register it could not bring up to date.
+struct SchemaUpgradeResult {
+    bool done = false;
+    QString error;
+};
+SchemaUpgradeResult UpgradeInvoiceSchema(CAdoConnection& connection);
+// As above, for callers of the earlier form: false, with the reason in
+// `error` when given, when the upgrade was not done.
+bool UpgradeInvoiceSchema(CAdoConnection& connection, QString* error);
 QStringList InvoiceSchemaUpgradeStatements();

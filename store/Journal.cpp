@@ -1,7 +1,8 @@
 #include "store/Journal.h"
 
-#include "store/InvoiceLookup.h"
 #include "store/InvoiceRowState.h"
+#include "store/JournalEntryReader.h"
+#include "store/JournalVerifier.h"
 #include "store/Sha256.h"
 #include "store/StatementValue.h"
 #include "store/engine/EngineError.h"
@@ -14,8 +15,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <algorithm>
-#include <array>
 #include <charconv>
 #include <cerrno>
 #include <cstring>
@@ -80,83 +79,6 @@ void AppendField(QString& text, const char* name, const QString& value)
     text += QLatin1Char(';');
 }
 
-QString Text(const engine::Recordset& row, int column)
-{
-    const engine::Variant value = row.Collect(column);
-    return value.IsNull() ? QString() : value.ToText();
-}
-
-// The columns of a JOURNAL row, looked up once.
-class EntryReader {
-public:
-    Journal::Entry Read(const engine::Recordset& row)
-    {
-        if (!m_ordinals) {
-            static const char* const names[] = {"J_SEQ",    "J_KIND",   "J_TIME",  "J_OSUSER", "J_DESK",
-                                                "J_DBUSER", "J_CODE",   "J_NUMBER", "J_BEFORE", "J_AFTER",
-                                                "J_REASON", "J_PREV",   "J_HASH"};
-            std::array<int, 13> ordinals;
-            for (size_t i = 0; i < ordinals.size(); ++i)
-                ordinals[i] = row.ColumnOrdinal(QLatin1String(names[i]));
-            m_ordinals = ordinals;
-        }
-        const auto& at = *m_ordinals;
-        Journal::Entry entry;
-        entry.seq = row.Collect(at[0]).ToInteger();
-        const QString kind = Text(row, at[1]);
-        m_kindKnown = false;
-        for (const KindNames& known : kKinds) {
-            if (kind == QLatin1String(known.key)) {
-                entry.kind = known.kind;
-                m_kindKnown = true;
-            }
-        }
-        m_kindText = kind;
-        entry.time = Text(row, at[2]);
-        entry.osUser = Text(row, at[3]);
-        entry.desk = Text(row, at[4]);
-        entry.dbUser = Text(row, at[5]);
-        entry.code = Text(row, at[6]);
-        entry.number = Text(row, at[7]);
-        entry.before = Text(row, at[8]);
-        entry.after = Text(row, at[9]);
-        entry.reason = Text(row, at[10]);
-        entry.prevHash = Text(row, at[11]);
-        entry.hash = Text(row, at[12]);
-        return entry;
-    }
-    // Whether the last entry read had a kind this program knows.
-    bool KindKnown() const { return m_kindKnown; }
-    const QString& KindText() const { return m_kindText; }
-
-private:
-    std::optional<std::array<int, 13>> m_ordinals;
-    bool m_kindKnown = false;
-    QString m_kindText;
-};
-
-quint64 Hash64(QStringView text, size_t seed)
-{
-    return qHash(text, seed);
-}
-
-// An invoice's code and number as two independent 64-bit hashes.
-std::pair<quint64, quint64> KeyOf(QStringView code, QStringView number)
-{
-    QString text;
-    text.reserve(code.size() + 1 + number.size());
-    text += code;
-    text += QChar(0);
-    text += number;
-    return {Hash64(text, size_t(0x9E3779B97F4A7C15ULL)), Hash64(text, size_t(0xC2B2AE3D27D4EB4FULL))};
-}
-
-QString InvoiceName(const QString& code, const QString& number)
-{
-    return code.isEmpty() ? QStringLiteral("发票（号码 %1）").arg(number)
-                          : QStringLiteral("发票（代码 %1，号码 %2）").arg(code, number);
-}
-
 } // namespace
 
 QString Journal::KindName(Kind kind)
@@ -175,6 +97,15 @@ QString Journal::KindKey(Kind kind)
             return QLatin1String(known.key);
     }
     return QString();
+}
+
+std::optional<Journal::Kind> Journal::KindFromKey(const QString& key)
+{
+    for (const KindNames& known : kKinds) {
+        if (key == QLatin1String(known.key))
+            return known.kind;
+    }
+    return std::nullopt;
 }
 
 std::optional<Journal::Kind> Journal::KindFromText(const QString& text)
@@ -448,297 +379,9 @@ bool Journal::Appender::WritePending(QString* error)
     return true;
 }
 
-namespace {
-
-// One file entry of the journal that names a kept file, or its purge.
-struct KeptFileKey {
-    quint64 key1;
-    quint64 key2;
-    qint64 seq;
-    bool seen;
-    bool purged;
-};
-
-QString FileName(const QString& name, const QString& sha256)
-{
-    return QStringLiteral("原件库中的文件“%1”（SHA-256 %2）").arg(name, sha256);
-}
-
-// Every kept file against its SHA-256 and its size, and against the files
-// the journal's entries name; every link to a kept file and a stored
-// invoice. Empty when all is well, else the first problem.
-QString VerifyVault(CAdoConnection& connection, std::vector<KeptFileKey>& named, qint64& files)
-{
-    std::sort(named.begin(), named.end(), [](const KeptFileKey& a, const KeptFileKey& b) {
-        return std::tie(a.key1, a.key2, a.seq) < std::tie(b.key1, b.key2, b.seq);
-    });
-    if (!connection.OpenForwardRecordset(
-            QStringLiteral("SELECT VF_SHA256, VF_NAME, VF_SIZE, VF_CONTENT FROM VAULT_FILE")))
-        return QStringLiteral("无法读取原件库：%1").arg(connection.LastError());
-    {
-        const auto recordset = connection.GetRecordset();
-        QString problem;
-        try {
-            for (; problem.isEmpty() && !recordset->IsEOF(); recordset->MoveNext()) {
-                const QString sha256 = Text(*recordset, 0);
-                const QString name = Text(*recordset, 1);
-                const QByteArray content = recordset->Collect(3).ToBytes();
-                ++files;
-                const auto [key1, key2] = KeyOf(sha256, QString());
-                auto at = std::lower_bound(named.begin(), named.end(), std::make_pair(key1, key2),
-                                           [](const KeptFileKey& e, const std::pair<quint64, quint64>& k) {
-                                               return std::tie(e.key1, e.key2) < std::tie(k.first, k.second);
-                                           });
-                // The entries of one file are in journal order: the last decides
-                // whether it must be kept (registered) or gone (purged).
-                const KeptFileKey* last = nullptr;
-                for (auto it = at; it != named.end() && it->key1 == key1 && it->key2 == key2; ++it)
-                    last = &*it;
-                if (QString::fromLatin1(Sha256Hex(content)) != sha256)
-                    problem = QStringLiteral("%1的内容被改动过").arg(FileName(name, sha256));
-                else if (recordset->Collect(2).ToInteger() != content.size())
-                    problem = QStringLiteral("%1的大小与记载的不符").arg(FileName(name, sha256));
-                else if (!last)
-                    problem = QStringLiteral("%1在日志中没有记录").arg(FileName(name, sha256));
-                else if (last->purged)
-                    problem = QStringLiteral("%1已按日志第 %2 条清除，却仍在原件库中").arg(FileName(name, sha256)).arg(last->seq);
-                for (; at != named.end() && at->key1 == key1 && at->key2 == key2; ++at)
-                    at->seen = true;
-            }
-        } catch (const engine::EngineError& failure) {
-            problem = QStringLiteral("无法读取原件库：%1").arg(failure.Description());
-        }
-        recordset->Close();
-        if (!problem.isEmpty())
-            return problem;
-    }
-    // A file not kept is missing unless its last entry is its purge.
-    for (size_t i = 0; i < named.size(); ++i) {
-        const KeptFileKey& file = named[i];
-        const bool lastOfFile = i + 1 == named.size() || named[i + 1].key1 != file.key1 || named[i + 1].key2 != file.key2;
-        if (lastOfFile && !file.seen && !file.purged)
-            return QStringLiteral("日志第 %1 条记载的原件不在原件库中（被删除）").arg(file.seq);
-    }
-    // Links that lead nowhere: to a file or an invoice that is not there.
-    if (!connection.OpenRecordset(QStringLiteral(
-            "SELECT VL_SHA256, VL_NUMBER FROM VAULT_LINK WHERE NOT EXISTS "
-            "(SELECT 1 FROM VAULT_FILE WHERE VF_SHA256 = VL_SHA256) OR NOT EXISTS "
-            "(SELECT 1 FROM INVOICE WHERE INV_CODE = VL_CODE AND INV_NUMBER = VL_NUMBER) LIMIT 1")))
-        return QStringLiteral("无法读取原件库：%1").arg(connection.LastError());
-    const auto links = connection.GetRecordset();
-    QString problem;
-    try {
-        if (!links->IsEOF())
-            problem = QStringLiteral("原件库中号码 %1 的原件（SHA-256 %2）所属的文件或发票不存在")
-                          .arg(Text(*links, 1), Text(*links, 0));
-    } catch (const engine::EngineError& failure) {
-        problem = QStringLiteral("无法读取原件库：%1").arg(failure.Description());
-    }
-    links->Close();
-    return problem;
-}
-
-// The invoice of entry `seq` that has no row: the entry's own, or the
-// first member of a batch entry that is not stored.
-QString MissingInvoiceName(CAdoConnection& connection, qint64 seq)
-{
-    QString name = QStringLiteral("发票");
-    if (!connection.OpenRecordset(QStringLiteral("SELECT J_CODE, J_NUMBER, J_AFTER FROM JOURNAL WHERE J_SEQ = ?"),
-                                  {engine::Variant::FromInteger(seq)}))
-        return name;
-    Journal::Entry entry;
-    {
-        const auto recordset = connection.GetRecordset();
-        try {
-            if (!recordset->IsEOF()) {
-                entry.code = Text(*recordset, 0);
-                entry.number = Text(*recordset, 1);
-                entry.after = Text(*recordset, 2);
-            }
-        } catch (const engine::EngineError&) {
-        }
-        recordset->Close();
-    }
-    if (!entry.number.isEmpty())
-        return InvoiceName(entry.code, entry.number);
-    Journal::ForEachMember(entry, [&](const InvoiceRowState& state) {
-        const QString& code = state.Get(InvoiceRowState::Code);
-        const QString& number = state.Get(InvoiceRowState::Number);
-        if (InvoiceLookup::Find(connection, code, number).outcome != InvoiceLookup::Outcome::NotFound)
-            return true;
-        name = InvoiceName(code, number);
-        return false;
-    });
-    return name;
-}
-
-} // namespace
-
 Journal::Verification Journal::Verify(CAdoConnection& connection, const std::optional<Head>& expected)
 {
-    Verification result;
-    // One consistent view: another desk's change between reading the
-    // journal and reading the rows would look like a mismatch.
-    const bool inTransaction = connection.BeginTrans();
-    if (inTransaction && connection.IsServer())
-        connection.Execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
-    const auto finish = [&](bool ok, const QString& problem) {
-        if (inTransaction)
-            connection.RollbackTrans();
-        result.ok = ok;
-        result.problem = problem;
-        return result;
-    };
-
-    struct Expected {
-        quint64 key1;
-        quint64 key2;
-        quint64 state;
-        qint64 seq;
-        bool seen;
-    };
-    std::vector<Expected> invoices;
-    // The files the journal says were kept, by their SHA-256.
-    std::vector<KeptFileKey> files;
-
-    if (!connection.OpenForwardRecordset(QStringLiteral("SELECT * FROM JOURNAL ORDER BY J_SEQ")))
-        return finish(false, QStringLiteral("无法读取日志：%1").arg(connection.LastError()));
-    {
-        const auto recordset = connection.GetRecordset();
-        EntryReader reader;
-        QString previous = ZeroHash();
-        qint64 seq = 0;
-        bool expectedSeen = !expected || expected->seq == 0;
-        try {
-            for (; !recordset->IsEOF(); recordset->MoveNext()) {
-                const Entry entry = reader.Read(*recordset);
-                ++result.entries;
-                QString problem;
-                if (entry.seq != seq + 1) {
-                    problem = entry.seq > seq + 1
-                                  ? QStringLiteral("日志第 %1 条之后缺少第 %2 条（下一条为第 %3 条）")
-                                        .arg(seq).arg(seq + 1).arg(entry.seq)
-                                  : QStringLiteral("日志第 %1 条的序号有误").arg(entry.seq);
-                } else if (!reader.KindKnown()) {
-                    problem = QStringLiteral("日志第 %1 条的类别“%2”无法识别").arg(entry.seq).arg(reader.KindText());
-                } else if (entry.prevHash != previous) {
-                    problem = QStringLiteral("日志第 %1 条与前一条的链接不符（前一条被改动或删除）").arg(entry.seq);
-                } else if (HashOf(entry) != entry.hash) {
-                    problem = QStringLiteral("日志第 %1 条（%2）的内容被改动过").arg(entry.seq).arg(KindName(entry.kind));
-                } else if (expected && entry.seq == expected->seq) {
-                    expectedSeen = true;
-                    if (entry.hash != expected->hash)
-                        problem = QStringLiteral("日志第 %1 条与导出时记下的日志头不符：日志被整体改写过")
-                                      .arg(entry.seq);
-                }
-                if (!problem.isEmpty()) {
-                    recordset->Close();
-                    return finish(false, problem);
-                }
-                if (entry.kind == Kind::FileRegistered || entry.kind == Kind::FileAttached) {
-                    for (const QString& sum : FilesOfReason(entry.reason)) {
-                        const auto [key1, key2] = KeyOf(sum, QString());
-                        files.push_back({key1, key2, entry.seq, false, false});
-                    }
-                } else if (entry.kind == Kind::FilePurged) {
-                    for (const QString& sum : FilesOfReason(entry.before)) {
-                        const auto [key1, key2] = KeyOf(sum, QString());
-                        files.push_back({key1, key2, entry.seq, false, true});
-                    }
-                }
-                if (IsBatch(entry)) {
-                    const bool readable = ForEachMember(entry, [&](const InvoiceRowState& state) {
-                        const auto [key1, key2] =
-                            KeyOf(state.Get(InvoiceRowState::Code), state.Get(InvoiceRowState::Number));
-                        invoices.push_back({key1, key2, Hash64(state.Text(), 0x51ED270B), entry.seq, false});
-                        return true;
-                    });
-                    if (!readable)
-                        return finish(false, QStringLiteral("日志第 %1 条（%2）记载的发票无法读出")
-                                                 .arg(entry.seq).arg(KindName(entry.kind)));
-                } else if (IsInvoiceKind(entry.kind)) {
-                    const auto [key1, key2] = KeyOf(entry.code, entry.number);
-                    invoices.push_back({key1, key2, Hash64(entry.after, 0x51ED270B), entry.seq, false});
-                }
-                previous = entry.hash;
-                seq = entry.seq;
-            }
-        } catch (const engine::EngineError& failure) {
-            recordset->Close();
-            return finish(false, QStringLiteral("无法读取日志：%1").arg(failure.Description()));
-        }
-        recordset->Close();
-        if (!expectedSeen)
-            return finish(false, QStringLiteral("日志只有 %1 条，导出时已有 %2 条：日志被截短或整体改写过")
-                                     .arg(seq).arg(expected->seq));
-        if (seq == 0)
-            return finish(false, QStringLiteral("日志是空的"));
-    }
-
-    // The last entry of each invoice decides what its row must be.
-    std::stable_sort(invoices.begin(), invoices.end(), [](const Expected& a, const Expected& b) {
-        return std::tie(a.key1, a.key2) < std::tie(b.key1, b.key2);
-    });
-    {
-        size_t kept = 0;
-        for (size_t i = 0; i < invoices.size(); ++i) {
-            if (i + 1 < invoices.size() && invoices[i + 1].key1 == invoices[i].key1
-                && invoices[i + 1].key2 == invoices[i].key2)
-                continue;
-            invoices[kept++] = invoices[i];
-        }
-        invoices.resize(kept);
-        invoices.shrink_to_fit();
-    }
-
-    if (!connection.OpenForwardRecordset(QStringLiteral("SELECT * FROM INVOICE")))
-        return finish(false, QStringLiteral("无法读取发票：%1").arg(connection.LastError()));
-    {
-        const auto recordset = connection.GetRecordset();
-        InvoiceRowState::Reader reader;
-        try {
-            for (; !recordset->IsEOF(); recordset->MoveNext()) {
-                const InvoiceRowState row = reader.Read(*recordset);
-                ++result.rows;
-                const QString& code = row.Get(InvoiceRowState::Code);
-                const QString& number = row.Get(InvoiceRowState::Number);
-                const auto [key1, key2] = KeyOf(code, number);
-                const auto at = std::lower_bound(invoices.begin(), invoices.end(), std::make_pair(key1, key2),
-                                                 [](const Expected& e, const std::pair<quint64, quint64>& k) {
-                                                     return std::tie(e.key1, e.key2) < std::tie(k.first, k.second);
-                                                 });
-                QString problem;
-                if (at == invoices.end() || at->key1 != key1 || at->key2 != key2)
-                    problem = QStringLiteral("%1在日志中没有记录").arg(InvoiceName(code, number));
-                else if (at->seen)
-                    problem = QStringLiteral("%1在登记簿中出现了不止一次").arg(InvoiceName(code, number));
-                else if (Hash64(row.Text(), 0x51ED270B) != at->state)
-                    problem = QStringLiteral("%1的数据与日志第 %2 条记载的不符").arg(InvoiceName(code, number)).arg(at->seq);
-                if (!problem.isEmpty()) {
-                    recordset->Close();
-                    return finish(false, problem);
-                }
-                at->seen = true;
-            }
-        } catch (const engine::EngineError& failure) {
-            recordset->Close();
-            return finish(false, QStringLiteral("无法读取发票：%1").arg(failure.Description()));
-        }
-        recordset->Close();
-    }
-    qint64 missing = 0;
-    for (const Expected& invoice : invoices) {
-        if (!invoice.seen && (missing == 0 || invoice.seq < missing))
-            missing = invoice.seq;
-    }
-    if (missing != 0)
-        return finish(false, QStringLiteral("日志第 %1 条记载的%2在登记簿中不存在（被删除）")
-                                 .arg(missing)
-                                 .arg(MissingInvoiceName(connection, missing)));
-    const QString vaultProblem = VerifyVault(connection, files, result.files);
-    if (!vaultProblem.isEmpty())
-        return finish(false, vaultProblem);
-    return finish(true, QString());
+    return JournalVerifier(connection, expected).Run();
 }
 
 namespace {
@@ -825,7 +468,7 @@ QString Journal::List(CAdoConnection& connection, const Filter& filter, const st
     if (!connection.OpenForwardRecordset(statement, values))
         return QStringLiteral("无法读取日志：%1").arg(connection.LastError());
     const auto recordset = connection.GetRecordset();
-    EntryReader reader;
+    JournalEntryReader reader;
     try {
         for (bool more = true; more && !recordset->IsEOF(); recordset->MoveNext()) {
             const Entry entry = reader.Read(*recordset);

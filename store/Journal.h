@@ -35,6 +35,8 @@ public:
     // remark-changed, exported, rekeyed, schema-upgraded, existing, file-attached,
     // archive-exported, retention-set, file-purged.
     static QString KindKey(Kind kind);
+    // A kind by its stored word.
+    static std::optional<Kind> KindFromKey(const QString& key);
     // A kind by its stored word or its Chinese name.
     static std::optional<Kind> KindFromText(const QString& text);
     // Whether entries of the kind record one invoice (and carry its state).
@@ -81,7 +83,8 @@ public:
     // desks appending at once get one order and one chain; the file's write
     // transaction holds its lock from the start already. Entries wait in
     // memory, a few dozen at most, and are written together; Flush writes
-    // the rest and must come before CommitTrans.
+    // the rest and must come before CommitTrans. A change gets all of this
+    // from JournalledTransaction.
     class Appender {
     public:
         Appender(CAdoConnection& connection, DeskIdentity identity);
@@ -158,6 +161,7 @@ public:
     // every entry's file is still kept unless a later file-purged entry (its
     // `before` a FileReason) says it was purged. Memory grows with a few dozen bytes
     // per invoice and per file, not with the texts; one file is held at a time.
+    // The work is JournalVerifier's.
     static Verification Verify(CAdoConnection& connection, const std::optional<Head>& expected);
 
     struct Filter {

@@ -2,6 +2,7 @@
 
 #include "store/CAdoConnection.h"
 #include "store/Journal.h"
+#include "store/JournalledTransaction.h"
 #include "vault/InvoiceVault.h"
 
 #include <QSet>
@@ -74,28 +75,22 @@ VaultRegistrar::Result VaultRegistrar::Attempt(const Input& file, const QString&
         m_identity = DeskIdentity::Current(m_connection);
     InvoiceVault vault(m_connection);
 
-    bool busy = false;
-    if (!m_connection.BeginTrans(&busy))
-        return Failure(m_connection.LastError());
-    const auto fail = [this](const QString& error) {
-        m_connection.RollbackTrans();
-        return Failure(error);
-    };
-    const auto retry = [this, &again] {
-        m_connection.RollbackTrans();
+    JournalledTransaction transaction(m_connection, *m_identity);
+    if (const std::optional<QString> failure = transaction.Begin())
+        return Failure(*failure);
+    // Every return before the commit rolls the transaction back; a retry
+    // then tries the whole file once more.
+    const auto retry = [&again] {
         again = true;
         return Result();
     };
-    Journal::Appender journal(m_connection, *m_identity);
+    Journal::Appender& journal = transaction.Journal();
     QString error;
-    if (!journal.Start(&error))
-        return fail(error);
 
     const InvoiceVault::Found found = vault.Find(sha256);
     if (!found.ok)
-        return fail(found.error);
+        return Failure(found.error);
     if (found.file) {
-        m_connection.RollbackTrans();
         Result result;
         result.kind = Result::Kind::SameFile;
         result.sameFile = *found.file;
@@ -125,7 +120,7 @@ VaultRegistrar::Result VaultRegistrar::Attempt(const Input& file, const QString&
             continue;
         const InvoiceVault::Found carried = vault.Find(sum);
         if (!carried.ok)
-            return fail(carried.error);
+            return Failure(carried.error);
         if (carried.file)
             continue;
         sums.insert(sum);
@@ -149,14 +144,14 @@ VaultRegistrar::Result VaultRegistrar::Attempt(const Input& file, const QString&
             // A refusal concerns this invoice alone; the database failing
             // ends the whole file.
             if (outcome.registration.refusal.isEmpty())
-                return fail(outcome.registration.error);
+                return Failure(outcome.registration.error);
             break;
         case RegistrationResult::Outcome::AlreadyStored:
             if (!stored)
                 return retry();
             if (!journal.Append(Journal::Kind::FileAttached, invoice.Code, invoice.Number, stored->Text(),
                                 stored->Text(), reason, &error))
-                return fail(error);
+                return Failure(error);
             outcome.attached = true;
             linked << &invoice;
             break;
@@ -164,30 +159,26 @@ VaultRegistrar::Result VaultRegistrar::Attempt(const Input& file, const QString&
         case RegistrationResult::Outcome::StoredAgain:
             // Registered just now: only attaching, nothing of it stays.
             if (attachOnly)
-                return fail(QStringLiteral("发票 %1 不在登记簿中或已作废，原件未保存")
-                                .arg(invoice.Code.isEmpty() ? invoice.Number : invoice.Code + QLatin1Char(' ') + invoice.Number));
+                return Failure(QStringLiteral("发票 %1 不在登记簿中或已作废，原件未保存")
+                                   .arg(invoice.Code.isEmpty() ? invoice.Number : invoice.Code + QLatin1Char(' ') + invoice.Number));
             linked << &invoice;
             break;
         }
         result.invoices << outcome;
     }
     // Only a file that registered an invoice is kept.
-    if (linked.isEmpty()) {
-        m_connection.RollbackTrans();
+    if (linked.isEmpty())
         return result;
-    }
     for (const Keeping& kept : keeping) {
         bool alreadyKept = false;
         if (!vault.Keep(kept.file, *kept.content, alreadyKept, error))
-            return alreadyKept ? retry() : fail(error);
+            return alreadyKept ? retry() : Failure(error);
         for (const InvoiceRecord* invoice : linked) {
             if (!vault.Link(kept.file.sha256, invoice->Code, invoice->Number, error))
-                return fail(error);
+                return Failure(error);
         }
     }
-    if (!journal.Flush(&error))
-        return fail(error);
-    if (!m_connection.CommitTrans())
-        return Failure(m_connection.LastError());
+    if (const std::optional<QString> failure = transaction.Commit())
+        return Failure(*failure);
     return result;
 }

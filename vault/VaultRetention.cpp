@@ -3,12 +3,15 @@
 #include "store/CAdoConnection.h"
 #include "store/DeskIdentity.h"
 #include "store/Journal.h"
+#include "store/JournalledTransaction.h"
 #include "store/StatementValue.h"
 #include "store/engine/EngineError.h"
 #include "store/engine/Recordset.h"
 #include "text/Clock.h"
 
 #include <QDateTime>
+
+#include <utility>
 
 namespace {
 
@@ -66,33 +69,41 @@ std::optional<int> VaultRetention::Years(QString& error)
     return years;
 }
 
+VaultRetention::SetResult VaultRetention::SetYears(int years, const QString& reason)
+{
+    SetResult result;
+    result.error = YearsProblem(years);
+    if (!result.error.isEmpty())
+        return result;
+    JournalledTransaction transaction(m_connection, DeskIdentity::Current(m_connection));
+    if (const std::optional<QString> failure = transaction.Begin()) {
+        result.error = *failure;
+        return result;
+    }
+    // Read after the journal's lock: two desks setting it at once get one order.
+    QString error;
+    const std::optional<int> before = Years(error);
+    if (!before
+        || !transaction.Journal().Append(Journal::Kind::RetentionSet, QString(), QString(), QString::number(*before),
+                                         QString::number(years), reason, &error)) {
+        result.error = error.isEmpty() ? QStringLiteral("数据库没有说明原因") : error;
+        return result;
+    }
+    // Told as it is: the journal's message, or the engine's reason for
+    // refusing the commit.
+    if (const std::optional<QString> failure = transaction.Commit()) {
+        result.error = *failure;
+        return result;
+    }
+    result.done = true;
+    return result;
+}
+
 bool VaultRetention::SetYears(int years, const QString& reason, QString& error)
 {
-    error = YearsProblem(years);
-    if (!error.isEmpty())
-        return false;
-    if (!m_connection.BeginTrans()) {
-        error = m_connection.LastError();
-        return false;
-    }
-    Journal::Appender journal(m_connection, DeskIdentity::Current(m_connection));
-    // Read after the journal's lock: two desks setting it at once get one order.
-    std::optional<int> before;
-    if (journal.Start(&error))
-        before = Years(error);
-    if (before
-        && journal.Append(Journal::Kind::RetentionSet, QString(), QString(), QString::number(*before),
-                          QString::number(years), reason, &error)
-        && journal.Flush(&error)) {
-        if (m_connection.CommitTrans())
-            return true;
-        error = m_connection.LastError();
-        return false;
-    }
-    m_connection.RollbackTrans();
-    if (error.isEmpty())
-        error = QStringLiteral("数据库没有说明原因");
-    return false;
+    SetResult result = SetYears(years, reason);
+    error = std::move(result.error);
+    return result.done;
 }
 
 bool VaultRetention::OldEnough(const QString& registered, int years, const QDate& today)
@@ -105,20 +116,18 @@ bool VaultRetention::OldEnough(const QString& registered, int years, const QDate
 VaultRetention::PurgeResult VaultRetention::Purge(const QDate& before, const QString& reason)
 {
     PurgeResult result;
-    if (!m_connection.BeginTrans()) {
-        result.error = m_connection.LastError();
+    JournalledTransaction transaction(m_connection, DeskIdentity::Current(m_connection));
+    if (const std::optional<QString> failure = transaction.Begin()) {
+        result.error = *failure;
         return result;
     }
-    const auto fail = [this, &result](const QString& error) {
-        m_connection.RollbackTrans();
+    const auto fail = [&result](const QString& error) {
         result.outcome = PurgeResult::Outcome::Failed;
         result.error = error.isEmpty() ? QStringLiteral("数据库没有说明原因") : error;
         return result;
     };
-    Journal::Appender journal(m_connection, DeskIdentity::Current(m_connection));
+    Journal::Appender& journal = transaction.Journal();
     QString error;
-    if (!journal.Start(&error))
-        return fail(error);
     const std::optional<int> years = Years(error);
     if (!years)
         return fail(error);
@@ -143,14 +152,14 @@ VaultRetention::PurgeResult VaultRetention::Purge(const QDate& before, const QSt
         recordset->Close();
     }
     if (result.files.isEmpty()) {
-        m_connection.RollbackTrans();
+        transaction.Rollback();
         result.outcome = PurgeResult::Outcome::Nothing;
         return result;
     }
     const QDate today = Clock::Today();
     for (const PurgedFile& file : result.files) {
         if (!OldEnough(file.time, *years, today)) {
-            m_connection.RollbackTrans();
+            transaction.Rollback();
             result.outcome = PurgeResult::Outcome::TooYoung;
             result.tooYoung = file;
             result.files.clear();
@@ -166,10 +175,8 @@ VaultRetention::PurgeResult VaultRetention::Purge(const QDate& before, const QSt
                             Journal::FileReason({{file.sha256, file.name}}), QString(), reason, &error))
             return fail(error);
     }
-    if (!journal.Flush(&error))
-        return fail(error);
-    if (!m_connection.CommitTrans())
-        return fail(m_connection.LastError());
+    if (const std::optional<QString> failure = transaction.Commit())
+        return fail(*failure);
     result.outcome = PurgeResult::Outcome::Purged;
     return result;
 }

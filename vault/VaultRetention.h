@@ -28,8 +28,16 @@ public:
     std::optional<int> Years(QString& error);
     // Why `years` cannot be the period; empty when it can.
     static QString YearsProblem(int years);
-    // Journals and sets the period. False, with `error` set, on a bad
-    // period or a database failure (nothing changed).
+    struct SetResult {
+        bool done = false;
+        // Why not, when not done: a bad period or a database failure
+        // (nothing changed).
+        QString error;
+    };
+    // Journals and sets the period.
+    SetResult SetYears(int years, const QString& reason);
+    // As above, for callers of the earlier form: false, with `error` set,
+    // when not done.
     bool SetYears(int years, const QString& reason, QString& error);
 
     // Whether a file registered at `registered` (yyyy-MM-dd HH:mm:ss) has been
