@@ -89,13 +89,7 @@ bool CKestrinWnd::Screen::AskBatchRemark(const QString& chosen, QString& remark)
 
 std::optional<DeskScreen::TextAnswer> CKestrinWnd::Screen::AskText(const TextRequest& request)
 {
-    const std::optional<CTextDlg::Answer> answer = CTextDlg::Ask(
-        m_window.GetHWND(),
-        {request.title, request.text, request.choices, request.label, request.initial, request.maxLength,
-         request.typedCount, request.problem, request.confirm, request.confirmKey, request.destructive});
-    if (!answer)
-        return std::nullopt;
-    return TextAnswer{answer->choice, answer->text, answer->typedCount};
+    return CTextDlg::Ask(m_window.GetHWND(), request);
 }
 
 void CKestrinWnd::Screen::ShowWaiting(const QString& text)

@@ -3,6 +3,7 @@
 #include "backup/BackupField.h"
 #include "backup/BackupRemark.h"
 #include "registration/InvoiceRules.h"
+#include "text/DateText.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -53,69 +54,21 @@ BackupLineCheck::Problem RefuseEmpty(int field)
 namespace {
 
 // The form this program writes, "yyyy-mm-dd" with an optional " hh:mm:ss",
-// read without a regular expression: an export checks two dates per line.
-struct IsoForm {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
-
-// The code of a character of a field, from the import's text or, for the
-// export's quick check, from its Latin-1 bytes.
-char16_t CodeAt(const QString& text, qsizetype i)
-{
-    return text.at(i).unicode();
-}
-
-char16_t CodeAt(QByteArrayView text, qsizetype i)
-{
-    return static_cast<unsigned char>(text.at(i));
-}
-
+// read by DateText without a regular expression: an export checks two
+// dates per line.
 template <typename Text>
-bool ReadDigits(const Text& text, qsizetype at, qsizetype count, int& value)
+DateText::Reading ReadStoredForm(const Text& text, QDate& day)
 {
-    value = 0;
-    for (qsizetype i = at; i < at + count; ++i) {
-        const char16_t c = CodeAt(text, i);
-        if (c < u'0' || c > u'9')
-            return false;
-        value = value * 10 + (c - u'0');
-    }
-    return true;
+    QTime time;
+    return DateText::ReadIso(text, DateText::TimeOfDay::Stored, day, time);
 }
 
-template <typename Text>
-bool ReadIsoForm(const Text& text, IsoForm& form)
-{
-    const qsizetype size = text.size();
-    if (size != 10 && size != 19)
-        return false;
-    if (CodeAt(text, 4) != u'-' || CodeAt(text, 7) != u'-' || !ReadDigits(text, 0, 4, form.year)
-        || !ReadDigits(text, 5, 2, form.month) || !ReadDigits(text, 8, 2, form.day))
-        return false;
-    if (size == 10)
-        return true;
-    return CodeAt(text, 10) == u' ' && CodeAt(text, 13) == u':' && CodeAt(text, 16) == u':'
-        && ReadDigits(text, 11, 2, form.hour) && ReadDigits(text, 14, 2, form.minute)
-        && ReadDigits(text, 17, 2, form.second);
-}
-
-// IsDate for a text of the yyyy-mm-dd form, and the day it names.
-bool IsValidIsoForm(const IsoForm& form)
-{
-    return QDate::isValid(form.year, form.month, form.day) && form.hour <= 23 && form.minute <= 59
-        && form.second <= 59;
-}
-
-// The day a date text that IsDate accepts names.
+// The day a date text that IsDate accepts names. The Windows program's
+// backups may carry yyyy-m-d, yyyy/m/d and m/d/yyyy as well.
 QDate DayOf(const QString& text)
 {
-    if (IsoForm form; ReadIsoForm(text, form))
-        return QDate(form.year, form.month, form.day);
+    if (QDate day; ReadStoredForm(QStringView(text), day) == DateText::Reading::Date)
+        return day;
     static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})"));
     static const QRegularExpression yearLast(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})"));
     if (const auto match = yearFirst.match(text); match.hasMatch())
@@ -129,8 +82,9 @@ QDate DayOf(const QString& text)
 
 bool BackupLineCheck::IsDate(const QString& text)
 {
-    if (IsoForm iso; ReadIsoForm(text, iso))
-        return IsValidIsoForm(iso);
+    QDate storedDay;
+    if (const auto stored = ReadStoredForm(QStringView(text), storedDay); stored != DateText::Reading::NotADate)
+        return stored == DateText::Reading::Date;
     static const QRegularExpression form(QStringLiteral(
         "^(?:(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})|(\\d{1,2})/(\\d{1,2})/(\\d{4}))"
         "(?: +(\\d{1,2}):(\\d{2})(?::(\\d{2}))?(?: *([AaPp][Mm]))?)?$"));
@@ -241,14 +195,10 @@ bool AreDigits(QByteArrayView text, qsizetype length)
     return true;
 }
 
-// IsDate in the yyyy-mm-dd form only, with the day it names.
+// IsDate in the form this program writes only, with the day it names.
 bool ReadPlainDate(QByteArrayView text, QDate& day)
 {
-    IsoForm form;
-    if (!ReadIsoForm(text, form) || !IsValidIsoForm(form))
-        return false;
-    day = QDate(form.year, form.month, form.day);
-    return true;
+    return ReadStoredForm(text, day) == DateText::Reading::Date;
 }
 
 } // namespace

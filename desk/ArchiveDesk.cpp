@@ -5,6 +5,7 @@
 #include "desk/DeskSettings.h"
 #include "desk/DeskWorker.h"
 #include "text/Clock.h"
+#include "text/DateText.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -17,21 +18,32 @@ ArchiveDesk::ArchiveDesk(CAdoConnection& connection, DeskWorker& worker, DeskScr
 
 std::optional<std::pair<QDate, QDate>> ArchiveDesk::ReadRange(const QString& text, QString& problem)
 {
+    // Two days of ten characters each around the word or sign between them;
+    // DateText tells a day from a text that is none.
     static const QRegularExpression form(
-        QStringLiteral("^\\s*(\\d{4}-\\d{2}-\\d{2})\\s*(?:至|到|~|～|\\s)\\s*(\\d{4}-\\d{2}-\\d{2})\\s*$"));
+        QStringLiteral("^\\s*(\\S{10})\\s*(?:至|到|~|～|\\s)\\s*(\\S{10})\\s*$"));
     const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch()) {
-        problem = QStringLiteral("请按“yyyy-mm-dd 至 yyyy-mm-dd”写出登记日期范围");
-        return std::nullopt;
+    const QStringView written[] = {match.capturedView(1), match.capturedView(2)};
+    QDate days[2];
+    DateText::Reading readings[2] = {DateText::Reading::NotADate, DateText::Reading::NotADate};
+    if (match.hasMatch()) {
+        for (int i = 0; i < 2; ++i)
+            readings[i] = DateText::ReadIsoDate(written[i], days[i]);
     }
-    const QDate from = QDate::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd"));
-    const QDate to = QDate::fromString(match.captured(2), QStringLiteral("yyyy-MM-dd"));
-    for (const auto& [day, written] : {std::pair{from, match.captured(1)}, std::pair{to, match.captured(2)}}) {
-        if (!day.isValid()) {
-            problem = QStringLiteral("日期有误，%1 这一天不存在").arg(written);
+    for (const DateText::Reading reading : readings) {
+        if (reading == DateText::Reading::NotADate) {
+            problem = QStringLiteral("请按“yyyy-mm-dd 至 yyyy-mm-dd”写出登记日期范围");
             return std::nullopt;
         }
     }
+    for (int i = 0; i < 2; ++i) {
+        if (readings[i] == DateText::Reading::NoSuchDay) {
+            problem = QStringLiteral("日期有误，%1 这一天不存在").arg(written[i]);
+            return std::nullopt;
+        }
+    }
+    const QDate from = days[0];
+    const QDate to = days[1];
     if (to < from) {
         problem = QStringLiteral("日期有误，截止日期不能早于起始日期");
         return std::nullopt;

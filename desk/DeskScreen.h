@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/TextPrompt.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -55,30 +57,10 @@ public:
 
     // A short text to type: a reason chosen from a list and explained, or
     // a remark to correct. The desk checks what comes back and asks again
-    // with `problem` set while it is not acceptable.
-    struct TextRequest {
-        QString title;
-        // What is about to happen, e.g. which invoices.
-        QString text;
-        // The list to choose from; none for a text alone.
-        QStringList choices;
-        // Above the text box, and what it starts with.
-        QString label;
-        QString initial;
-        int maxLength = 200;
-        // When above 0, the clerk types this count to confirm.
-        int typedCount = 0;
-        // Why the last answer was not taken; empty the first time.
-        QString problem;
-        QString confirm;
-        QChar confirmKey;
-        bool destructive = false;
-    };
-    struct TextAnswer {
-        int choice = -1; // index into the choices, -1 without a list
-        QString text;
-        QString typedCount;
-    };
+    // with `problem` set while it is not acceptable. The prompt window
+    // takes the request as it is (TextPrompt).
+    using TextRequest = TextPrompt::Request;
+    using TextAnswer = TextPrompt::Answer;
 
     virtual ~DeskScreen() = default;
 

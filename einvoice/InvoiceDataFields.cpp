@@ -3,6 +3,7 @@
 #include "registration/InvoiceRules.h"
 #include "registration/ScanPayload.h"
 #include "text/Clock.h"
+#include "text/DateText.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -13,8 +14,25 @@ namespace {
 
 constexpr qsizetype kCheckCodeLength = 6;
 
+// Whether what follows a date's ten characters leaves it a date: nothing,
+// or a time of day after a blank or a 'T', on one line.
+bool IsTimeOrNothing(QStringView rest)
+{
+    if (rest.isEmpty())
+        return true;
+    return (rest.front() == u' ' || rest.front() == u'T') && !rest.contains(u'\n') && !rest.contains(u'\r');
+}
+
 QDate ParseDate(const QString& text)
 {
+    // "2024-12-05", alone or before a time of day: the one fixed form, DateText's.
+    constexpr qsizetype kIsoLength = 10;
+    QDate day;
+    if (text.size() >= kIsoLength && IsTimeOrNothing(QStringView(text).mid(kIsoLength))
+        && DateText::ReadIsoDate(QStringView(text).left(kIsoLength), day) != DateText::Reading::NotADate)
+        return day;
+    // The other forms invoice files write: "2024年12月05日", "20241205",
+    // "2024/12/5", with blanks around.
     static const QRegularExpression pattern(
         QStringLiteral("^\\s*(\\d{4})(?:年|-|/)?(\\d{1,2})(?:月|-|/)?(\\d{1,2})日?(?:[ T].*)?\\s*$"));
     const QRegularExpressionMatch match = pattern.match(text);

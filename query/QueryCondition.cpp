@@ -3,6 +3,7 @@
 #include "query/InvoiceColumns.h"
 #include "query/InvoiceTypeName.h"
 #include "query/KeptOriginals.h"
+#include "registration/InvoiceRules.h"
 #include "store/StatementValue.h"
 
 #include <QDate>
@@ -32,15 +33,6 @@ QString ContainsPattern(const QString& part)
     return escaped;
 }
 
-bool AllDigits(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool QueryCondition::IsReversed() const
@@ -51,8 +43,7 @@ bool QueryCondition::IsReversed() const
 
 bool QueryCondition::IsWholeNumber() const
 {
-    const QString digits = number.trimmed();
-    return (digits.size() == 8 || digits.size() == 20) && AllDigits(digits);
+    return InvoiceRules::IsValidNumber(number.trimmed());
 }
 
 QString QueryCondition::DateProblem() const

@@ -46,7 +46,8 @@ struct QueryCondition {
     bool IsReversed() const;
 
     // Whether `number` can be a whole invoice number: 8 digits (paper and
-    // older electronic invoices) or 20 (fully digital ones).
+    // older electronic invoices) or 20 (fully digital ones), as the invoice
+    // rules have it (InvoiceRules::IsValidNumber).
     bool IsWholeNumber() const;
 
     // Why `from` or `to` cannot be compared as a date; empty when both can.

@@ -10,6 +10,7 @@
 #include "store/engine/EngineError.h"
 #include "store/engine/Recordset.h"
 #include "text/Clock.h"
+#include "text/DateText.h"
 
 #include <QDate>
 
@@ -19,6 +20,7 @@ namespace {
 
 // A date of one blank stands for an invoice without a date.
 const QString kNoInvoiceDate = QStringLiteral(" ");
+constexpr int kEarliestStoredYear = 100;
 
 // "yyyy-MM-dd HH:mm" of a stored time; the day alone when there is none.
 QString MinuteOf(const QString& time, const QString& day)
@@ -86,12 +88,17 @@ RegistrationResult InvoiceRegistrar::Insert(const InvoiceRecord& invoice, int au
 namespace {
 
 // The invoice's date as the row holds it: null for an invoice without one,
-// nothing when the text is no date.
+// nothing when the text is no date. Every front end writes the day as
+// "yyyy-mm-dd" (InvoiceRecord::Date), and that is the only form taken.
 std::optional<engine::Variant> InvoiceDateOf(const InvoiceRecord& r)
 {
     if (r.Date == kNoInvoiceDate)
         return engine::Variant();
-    return StatementValue::Date(r.Date);
+    QDate day;
+    // The engine has never taken a year before 100 for a date.
+    if (DateText::ReadIsoDate(r.Date, day) != DateText::Reading::Date || day.year() < kEarliestStoredYear)
+        return std::nullopt;
+    return StatementValue::Day(day);
 }
 
 } // namespace

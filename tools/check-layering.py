@@ -9,7 +9,8 @@ The rule (docs: DESIGN, layout of the repository):
   ui/           -> ui/kit, text
   services      -> store (and its engine), text and each other, without circles;
                    never ui/, app/, desk/ or cli/
-  store/engine  -> nothing of ours outside store/engine
+  text/         -> Qt only: nothing of ours outside text (every layer may use it)
+  store/engine  -> text only (DateText reads its stored dates)
   desk/         -> services (never ui/ or app/)
   app/          -> desk/, ui/, ui/kit, services
   cli/          -> services, desk/ (never app/ or ui/)
@@ -29,14 +30,15 @@ FRONT_ENDS = {"tests", "bench", "fuzz"}
 # Which folders each folder may include, besides itself.
 ALLOWED = {
     "ui/kit": set(),
-    "store/engine": set(),
+    "text": set(),
+    "store/engine": {"text"},
     "ui": {"ui/kit", "text"},
     "desk": SERVICES,
     "app": {"desk", "ui", "ui/kit"} | SERVICES,
     "cli": {"desk"} | SERVICES,
     "tools": {"cli"} | SERVICES,
 }
-for service in SERVICES - {"store/engine"}:
+for service in SERVICES - {"store/engine", "text"}:
     ALLOWED[service] = SERVICES - {service}
 for front_end in FRONT_ENDS:
     ALLOWED[front_end] = None  # anything

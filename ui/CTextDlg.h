@@ -1,9 +1,9 @@
 #pragma once
 
+#include "text/TextPrompt.h"
 #include "ui/kit/WindowImplBase.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -17,24 +17,9 @@ class CTextDlg : public WindowImplBase {
 public:
     static constexpr UINT kConfirmed = 0x100;
 
-    struct Request {
-        QString title;
-        QString text;
-        QStringList choices;
-        QString label;
-        QString initial;
-        int maxLength = 200;
-        int typedCount = 0;
-        QString problem;
-        QString confirm;
-        QChar confirmKey;
-        bool destructive = false;
-    };
-    struct Answer {
-        int choice = -1;
-        QString text;
-        QString typedCount;
-    };
+    // The request as the action that asks writes it, shown as it is.
+    using Request = TextPrompt::Request;
+    using Answer = TextPrompt::Answer;
 
     CTextDlg();
 

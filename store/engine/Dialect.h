@@ -44,6 +44,7 @@ public:
     static QString StorageText(const QDateTime& value);
     // False for midnight to the second.
     static bool HasTimeOfDay(const QTime& time);
+    // The stored form read back (DateText::ReadIso); nothing for any other text.
     static std::optional<QDateTime> ParseStorageText(const QString& text);
 };
 

@@ -2,14 +2,14 @@
 
 #include "store/engine/Dialect.h"
 #include "store/engine/EngineError.h"
+#include "store/engine/PostgreSqlResult.h"
+#include "store/engine/PostgreSqlStreamingCursor.h"
+#include "store/engine/PostgreSqlTypes.h"
 
 #include <libpq-fe.h>
 
-#include <QRegularExpression>
-
 #include <cerrno>
 #include <chrono>
-#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -22,73 +22,9 @@
 namespace engine {
 namespace {
 
-// Type identifiers of the server's built-in types (fixed in its catalogue).
-constexpr Oid kUnknownType = 0;
-constexpr Oid kByteaType = 17;
-constexpr Oid kInt8Type = 20;
-constexpr Oid kInt2Type = 21;
-constexpr Oid kInt4Type = 23;
-constexpr Oid kOidType = 26;
-constexpr Oid kFloat4Type = 700;
-constexpr Oid kFloat8Type = 701;
-constexpr Oid kDateType = 1082;
-constexpr Oid kTimestampType = 1114;
-constexpr Oid kTimestampTzType = 1184;
-
-const char* const kUniqueViolation = "23505";
-const char* const kBusyStates[] = {"40001", "40P01", "55P03"}; // serialization, deadlock, lock not available
-const char* const kQueryCanceled = "57014"; // the statement timeout, among others
-
 EngineError ClosedError()
 {
     return EngineError(QStringLiteral("Operation is not allowed when the object is closed."));
-}
-
-// Frees a result on every way out.
-class ResultGuard {
-public:
-    explicit ResultGuard(PGresult* result)
-        : m_result(result)
-    {
-    }
-    ~ResultGuard() { PQclear(m_result); }
-    ResultGuard(const ResultGuard&) = delete;
-    ResultGuard& operator=(const ResultGuard&) = delete;
-    PGresult* Get() const { return m_result; }
-
-private:
-    PGresult* m_result;
-};
-
-QString ConnectionMessage(const PGconn* connection)
-{
-    return QString::fromUtf8(PQerrorMessage(connection)).trimmed();
-}
-
-EngineError::Kind KindOf(const char* sqlState)
-{
-    if (!sqlState)
-        return EngineError::Kind::Other;
-    if (qstrcmp(sqlState, kUniqueViolation) == 0)
-        return EngineError::Kind::UniqueViolation;
-    for (const char* busy : kBusyStates) {
-        if (qstrcmp(sqlState, busy) == 0)
-            return EngineError::Kind::Busy;
-    }
-    return EngineError::Kind::Other;
-}
-
-// The server's own sentence for a failed statement; the connection's message
-// when the failure never reached the server.
-EngineError ResultError(const PGconn* connection, const PGresult* result)
-{
-    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    QString description = primary && *primary ? QString::fromUtf8(primary) : ConnectionMessage(connection);
-    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    if (state && qstrcmp(state, kQueryCanceled) == 0)
-        description = QStringLiteral("数据库服务器没有在规定时间内完成这项操作，已取消，没有保存任何修改（%1）")
-                          .arg(description);
-    return EngineError(description, KindOf(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr));
 }
 
 QString FirstValue(const ConnectionString& connection, std::initializer_list<const char*> keywords)
@@ -99,71 +35,6 @@ QString FirstValue(const ConnectionString& connection, std::initializer_list<con
             return connection.Value(name);
     }
     return QString();
-}
-
-// A date as the server writes it in the ISO style: "yyyy-mm-dd", for
-// timestamps followed by " hh:mm:ss", a fraction and, with a time zone, the
-// offset. The fraction is dropped (dates carry whole seconds) and so is the
-// offset (the time is the session's wall clock time).
-std::optional<QDateTime> ParseServerDate(const QString& text)
-{
-    // The two forms a date and a timestamp without fraction take: read
-    // without the pattern, as a long result holds two per row.
-    if (const auto plain = Dialect::ParseStorageText(text))
-        return plain;
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([0-9]{4}-[0-9]{2}-[0-9]{2})(?: ([0-9]{2}:[0-9]{2}:[0-9]{2})(?:\\.[0-9]+)?)?"
-        "(?:[+-][0-9]{2}(?::[0-9]{2}){0,2})?$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    QString storage = match.captured(1);
-    if (match.hasCaptured(2))
-        storage += QLatin1Char(' ') + match.captured(2);
-    return Dialect::ParseStorageText(storage);
-}
-
-// A bytea column in the server's hex output ("\\x" and two digits a byte),
-// decoded straight from the result: a file of some megabytes is never
-// widened to a text first.
-Variant BytesValue(const char* text, int length)
-{
-    if (length < 2 || text[0] != '\\' || text[1] != 'x')
-        return Variant::FromText(QString::fromUtf8(text, length));
-    return Variant::FromBytes(QByteArray::fromHex(QByteArray::fromRawData(text + 2, length - 2)));
-}
-
-Variant ReadValue(const PGresult* result, int row, int column, Oid type)
-{
-    if (PQgetisnull(result, row, column))
-        return Variant();
-    if (type == kByteaType)
-        return BytesValue(PQgetvalue(result, row, column), PQgetlength(result, row, column));
-    const QString text = QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
-    bool ok = false;
-    switch (type) {
-    case kInt2Type:
-    case kInt4Type:
-    case kInt8Type:
-    case kOidType:
-        if (const qint64 value = text.toLongLong(&ok); ok)
-            return Variant::FromInteger(value);
-        break;
-    case kFloat4Type:
-    case kFloat8Type:
-        if (const double value = text.toDouble(&ok); ok)
-            return Variant::FromReal(value);
-        break;
-    case kDateType:
-    case kTimestampType:
-    case kTimestampTzType:
-        if (const auto date = ParseServerDate(text))
-            return Variant::FromDateTime(*date);
-        break; // infinity and dates before the common era stay text
-    default:
-        break;
-    }
-    return Variant::FromText(text);
 }
 
 // A "$1" left in the statement's own text would silently take the value of
@@ -190,25 +61,25 @@ public:
         for (const Variant& value : parameters) {
             switch (value.GetType()) {
             case Variant::Type::Null:
-                Add(kUnknownType, QByteArray());
+                Add(PostgreSqlType::kUnknown, QByteArray());
                 break;
             case Variant::Type::Text:
-                Add(kUnknownType, value.ToText().toUtf8());
+                Add(PostgreSqlType::kUnknown, value.ToText().toUtf8());
                 break;
             case Variant::Type::Integer:
-                Add(kInt8Type, QByteArray::number(value.ToInteger()));
+                Add(PostgreSqlType::kInt8, QByteArray::number(value.ToInteger()));
                 break;
             case Variant::Type::Real:
-                Add(kFloat8Type, QByteArray::number(value.ToReal(), 'g', 17));
+                Add(PostgreSqlType::kFloat8, QByteArray::number(value.ToReal(), 'g', 17));
                 break;
             case Variant::Type::DateTime:
-                Add(kTimestampType,
+                Add(PostgreSqlType::kTimestamp,
                     Dialect::StorageText(value.ToDateTime()).toUtf8());
                 break;
             case Variant::Type::Bytes:
                 // Sent as they are, in the binary format: no escaping, and
                 // no zero byte ends them early.
-                Add(kByteaType, value.ToBytes(), kBinaryFormat);
+                Add(PostgreSqlType::kBytea, value.ToBytes(), kBinaryFormat);
                 break;
             }
             m_null.push_back(value.IsNull());
@@ -247,21 +118,6 @@ private:
     std::vector<bool> m_null;
     std::vector<const char*> m_pointers;
 };
-
-// A COPY would leave the connection waiting for data; end it and read on
-// until the server is ready for the next statement.
-void FinishCopy(PGconn* connection, ExecStatusType status)
-{
-    if (status == PGRES_COPY_IN)
-        PQputCopyEnd(connection, "COPY is not supported");
-    if (status == PGRES_COPY_OUT) {
-        char* buffer = nullptr;
-        while (PQgetCopyData(connection, &buffer, 0) > 0)
-            PQfreemem(buffer);
-    }
-    while (PGresult* rest = PQgetResult(connection))
-        PQclear(rest);
-}
 
 void IgnoreNotice(void*, const char*)
 {
@@ -344,7 +200,7 @@ PGconn* PostgreSqlProvider::Connect()
     if (!opened)
         throw EngineError(QStringLiteral("out of memory"));
     if (PQstatus(opened) != CONNECTION_OK) {
-        QString message = ConnectionMessage(opened);
+        QString message = PostgreSqlResult::ConnectionMessage(opened);
         PQfinish(opened);
         if (message.contains(QLatin1String("timeout expired")))
             message = QStringLiteral("数据库服务器在 %1 秒内没有应答，无法连接（%2）")
@@ -386,10 +242,10 @@ void PostgreSqlProvider::Create(const ConnectionString& connection)
         const char* query = "SELECT string_agg(tablename, ', ' ORDER BY tablename) FROM pg_catalog.pg_tables "
                             "WHERE schemaname = current_schema()";
         if (!PQsendQuery(m_connection, query))
-            throw EngineError(ConnectionMessage(m_connection));
-        ResultGuard result(Answer());
+            throw EngineError(PostgreSqlResult::ConnectionMessage(m_connection));
+        PostgreSqlResult result(Answer());
         if (PQresultStatus(result.Get()) != PGRES_TUPLES_OK)
-            throw ResultError(m_connection, result.Get());
+            throw PostgreSqlResult::Error(m_connection, result.Get());
         if (!PQgetisnull(result.Get(), 0, 0))
             throw EngineError(QStringLiteral("Database '%1' already holds tables (%2); it was left untouched.")
                                   .arg(QString::fromUtf8(PQdb(m_connection)),
@@ -459,7 +315,7 @@ void PostgreSqlProvider::WaitForSocket(short events, Clock::time_point deadline)
         GiveUp();
     pollfd socket{PQsocket(m_connection), events, 0};
     if (::poll(&socket, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
-        throw EngineError(ConnectionMessage(m_connection));
+        throw EngineError(PostgreSqlResult::ConnectionMessage(m_connection));
 }
 
 void PostgreSqlProvider::Flush(Clock::time_point deadline)
@@ -467,10 +323,10 @@ void PostgreSqlProvider::Flush(Clock::time_point deadline)
     // Whatever of the query libpq could not send at once.
     for (int pending; (pending = PQflush(m_connection)) != 0;) {
         if (pending < 0)
-            throw EngineError(ConnectionMessage(m_connection));
+            throw EngineError(PostgreSqlResult::ConnectionMessage(m_connection));
         WaitForSocket(POLLOUT | POLLIN, deadline);
         if (!PQconsumeInput(m_connection))
-            throw EngineError(ConnectionMessage(m_connection));
+            throw EngineError(PostgreSqlResult::ConnectionMessage(m_connection));
     }
 }
 
@@ -479,7 +335,7 @@ void PostgreSqlProvider::AwaitResult(Clock::time_point deadline)
     while (PQisBusy(m_connection)) {
         WaitForSocket(POLLIN, deadline);
         if (!PQconsumeInput(m_connection))
-            throw EngineError(ConnectionMessage(m_connection));
+            throw EngineError(PostgreSqlResult::ConnectionMessage(m_connection));
     }
 }
 
@@ -505,17 +361,17 @@ PGresult* PostgreSqlProvider::Answer()
         throw;
     }
     if (!last)
-        throw EngineError(ConnectionMessage(m_connection));
+        throw EngineError(PostgreSqlResult::ConnectionMessage(m_connection));
     return last;
 }
 
 QString PostgreSqlProvider::RunCommand(const char* sql)
 {
     if (!PQsendQuery(m_connection, sql))
-        throw EngineError(ConnectionMessage(m_connection));
-    ResultGuard result(Answer());
+        throw EngineError(PostgreSqlResult::ConnectionMessage(m_connection));
+    PostgreSqlResult result(Answer());
     if (PQresultStatus(result.Get()) != PGRES_COMMAND_OK)
-        throw ResultError(m_connection, result.Get());
+        throw PostgreSqlResult::Error(m_connection, result.Get());
     return QString::fromUtf8(PQcmdStatus(result.Get()));
 }
 
@@ -528,7 +384,7 @@ void PostgreSqlProvider::SendStatement(PGconn* connection, const TranslatedState
 
     if (!PQsendQueryParams(connection, sql.constData(), parameters.Count(), parameters.Types(),
                            parameters.Values(), parameters.Lengths(), parameters.Formats(), 0))
-        throw EngineError(ConnectionMessage(connection));
+        throw EngineError(PostgreSqlResult::ConnectionMessage(connection));
 }
 
 StatementResult PostgreSqlProvider::Run(const TranslatedStatement& translated)
@@ -537,7 +393,7 @@ StatementResult PostgreSqlProvider::Run(const TranslatedStatement& translated)
     SettleStream();
     PGconn* connection = Connected();
     SendStatement(connection, translated);
-    ResultGuard result(Answer());
+    PostgreSqlResult result(Answer());
     const ExecStatusType status = PQresultStatus(result.Get());
     StatementResult outcome;
     switch (status) {
@@ -555,7 +411,7 @@ StatementResult PostgreSqlProvider::Run(const TranslatedStatement& translated)
             std::vector<Variant> row;
             row.reserve(static_cast<size_t>(columnCount));
             for (int c = 0; c < columnCount; ++c)
-                row.push_back(ReadValue(result.Get(), r, c, types[static_cast<size_t>(c)]));
+                row.push_back(PostgreSqlResult::Value(result.Get(), r, c, types[static_cast<size_t>(c)]));
             outcome.Rows.push_back(std::move(row));
         }
         return outcome;
@@ -567,177 +423,12 @@ StatementResult PostgreSqlProvider::Run(const TranslatedStatement& translated)
         throw EngineError(QStringLiteral("The statement is empty."));
     case PGRES_COPY_IN:
     case PGRES_COPY_OUT:
-        FinishCopy(connection, status);
+        PostgreSqlResult::FinishCopy(connection, status);
         throw EngineError(QStringLiteral("COPY is not supported."));
     default:
-        throw ResultError(connection, result.Get());
+        throw PostgreSqlResult::Error(connection, result.Get());
     }
 }
-
-// The rows of one statement as the server sends them, one result per row.
-// It reads from its provider's connection until the last row, or until the
-// provider needs the connection for something else and has it read the rest
-// into memory (ReadRest). Every call holds the provider's stream lock.
-class PostgreSqlStreamingCursor : public RowCursor {
-public:
-    PostgreSqlStreamingCursor(PostgreSqlProvider* provider, std::shared_ptr<std::recursive_mutex> lock)
-        : m_provider(provider), m_lock(std::move(lock))
-    {
-    }
-    ~PostgreSqlStreamingCursor() override
-    {
-        const std::lock_guard guard(*m_lock);
-        if (m_provider)
-            m_provider->AbandonStream(this);
-    }
-    PostgreSqlStreamingCursor(const PostgreSqlStreamingCursor&) = delete;
-    PostgreSqlStreamingCursor& operator=(const PostgreSqlStreamingCursor&) = delete;
-
-    const QStringList& Columns() const override { return m_columns; }
-
-    bool Next(std::vector<Variant>& row) override
-    {
-        const std::lock_guard guard(*m_lock);
-        if (!m_rows.empty()) {
-            row = std::move(m_rows.front());
-            m_rows.pop_front();
-            return true;
-        }
-        if (m_provider)
-            return ReadRow(row);
-        if (m_error) {
-            const EngineError error = *m_error;
-            m_error.reset();
-            throw error;
-        }
-        return false;
-    }
-
-    // Reads the first result: the columns and the first row, the end of a
-    // statement without rows, or the statement's refusal (thrown).
-    void Start()
-    {
-        try {
-            PGresult* first = m_provider->NextStreamResult();
-            if (!first)
-                throw EngineError(ConnectionMessage(m_provider->m_connection));
-            ResultGuard result(first);
-            const ExecStatusType status = PQresultStatus(first);
-            switch (status) {
-            case PGRES_SINGLE_TUPLE:
-            case PGRES_TUPLES_OK: {
-                const int columnCount = PQnfields(first);
-                for (int c = 0; c < columnCount; ++c) {
-                    m_columns.append(QString::fromUtf8(PQfname(first, c)));
-                    m_types.push_back(PQftype(first, c));
-                }
-                if (status == PGRES_SINGLE_TUPLE) {
-                    m_rows.emplace_back();
-                    Convert(first, m_rows.back());
-                } else {
-                    Finish();
-                }
-                return;
-            }
-            case PGRES_COMMAND_OK:
-                Finish();
-                return;
-            case PGRES_EMPTY_QUERY:
-                Finish();
-                throw EngineError(QStringLiteral("The statement is empty."));
-            case PGRES_COPY_IN:
-            case PGRES_COPY_OUT:
-                FinishCopy(m_provider->m_connection, status);
-                End();
-                throw EngineError(QStringLiteral("COPY is not supported."));
-            default: {
-                const EngineError error = ResultError(m_provider->m_connection, first);
-                Finish();
-                throw error;
-            }
-            }
-        } catch (...) {
-            if (m_provider)
-                End();
-            throw;
-        }
-    }
-
-    // Reads every row still to come into memory; a failure on the way is
-    // kept and thrown where its row would have been handed over.
-    void ReadRest() noexcept
-    {
-        try {
-            std::vector<Variant> row;
-            while (m_provider && ReadRow(row))
-                m_rows.push_back(std::move(row));
-        } catch (const EngineError& error) {
-            m_error = error;
-        }
-        if (m_provider)
-            End();
-    }
-
-private:
-    // The next row from the connection; false at the end of the rows.
-    bool ReadRow(std::vector<Variant>& row)
-    {
-        try {
-            PGresult* next = m_provider->NextStreamResult();
-            if (!next) {
-                End();
-                return false;
-            }
-            ResultGuard result(next);
-            switch (PQresultStatus(next)) {
-            case PGRES_SINGLE_TUPLE:
-                Convert(next, row);
-                return true;
-            case PGRES_TUPLES_OK: // the end of the rows
-                Finish();
-                return false;
-            default: {
-                const EngineError error = ResultError(m_provider->m_connection, next);
-                Finish();
-                throw error;
-            }
-            }
-        } catch (...) {
-            if (m_provider)
-                End();
-            throw;
-        }
-    }
-
-    void Convert(const PGresult* result, std::vector<Variant>& row) const
-    {
-        row.resize(m_types.size());
-        for (size_t c = 0; c < m_types.size(); ++c)
-            row[c] = ReadValue(result, 0, static_cast<int>(c), m_types[c]);
-    }
-
-    // Reads what the statement has still to say (nothing after its last
-    // result) and gives the connection back.
-    void Finish()
-    {
-        while (PGresult* rest = m_provider->NextStreamResult())
-            PQclear(rest);
-        End();
-    }
-
-    void End() noexcept
-    {
-        PostgreSqlProvider* provider = std::exchange(m_provider, nullptr);
-        provider->EndStream(this);
-    }
-
-    PostgreSqlProvider* m_provider; // while the rows come from its connection
-    std::shared_ptr<std::recursive_mutex> m_lock;
-    QStringList m_columns;
-    std::vector<Oid> m_types;
-    std::deque<std::vector<Variant>> m_rows; // read ahead of the reader
-    std::optional<EngineError> m_error;
-};
 
 std::unique_ptr<RowCursor> PostgreSqlProvider::OpenCursor(const TranslatedStatement& translated)
 {
@@ -752,7 +443,7 @@ std::unique_ptr<RowCursor> PostgreSqlProvider::OpenCursor(const TranslatedStatem
     try {
         SendStatement(connection, translated);
         if (!PQsetSingleRowMode(connection))
-            throw EngineError(ConnectionMessage(connection));
+            throw EngineError(PostgreSqlResult::ConnectionMessage(connection));
         Flush(AnswerDeadline());
     } catch (...) {
         // Nothing was sent, or the connection failed: there is no stream.

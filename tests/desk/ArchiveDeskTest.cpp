@@ -26,6 +26,9 @@ TEST(ArchiveDeskTest, RangesAreReadOrRefusedWithTheReason)
         {"2026-02-30 至 2026-03-01", "", "", "2026-02-30 这一天不存在"},
         {"2026-12-01 至 2026-11-01", "", "", "截止日期不能早于起始日期"},
         {"2026/11/01 至 2026/11/30", "", "", "yyyy-mm-dd 至 yyyy-mm-dd"},
+        // A form that is wrong is told before a day that does not exist.
+        {"2026-02-30 至 2026-3-01", "", "", "yyyy-mm-dd 至 yyyy-mm-dd"},
+        {"2026-11-01 至 2026-11-31", "", "", "2026-11-31 这一天不存在"},
         {"", "", "", "yyyy-mm-dd 至 yyyy-mm-dd"},
     };
     for (const auto& c : cases) {

@@ -58,12 +58,18 @@ class CheckLayeringTest(unittest.TestCase):
             ("the program includes a test", "app/main.cpp", ["tests/support/Fixture.h"], "app/ may not include tests/"),
             ("a folder without a rule", "vaults/Vault.h", ["store/CAdoConnection.h"], "vaults/ has sources but no place"),
             ("two services in a circle", "text/Clock.h", ["query/InvoiceQuery.h"], "circle: "),
+            ("text includes the engine", "text/DateText.cpp", ["store/engine/Variant.h"],
+             "text/ may not include store/engine/"),
         ]
         for name, path, includes, expected in cases:
             with self.subTest(name):
                 code, out = check({**KEPT, path: includes})
                 self.assertEqual(code, 1, out)
                 self.assertIn(expected, out)
+
+    def test_the_engine_may_read_its_dates_with_text(self):
+        code, out = check({**KEPT, "store/engine/Dialect.cpp": ["text/DateText.h", "store/engine/Variant.h"]})
+        self.assertEqual(code, 0, out)
 
     def test_headers_not_in_the_tree_are_no_edges(self):
         # A header beside its source or a generated one names no folder.
