@@ -11,6 +11,7 @@
 #include "store/InvoiceDatabaseKey.h"
 #include "store/InvoiceSchema.h"
 #include "store/Journal.h"
+#include "store/JournalledTransaction.h"
 
 #include <optional>
 
@@ -44,27 +45,29 @@ std::optional<QString> ReadNewKey(CliConsole& console)
 // error, or empty when it is journalled.
 QString JournalRekey(const QString& dataLinkFile)
 {
-    QString journalError;
     CAdoConnection rekeyedRegister;
-    if (!rekeyedRegister.Open(QString(), QString(), dataLinkFile, -1, QString())) {
-        journalError = rekeyedRegister.LastError();
-    } else if (!UpgradeInvoiceSchema(rekeyedRegister, &journalError)) {
-    } else if (!rekeyedRegister.BeginTrans()) {
-        journalError = rekeyedRegister.LastError();
-    } else {
-        Journal::Appender journal(rekeyedRegister, DeskIdentity::Current(rekeyedRegister));
-        if (journal.Start(&journalError)
-            && journal.Append(Journal::Kind::Rekeyed, QString(), QString(), QString(), QString(),
-                              QStringLiteral("更换数据库密钥"), &journalError)
-            && journal.Flush(&journalError) && rekeyedRegister.CommitTrans())
-            journalError.clear();
-        else {
-            if (journalError.isEmpty())
-                journalError = rekeyedRegister.LastError();
-            rekeyedRegister.RollbackTrans();
-        }
-    }
-    return journalError;
+    if (!rekeyedRegister.Open(QString(), QString(), dataLinkFile, -1, QString()))
+        return rekeyedRegister.LastError();
+    QString upgradeError;
+    if (!UpgradeInvoiceSchema(rekeyedRegister, &upgradeError))
+        return upgradeError;
+    // A failure must never read as success (an empty text): an engine that
+    // gave no words gets these.
+    const auto described = [&rekeyedRegister](const QString& error) {
+        if (!error.isEmpty())
+            return error;
+        return rekeyedRegister.LastError().isEmpty() ? QStringLiteral("无法写入日志") : rekeyedRegister.LastError();
+    };
+    JournalledTransaction change(rekeyedRegister, DeskIdentity::Current(rekeyedRegister));
+    if (const std::optional<QString> failed = change.Begin())
+        return described(*failed);
+    QString journalError;
+    if (!change.Journal().Append(Journal::Kind::Rekeyed, QString(), QString(), QString(), QString(),
+                                 QStringLiteral("更换数据库密钥"), &journalError))
+        return described(journalError);
+    if (const std::optional<QString> failed = change.Commit())
+        return described(*failed);
+    return QString();
 }
 
 } // namespace
