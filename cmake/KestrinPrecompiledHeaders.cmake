@@ -30,7 +30,10 @@ function(kestrin_add_pch_donor name)
   endif()
   add_library(${name} STATIC ${source})
   target_link_libraries(${name} PRIVATE ${ARGN})
-  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  # Never through ccache: a precompiled header holds the absolute paths of
+  # the folder it was made in, and GCC crashes on one made in another
+  # checkout that ccache would hand over as a hit.
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF CXX_COMPILER_LAUNCHER "")
 endfunction()
 
 # The targets `target` takes usage requirements from, itself included:
