@@ -16,7 +16,8 @@
 #include "store/Journal.h"
 #include "store/CAdoConnection.h"
 #include "ui/kit/DeskLog.h"
-#include "ui/kit/KeyBurst.h"
+#include "ui/kit/KeyBurstMessage.h"
+#include "ui/kit/WindowApi.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     }
     if (uMsg == WM_KIT_ACCELERATOR)
         return OnAccelerator(wParam, lParam) ? 1 : 0;
-    if (uMsg == WM_KEYDOWN && wParam == VK_RETURN && m_nCurTab == 1 && m_scanDesk.Buffered().isEmpty()) {
+    if (uMsg == WM_KEYDOWN && wParam == VK_RETURN && m_nCurTab == 1 && m_scanner->WindowScan().isEmpty()) {
         // Enter alone on the query page runs the query; a scan's Enter
         // ends its payload below.
         RunQuery();
@@ -75,15 +76,15 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         // the scan: a payload that fails is dropped with its message, never
         // carried into the next one. Keys pressed by hand just before are
         // not part of it.
-        OnScan(m_scanDesk.TakePayload());
+        OnScan(ScanDesk::PayloadOf(m_scanner->TakeWindowScan()));
         return 0;
     }
-    if (uMsg == WM_KEYDOWN && wParam == VK_TAB && m_scanDesk.IsScanning(ScanBuffer::Clock::now())) {
+    if (uMsg == WM_KEYDOWN && wParam == VK_TAB && m_scanner->IsScanningAtWindow(kit::GetMessageTime())) {
         // A Tab inside a scan is part of it (and spoils it); the focus stays.
-        m_scanDesk.Type(u'\t', ScanBuffer::Clock::now());
+        m_scanner->TypedAtWindow(u'\t', kit::GetMessageTime());
         return 0;
     }
-    if (uMsg == WM_KEYDOWN && wParam == VK_SPACE && m_scanDesk.IsScanning(ScanBuffer::Clock::now())) {
+    if (uMsg == WM_KEYDOWN && wParam == VK_SPACE && m_scanner->IsScanningAtWindow(kit::GetMessageTime())) {
         // A blank inside a scan belongs to it: it never presses the button
         // that has the keyboard focus.
         return 0;
@@ -97,7 +98,7 @@ LRESULT CKestrinWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         // that an input method in Chinese mode turned into "，" is read as a
         // comma when the payload is parsed, not cut down to a control
         // character.
-        m_scanDesk.Type(QChar(static_cast<char16_t>(wParam & 0xFFFF)), ScanBuffer::Clock::now());
+        m_scanner->TypedAtWindow(QChar(static_cast<char16_t>(wParam & 0xFFFF)), kit::GetMessageTime());
     }
     if (uMsg == WM_DROPFILES) {
         // Handled once the drop has ended: the batch's dialogs run their own
@@ -200,7 +201,7 @@ void CKestrinWnd::OnSelectChanged(TNotifyUI& msg)
         return;
     }
     // A scan never runs across pages.
-    m_scanDesk.ClearBuffer();
+    m_scanner->DropWindowScan();
     if (name == skin::kScanTab && pages->GetCurSel() != 0) {
         ClearForm();
         m_nCurTab = 0;

@@ -11,7 +11,9 @@
 #include "query/InvoiceListExport.h"
 #include "query/QueryCondition.h"
 #include "query/QueryResultMap.h"
+#include "registration/ScanBuffer.h"
 #include "store/DataLocation.h"
+#include "ui/kit/ScannerInput.h"
 #include "ui/kit/WindowImplBase.h"
 
 #include <QString>
@@ -19,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -111,7 +114,7 @@ public:
     static QString SoundSwitchText();
 
     // State, for the kit's owners and for tests.
-    const QString& ScanBuffer() const { return m_scanDesk.Buffered(); }
+    const QString& ScanBuffer() const { return m_scanner->WindowScan(); }
     const InvoiceRecord& Invoice() const { return m_scanDesk.Invoice(); }
     const QString& State() const { return m_scanDesk.State(); }
     int CurrentTab() const { return m_nCurTab; }
@@ -197,6 +200,10 @@ private:
     // Ends the panel's light after a scan.
     QTimer m_feedbackTimer;
     bool m_bStartPageDeferred = false;
+    // Tells scans from typing, for the keys the window gets itself and (once
+    // it is the scan window) those typed into its fields or into a prompt.
+    std::shared_ptr<kit::ScannerInput> m_scanner =
+        std::make_shared<kit::ScannerInput>(ScanBuffer::kPauseBetweenScans.count());
 
     // Declared before the desks that use them; the worker goes after them,
     // waiting for work still running.

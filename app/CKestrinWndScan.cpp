@@ -10,7 +10,7 @@
 #include "ui/kit/CDateTimeUI.h"
 #include "ui/kit/CLabelUI.h"
 #include "ui/kit/DeskLog.h"
-#include "ui/kit/KeyBurst.h"
+#include "ui/kit/KeyBurstMessage.h"
 #include "ui/kit/WindowApi.h"
 #include "text/Clock.h"
 
@@ -70,6 +70,8 @@ bool CKestrinWnd::TakeFieldScan(const kit::KeyBurstMessage& burst)
     const ScanDesk::FieldBurst read = m_scanDesk.ReadFieldBurst(burst.text);
     if (!read.scan)
         return false;
+    // A scan under way at the window is over: this one took its place.
+    m_scanner->DropWindowScan();
     if (read.payloadStart > 0 && burst.keepTyped) {
         // Typed by hand, though the X server handed it over with the scan.
         burst.keepTyped(read.payloadStart);
@@ -83,6 +85,7 @@ bool CKestrinWnd::TakeFieldScan(const kit::KeyBurstMessage& burst)
 
 bool CKestrinWnd::RefuseScanWhilePrompt()
 {
+    m_scanner->DropWindowScan();
     const ScanDesk::Outcome outcome = m_scanDesk.RefuseScanWhilePrompt();
     if (m_nCurTab == 1) {
         ShowQueryState(outcome.state, kStateError);

@@ -123,7 +123,7 @@ void CKestrinWnd::OnLayoutReady()
     // E-invoice files may be dropped anywhere on the window.
     kit::DragAcceptFiles(GetHWND(), true);
     // A payload scanned while a prompt is open comes here to be refused.
-    kit::SetScanWindow(GetHWND());
+    kit::SetScanWindow(GetHWND(), m_scanner);
     PrepareQueryPage();
 
     if (!m_bStartPageDeferred)

@@ -5,6 +5,7 @@
 #include "registration/DailyCount.h"
 #include "registration/InvoiceRegistrar.h"
 #include "registration/RegistrationMessage.h"
+#include "registration/ScanBuffer.h"
 #include "registration/ScanPayload.h"
 #include "text/Clock.h"
 
@@ -13,21 +14,18 @@ ScanDesk::ScanDesk(CAdoConnection& connection, DeskWorker& worker, DeskScreen& s
 {
 }
 
-QString ScanDesk::TakePayload()
+QString ScanDesk::PayloadOf(const QString& scan)
 {
-    const QString typed = m_buffer.Take();
-    return typed.mid(ScanBuffer::PayloadStart(typed, Clock::Today()));
+    return scan.mid(ScanBuffer::PayloadStart(scan, Clock::Today()));
 }
 
-ScanDesk::FieldBurst ScanDesk::ReadFieldBurst(const QString& typed)
+ScanDesk::FieldBurst ScanDesk::ReadFieldBurst(const QString& typed) const
 {
     FieldBurst burst;
     burst.payloadStart = ScanBuffer::PayloadStart(typed, Clock::Today());
     burst.payload = typed.mid(burst.payloadStart);
     InvoiceRecord probe;
     burst.scan = ParseScanPayload(burst.payload, probe) || burst.payload.size() >= kUnreadableScanLength;
-    if (burst.scan)
-        m_buffer.Clear();
     return burst;
 }
 
@@ -105,7 +103,6 @@ ScanDesk::Outcome ScanDesk::RefuseScanWhilePrompt()
 {
     // The prompt neither saw nor answered the payload; the clerk scans it
     // again once the prompt is closed.
-    m_buffer.Clear();
     const ScanFeedback feedback = ScanFeedback::ForScanWhilePrompt();
     Outcome outcome;
     outcome.state = feedback.first;

@@ -2,7 +2,6 @@
 
 #include "registration/InvoiceFormCheck.h"
 #include "registration/InvoiceRecord.h"
-#include "registration/ScanBuffer.h"
 #include "registration/ScanFeedback.h"
 
 #include <QDate>
@@ -16,9 +15,11 @@ class DeskScreen;
 class DeskWorker;
 
 // What the scan page does with a scanner's payload or a typed invoice:
-// the scan buffer, the remark the clerk typed for the next scan, the form
-// record, registration on the worker, and the outcome to show. The window
-// reads its controls into values, calls one method, and shows the outcome.
+// the payload in the text of a scan, the remark the clerk typed for the
+// next scan, the form record, registration on the worker, and the outcome
+// to show. The window reads its controls and its scanner input (which
+// tells scans from typing) into values, calls one method, and shows the
+// outcome.
 class ScanDesk {
 public:
     // What the scan page shows after an action.
@@ -54,20 +55,16 @@ public:
 
     ScanDesk(CAdoConnection& connection, DeskWorker& worker, DeskScreen& screen);
 
-    // Keys typed while no text field has the focus.
-    void Type(QChar character, ScanBuffer::Clock::time_point at) { m_buffer.Type(character, at); }
-    bool IsScanning(ScanBuffer::Clock::time_point at) const { return m_buffer.IsScanning(at); }
-    const QString& Buffered() const { return m_buffer.Text(); }
-    void ClearBuffer() { m_buffer.Clear(); }
-    // Enter: the payload at the end of what was typed since the last one;
-    // keys pressed by hand just before it are not part of it.
-    QString TakePayload();
+    // A scan typed at the window (what was typed there since the last
+    // Enter): the payload at its end; keys pressed by hand just before it
+    // are not part of it.
+    static QString PayloadOf(const QString& scan);
 
     // A burst typed into a field and ended by Enter: a scan when it ends in
     // a whole payload, or when it is longer than any field's own text (a
     // code that is no invoice's is refused rather than its Enter storing
-    // the form). The buffer is cleared when it is one.
-    FieldBurst ReadFieldBurst(const QString& typed);
+    // the form).
+    FieldBurst ReadFieldBurst(const QString& typed) const;
 
     // A payload scanned on the scan page: registered with the remark the
     // clerk typed for it, if any.
@@ -110,7 +107,6 @@ private:
     CAdoConnection& m_connection;
     DeskWorker& m_worker;
     DeskScreen& m_screen;
-    ScanBuffer m_buffer;
     InvoiceRecord m_invoice;
     QString m_state;
     // The remark field holds what the clerk typed for the next scan.

@@ -1,18 +1,6 @@
 #include "ui/kit/KeyBurst.h"
 
-#include <QKeyEvent>
-
-#include <chrono>
-
 namespace kit {
-
-KeyBurst::Millis KeyBurst::TimeOf(const QKeyEvent* event)
-{
-    if (event->timestamp() != 0)
-        return static_cast<Millis>(event->timestamp());
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool KeyBurst::Continues(Millis at) const
 {
@@ -25,7 +13,7 @@ bool KeyBurst::Continues(Millis at) const
     return gap <= kScannerGap || (IsEstablished() && gap <= kStallGap);
 }
 
-void KeyBurst::Typed(QWidget* field, const QString& textBefore, int cursorBefore, const QString& text, Millis at)
+void KeyBurst::Typed(QObject* field, const QString& textBefore, int cursorBefore, const QString& text, Millis at)
 {
     if (!Continues(at) || m_field != field || (field == nullptr) == m_inField) {
         Reset();
@@ -38,7 +26,7 @@ void KeyBurst::Typed(QWidget* field, const QString& textBefore, int cursorBefore
     m_lastKey = at;
 }
 
-bool KeyBurst::EndsBurst(const QWidget* field, Millis at) const
+bool KeyBurst::EndsBurst(const QObject* field, Millis at) const
 {
     return IsEstablished() && m_field == field && Continues(at);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/kit/ButtonWidget.h"
 #include "ui/kit/CPaintManagerUI.h"
+#include "ui/kit/KeyBurstMessage.h"
 #include "ui/kit/VirtualKeys.h"
 #include "ui/kit/WindowWidget.h"
 
@@ -11,8 +12,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 
-#include <chrono>
+#include <utility>
 
 namespace kit {
 namespace {
@@ -94,12 +96,13 @@ QString TypedText(const QKeyEvent* event)
     return text;
 }
 
-// Puts a field back as it was before a burst, as if the clerk had typed it.
-void RestoreField(QLineEdit* edit, const QString& text, int cursor)
+// Puts a field back as the scanner input says (as it was before a burst,
+// or with the keys typed by hand in it), as if the clerk had typed it.
+void RestoreField(QLineEdit* edit, const ScannerInput::Field& state)
 {
-    edit->setText(text);
-    edit->setCursorPosition(cursor);
-    emit edit->textEdited(text);
+    edit->setText(state.text);
+    edit->setCursorPosition(state.cursor);
+    emit edit->textEdited(state.text);
 }
 
 } // namespace
@@ -135,16 +138,28 @@ void KitEventHub::SetNeverKeepsFocus(QWidget* widget)
         widget->setProperty(kNeverKeepsFocusProperty, true);
 }
 
-void KitEventHub::SetScanWindow(WindowWidget* window)
+void KitEventHub::SetScanWindow(WindowWidget* window, std::shared_ptr<ScannerInput> scanner)
 {
     Install();
-    if (g_hub)
-        g_hub->m_scanWindow = window;
+    if (!g_hub)
+        return;
+    g_hub->m_scanWindow = window;
+    g_hub->m_scanner = std::move(scanner);
+}
+
+ScannerInput::Millis KitEventHub::CurrentKeyTime()
+{
+    return g_hub && g_hub->m_keyTime ? *g_hub->m_keyTime : ScannerInput::Now();
 }
 
 KitEventHub::FieldKey KitEventHub::CurrentFieldKey()
 {
     return g_hub ? g_hub->m_fieldKey : FieldKey{};
+}
+
+ScannerInput* KitEventHub::Scanner() const
+{
+    return m_scanWindow ? m_scanner.get() : nullptr;
 }
 
 bool KitEventHub::eventFilter(QObject* watched, QEvent* event)
@@ -160,9 +175,9 @@ bool KitEventHub::eventFilter(QObject* watched, QEvent* event)
     if (!window) {
         // A window that is not the kit's (a file dialog): a scanner's keys
         // never act in it either.
-        if (type == QEvent::KeyPress && m_scanWindow && receiver == QApplication::focusWidget())
-            return HoldScannerKey(receiver, static_cast<QKeyEvent*>(event),
-                                  KeyBurst::TimeOf(static_cast<QKeyEvent*>(event)));
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (type == QEvent::KeyPress && Scanner() && receiver == QApplication::focusWidget())
+            return HoldScannerKey(receiver, key, *Scanner(), ScannerInput::TimeOf(key));
         return false;
     }
     if (input && window->IsInputBlocked())
@@ -174,10 +189,10 @@ bool KitEventHub::eventFilter(QObject* watched, QEvent* event)
         // Text an input method commits into a field is typed text too (a
         // scanner's comma in Chinese mode arrives this way): it belongs to
         // the burst of the keys around it.
-        if (auto* edit = qobject_cast<QLineEdit*>(receiver); edit && m_burst.Field() == edit) {
+        if (auto* edit = qobject_cast<QLineEdit*>(receiver); edit && Scanner()) {
             const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
             if (!commit.isEmpty())
-                m_burst.Typed(edit, edit->text(), edit->cursorPosition(), commit, m_burst.LastKey());
+                Scanner()->Committed({edit, edit->text(), edit->cursorPosition()}, commit);
         }
         return false;
     case QEvent::MouseButtonPress:
@@ -204,21 +219,28 @@ bool KitEventHub::HandleKeyPress(WindowWidget* window, QWidget* receiver, QKeyEv
         return false;
     if (IsModifierOnly(event))
         return false;
-    const KeyBurst::Millis at = KeyBurst::TimeOf(event);
-    if (window != m_scanWindow && m_scanWindow && HoldScannerKey(receiver, event, at))
+    const ScannerInput::Millis at = ScannerInput::TimeOf(event);
+    ScannerInput* scanner = Scanner();
+    if (window != m_scanWindow && scanner && HoldScannerKey(receiver, event, *scanner, at))
         return true;
     if (OfferAccelerator(window, event)) {
-        m_burst.Reset();
+        if (scanner)
+            scanner->EndBurst();
         return true;
     }
     if (OwnsKeys(receiver, window)) {
         auto* edit = qobject_cast<QLineEdit*>(receiver);
-        return edit != nullptr && window == m_scanWindow ? HandleFieldKey(window, edit, event, at) : false;
+        return edit != nullptr && window == m_scanWindow && scanner ? HandleFieldKey(window, edit, event, *scanner, at)
+                                                                    : false;
     }
     if (window != m_scanWindow && ArmAccessKey(window, event))
         return true;
 
     QPointer<WindowWidget> guard(window);
+    // The window's own keys are timed as this event, for its scan (a key
+    // handled inside another's messages gives the time back after).
+    const std::optional<ScannerInput::Millis> outerKeyTime = std::exchange(m_keyTime, at);
+    const auto restoreKeyTime = qScopeGuard([this, outerKeyTime] { m_keyTime = outerKeyTime; });
     bool passOn = true;
     const WPARAM vk = IsEnter(event) ? WPARAM(VK_RETURN) : VirtualKeyFromQtKey(event->key());
     if (vk != 0) {
@@ -257,28 +279,29 @@ bool KitEventHub::OfferAccelerator(WindowWidget* window, QKeyEvent* event)
     return window->Send(WM_KIT_ACCELERATOR, vk, lParam) == 1;
 }
 
-bool KitEventHub::HandleFieldKey(WindowWidget* window, QLineEdit* edit, QKeyEvent* event, KeyBurst::Millis at)
+bool KitEventHub::HandleFieldKey(WindowWidget* window, QLineEdit* edit, QKeyEvent* event, ScannerInput& scanner,
+                                 ScannerInput::Millis at)
 {
     // A function key means nothing to a text field: the window gets it, so
     // F5 runs a query wherever the focus is.
     if (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F12) {
-        m_burst.Reset();
+        scanner.EndBurst();
         if (const WPARAM vk = VirtualKeyFromQtKey(event->key()); vk != 0)
             return !window->SendKey(WM_KEYDOWN, vk, 1);
         return false;
     }
     if (!IsEnter(event)) {
         const QString text = TypedText(event);
-        m_fieldKey.startsRun = !m_burst.Continues(at) || m_burst.Field() != edit;
+        m_fieldKey.startsRun = !scanner.ContinuesBurstIn(edit, at);
         if (!text.isEmpty())
-            m_burst.Typed(edit, edit->text(), edit->cursorPosition(), text, at);
+            scanner.Typed({edit, edit->text(), edit->cursorPosition()}, text, at);
         else
-            m_burst.Reset();
-        m_fieldKey.scanners = m_burst.IsEstablished();
+            scanner.EndBurst();
+        m_fieldKey.scanners = scanner.IsScannersBurst();
         return false;
     }
-    if (!m_burst.EndsBurst(edit, at)) {
-        m_burst.Reset();
+    const std::optional<ScannerInput::Burst> burst = scanner.Enter(edit, at);
+    if (!burst) {
         m_fieldKey = FieldKey{};
         return false;
     }
@@ -290,46 +313,40 @@ bool KitEventHub::HandleFieldKey(WindowWidget* window, QLineEdit* edit, QKeyEven
     const QString typed = edit->text();
     const int cursor = edit->cursorPosition();
     KeyBurstMessage message;
-    message.text = m_burst.Text();
+    message.text = burst->text;
     message.field = edit;
-    const QString before = m_burst.FieldTextBefore();
-    const int cursorBefore = m_burst.CursorBefore();
-    m_burst.Reset();
     QPointer<QLineEdit> guard(edit);
-    message.keepTyped = [guard, before, cursorBefore, burst = message.text](qsizetype count) {
+    message.keepTyped = [guard, burst = *burst](qsizetype count) {
         if (guard)
-            RestoreField(guard, before.left(cursorBefore) + burst.left(count) + before.mid(cursorBefore),
-                         cursorBefore + static_cast<int>(count));
+            RestoreField(guard, burst.Keeping(count));
     };
-    RestoreField(edit, before, cursorBefore);
+    RestoreField(edit, burst->before);
     window->Send(WM_KIT_KEYBURST, 0, reinterpret_cast<LPARAM>(&message));
     if (message.taken || !guard)
         return true;
-    RestoreField(guard, typed, cursor);
+    RestoreField(guard, {guard.data(), typed, cursor});
     return false;
 }
 
-bool KitEventHub::HoldScannerKey(QWidget* receiver, QKeyEvent* event, KeyBurst::Millis at)
+bool KitEventHub::HoldScannerKey(QWidget* receiver, QKeyEvent* event, ScannerInput& scanner, ScannerInput::Millis at)
 {
     if (IsModifierOnly(event))
         return false;
     auto* field = qobject_cast<QLineEdit*>(receiver);
-    const bool continues = m_burst.Continues(at);
+    const bool continues = scanner.ContinuesBurst(at);
     if (continues)
         m_accessKeyTimer.stop(); // the letter before was a scanner's first key
     if (IsEnter(event)) {
-        if (!m_burst.EndsBurst(field, at)) {
-            m_burst.Reset();
+        const std::optional<ScannerInput::Burst> burst = scanner.Enter(field, at);
+        if (!burst)
             return false;
-        }
         // A scanner's payload: it never answers the prompt. The field
         // goes back to what the clerk had typed, and the desk is told.
         KeyBurstMessage message;
-        message.text = m_burst.Text();
+        message.text = burst->text;
         message.blocked = true;
-        if (field && m_burst.WasInField())
-            RestoreField(field, m_burst.FieldTextBefore(), m_burst.CursorBefore());
-        m_burst.Reset();
+        if (field && burst->inField)
+            RestoreField(field, burst->before);
         if (m_scanWindow)
             m_scanWindow->Send(WM_KIT_KEYBURST, 0, reinterpret_cast<LPARAM>(&message));
         return true;
@@ -340,10 +357,10 @@ bool KitEventHub::HoldScannerKey(QWidget* receiver, QKeyEvent* event, KeyBurst::
         // and presses no button.
         if (continues && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Space))
             return true;
-        m_burst.Reset();
+        scanner.EndBurst();
         return false;
     }
-    m_burst.Typed(field, field ? field->text() : QString(), field ? field->cursorPosition() : 0, text, at);
+    scanner.Typed({field, field ? field->text() : QString(), field ? field->cursorPosition() : 0}, text, at);
     // Typed into a field, the keys go in (a hand typing fast loses none);
     // elsewhere a scanner's keys after its first are kept from the window.
     return continues && !field;

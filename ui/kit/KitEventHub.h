@@ -1,10 +1,13 @@
 #pragma once
 
-#include "ui/kit/KeyBurst.h"
+#include "ui/kit/ScannerInput.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+
+#include <memory>
+#include <optional>
 
 class QKeyEvent;
 class QLineEdit;
@@ -38,8 +41,13 @@ public:
     static bool OwnsKeys(QWidget* widget, QWidget* window);
     // Marks a widget that may be clicked but never keeps the keyboard focus.
     static void SetNeverKeepsFocus(QWidget* widget);
-    // The window that a scanner's keys are meant for (the desk).
-    static void SetScanWindow(WindowWidget* window);
+    // The window that a scanner's keys are meant for (the desk), and its
+    // scanner input, which is told the keys typed into the window's fields
+    // or while another window holds the keyboard.
+    static void SetScanWindow(WindowWidget* window, std::shared_ptr<ScannerInput> scanner);
+    // The time of the key being handled now, on the scanner input's clock;
+    // a message the program sends itself is timed when it is handled.
+    static ScannerInput::Millis CurrentKeyTime();
     // The key typed into a field that is being handled now (its edit is
     // reported before the next key comes): whether it began a run of keys,
     // and whether that run is a scanner's by now.
@@ -58,19 +66,25 @@ private:
     // Keys typed into a text field: true when the key is consumed.
     // Ctrl+key and function keys go to the window first (WM_KIT_ACCELERATOR).
     bool OfferAccelerator(WindowWidget* window, QKeyEvent* event);
-    bool HandleFieldKey(WindowWidget* window, QLineEdit* edit, QKeyEvent* event, KeyBurst::Millis at);
+    bool HandleFieldKey(WindowWidget* window, QLineEdit* edit, QKeyEvent* event, ScannerInput& scanner,
+                        ScannerInput::Millis at);
     // A key for a window other than the scan window (a prompt, a menu, a
     // file dialog): true when it is a scanner's and is kept from it.
-    bool HoldScannerKey(QWidget* receiver, QKeyEvent* event, KeyBurst::Millis at);
+    bool HoldScannerKey(QWidget* receiver, QKeyEvent* event, ScannerInput& scanner, ScannerInput::Millis at);
     // A letter typed by hand in a prompt presses the button with that
     // access key, unless a scanner's next key follows at once.
     bool ArmAccessKey(WindowWidget* window, QKeyEvent* event);
     void PressArmedAccessKey();
     void OnFocusChanged(QWidget* old, QWidget* now);
+    // The scan window's scanner input, null while there is no scan window.
+    ScannerInput* Scanner() const;
 
-    KeyBurst m_burst;
     FieldKey m_fieldKey;
     QPointer<WindowWidget> m_scanWindow;
+    // Shared with the window: whichever goes last lets it go.
+    std::shared_ptr<ScannerInput> m_scanner;
+    // The time of the key whose messages the window is handling.
+    std::optional<ScannerInput::Millis> m_keyTime;
     QTimer m_accessKeyTimer;
     QPointer<WindowWidget> m_accessKeyWindow;
     QChar m_accessKey;

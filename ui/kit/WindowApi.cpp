@@ -153,9 +153,14 @@ QString GetWindowClassName(HWND hWnd)
     return name;
 }
 
-void SetScanWindow(HWND hWnd)
+void SetScanWindow(HWND hWnd, std::shared_ptr<ScannerInput> scanner)
 {
-    KitEventHub::SetScanWindow(hWnd);
+    KitEventHub::SetScanWindow(hWnd, std::move(scanner));
+}
+
+qint64 GetMessageTime()
+{
+    return KitEventHub::CurrentKeyTime();
 }
 
 FieldKeyOrigin CurrentFieldKeyOrigin()

@@ -6,8 +6,12 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
+
 // Operations on a window known only by its handle (any kit window).
 namespace kit {
+
+class ScannerInput;
 
 // True while the handle names a live window.
 bool IsWindow(HWND hWnd);
@@ -32,8 +36,15 @@ void SetFocus(HWND hWnd);
 QString GetWindowClassName(HWND hWnd);
 // The window a keyboard-wedge scanner's payloads are for: a payload typed
 // while another window holds the keyboard (a prompt, a file dialog) never
-// acts there and reaches this one as WM_KIT_KEYBURST, marked blocked.
-void SetScanWindow(HWND hWnd);
+// acts there and reaches this one as WM_KIT_KEYBURST, marked blocked. The
+// window's scanner input is told every key typed into the window's fields
+// or while another window holds the keyboard; the window tells it the
+// characters it gets itself.
+void SetScanWindow(HWND hWnd, std::shared_ptr<ScannerInput> scanner);
+// The time of the key message being handled, on the scanner input's clock
+// (the key event's own time); a message the program sent itself is timed
+// now.
+qint64 GetMessageTime();
 // Whether the edit a field reports now comes from a scanner's burst of keys
 // (its eighth key on, and the field put back when the burst is taken), and
 // whether its key began a run of keys: a remark field tells so the clerk's
