@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-webengine-dev libgl-dev
   # Qt's own dialogs in Chinese; the scan sounds; the compositor check
   qt6-translations-l10n qt6-multimedia-dev libxcb1-dev
